@@ -1,0 +1,26 @@
+// The library's four exports. Both create functions build the same host and
+// differ only in the interface they hand out; each release function converts
+// its interface back to the host it came from.
+#include <memory>
+
+#include "host/orvel_subtitle.h"
+
+using orvel::Orvel_Subtitle;
+
+ORVEL_SUBTITLE_API IOrvel_SubtitleDumper* GetSubtitleDumperHost() {
+  return std::make_unique<Orvel_Subtitle>().release();
+}
+
+ORVEL_SUBTITLE_API IOrvel_SubtitleParser* GetSubtitleParserHost() {
+  return std::make_unique<Orvel_Subtitle>().release();
+}
+
+ORVEL_SUBTITLE_API HRESULT ReleaseSubtitleDumperHost(IOrvel_SubtitleDumper* host) {
+  std::unique_ptr<Orvel_Subtitle> owned(static_cast<Orvel_Subtitle*>(host));
+  return S_OK;
+}
+
+ORVEL_SUBTITLE_API HRESULT ReleaseSubtitleParserHost(IOrvel_SubtitleParser* host) {
+  std::unique_ptr<Orvel_Subtitle> owned(static_cast<Orvel_Subtitle*>(host));
+  return S_OK;
+}

@@ -1,0 +1,98 @@
+#include "text/utf8.h"
+
+#include <cstdint>
+
+namespace orvel {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+void AppendUtf16(WideString& out, char32_t code_point) {
+  if (code_point < 0x10000) {
+    out.push_back(static_cast<WideChar>(code_point));
+  } else {
+    code_point -= 0x10000;
+    out.push_back(static_cast<WideChar>(0xD800 + (code_point >> 10)));
+    out.push_back(static_cast<WideChar>(0xDC00 + (code_point & 0x3FF)));
+  }
+}
+
+void AppendUtf8(std::string& out, char32_t code_point) {
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  }
+}
+
+}  // namespace
+
+WideString Utf8ToUtf16(std::string_view utf8) {
+  WideString out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      out.push_back(static_cast<WideChar>(lead));
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    char32_t code_point = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+      length = 2, code_point = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, code_point = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4, code_point = lead & 0x07, minimum = 0x10000;
+    }
+    size_t taken = 1;
+    while (length != 0 && taken < length && i + taken < utf8.size() &&
+           IsContinuation(static_cast<unsigned char>(utf8[i + taken]))) {
+      code_point = (code_point << 6) | (static_cast<unsigned char>(utf8[i + taken]) & 0x3F);
+      ++taken;
+    }
+    const bool valid = length != 0 && taken == length && code_point >= minimum &&
+                       code_point <= 0x10FFFF && (code_point < 0xD800 || code_point > 0xDFFF);
+    AppendUtf16(out, valid ? code_point : kReplacement);
+    i += taken;
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(WideStringView utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (size_t i = 0; i < utf16.size(); ++i) {
+    const char32_t unit = static_cast<char16_t>(utf16[i]);
+    if (unit < 0x80) {
+      out.push_back(static_cast<char>(unit));
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() &&
+               static_cast<char16_t>(utf16[i + 1]) >= 0xDC00 &&
+               static_cast<char16_t>(utf16[i + 1]) <= 0xDFFF) {
+      const char32_t low = static_cast<char16_t>(utf16[++i]);
+      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      AppendUtf8(out, kReplacement);
+    } else {
+      AppendUtf8(out, unit);
+    }
+  }
+  return out;
+}
+
+}  // namespace orvel

@@ -1,0 +1,14 @@
+// Hands the style, the render colours and the canvas size to the engine, one
+// record at a time: get, change the fields the host owns, set.
+#pragma once
+
+#include "host/subtitle_style.h"
+#include "orvel_subtitle.h"
+#include "title/title_host.h"
+
+namespace orvel {
+
+// E_FAIL without an engine, else S_OK; the engine's own results are not read.
+HRESULT TransferStyle(TitleHost* engine, const SubtitleStyle& style, const RenderSettings& render);
+
+}  // namespace orvel

@@ -1,0 +1,39 @@
+#include "title/subtitle_render.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace orvel {
+
+void FillBackground(const RenderSettings& render, std::uint32_t* pixels) {
+  const std::int64_t count = std::int64_t{render.canvas_width} * render.canvas_height;
+  if (count <= 0 || count > std::numeric_limits<std::int32_t>::max()) return;
+  std::fill_n(pixels, count, render.background_color);
+}
+
+HRESULT RenderSubtitle(TitleHost* engine, const RenderSettings& render, const SubtitleList& entries,
+                       std::int32_t index, std::uint32_t* pixels, std::int64_t* start,
+                       std::int64_t* end) {
+  if (pixels == nullptr || start == nullptr || end == nullptr) return E_POINTER;
+  if (engine == nullptr) return E_FAIL;
+  FillBackground(render, pixels);
+  if (index < 0 || index >= entries.count()) return E_INVALIDARG;
+  const SubtitleEntry& entry = entries.at(static_cast<std::size_t>(index));
+
+  TitlePositionInfo position;
+  engine->GetPositionInfo(0, &position);
+  position.x = entry.position_x * 320.0f;
+  position.y = entry.position_y * 240.0f;
+  engine->SetPositionInfo(&position);
+
+  engine->PreTextFirst();
+  engine->PreTextSecond();
+  engine->SetTitleText(0, 0, entry.text.c_str());
+  engine->RenderToBuffer(pixels, 1.0f);
+
+  *start = entry.start_time;
+  *end = entry.end_time;
+  return S_OK;
+}
+
+}  // namespace orvel

@@ -1,0 +1,180 @@
+// The title engine of the sibling library "Orvel_Kestrin.dll": its records and
+// its operations. Both are a binary contract with a library we do not build:
+// every record field sits at a fixed byte position and every operation at a
+// fixed virtual-table position, checked below or marked by its slot number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "orvel_subtitle.h"
+
+namespace orvel {
+
+// Flags in records are 32-bit 0 or 1. Bytes marked reserved belong to the
+// engine: the host hands them back exactly as the engine's get left them.
+struct TitleFontInfo {
+  OrvelWideChar name[32];  // NUL-terminated
+  std::uint8_t charset;
+  std::uint8_t reserved_65[3];
+  float height;
+  std::int32_t bold;
+  std::int32_t italic;
+};
+
+struct TitleFaceInfo {
+  std::int32_t enable;
+  std::uint32_t color;
+  std::uint32_t color_2;
+  std::uint8_t reserved_12[4];
+  std::uint8_t alpha;
+  std::uint8_t reserved_17[3];
+};
+
+struct TitleBorderInfo {
+  std::int32_t enable;
+  std::int32_t size;
+  std::uint32_t color;
+  std::uint32_t color_2;
+  std::uint8_t reserved_16[4];
+  std::uint8_t alpha;
+  std::uint8_t reserved_21[3];
+};
+
+struct TitleShadowInfo {
+  std::int32_t enable;
+  std::int32_t enable_2;
+  std::uint32_t color;
+  std::uint32_t color_2;
+  std::uint32_t direction;
+  std::uint8_t alpha;
+  std::uint8_t reserved_21[3];
+  std::int32_t blur_radius;
+  float offset_x;
+  float offset_y;
+  std::int32_t fill;
+};
+
+struct TitleAspectInfo {
+  float factor;
+};
+
+struct TitleParagraphInfo {
+  std::int32_t alignment;  // 0 left, 2 right, 6 centre
+};
+
+struct TitleCanvasInfo {
+  std::uint8_t reserved_0[8];
+  std::uint32_t zero_8;
+  std::uint8_t reserved_12[8];
+  std::int32_t width;
+  std::int32_t height;
+  float width_scale;   // width / 320
+  float height_scale;  // height / 240
+  std::uint8_t zero_36[8];
+  std::int32_t width_2;
+  std::int32_t height_2;
+};
+
+struct TitlePositionInfo {
+  float x;  // on the 320 by 240 reference canvas
+  float y;
+};
+
+#define ORVEL_FIELD_AT(record, field, offset) \
+  static_assert(offsetof(record, field) == (offset), #record "::" #field " must be at " #offset)
+ORVEL_FIELD_AT(TitleFontInfo, name, 0);
+ORVEL_FIELD_AT(TitleFontInfo, charset, 64);
+ORVEL_FIELD_AT(TitleFontInfo, height, 68);
+ORVEL_FIELD_AT(TitleFontInfo, bold, 72);
+ORVEL_FIELD_AT(TitleFontInfo, italic, 76);
+ORVEL_FIELD_AT(TitleFaceInfo, enable, 0);
+ORVEL_FIELD_AT(TitleFaceInfo, color, 4);
+ORVEL_FIELD_AT(TitleFaceInfo, color_2, 8);
+ORVEL_FIELD_AT(TitleFaceInfo, alpha, 16);
+ORVEL_FIELD_AT(TitleBorderInfo, enable, 0);
+ORVEL_FIELD_AT(TitleBorderInfo, size, 4);
+ORVEL_FIELD_AT(TitleBorderInfo, color, 8);
+ORVEL_FIELD_AT(TitleBorderInfo, color_2, 12);
+ORVEL_FIELD_AT(TitleBorderInfo, alpha, 20);
+ORVEL_FIELD_AT(TitleShadowInfo, enable, 0);
+ORVEL_FIELD_AT(TitleShadowInfo, enable_2, 4);
+ORVEL_FIELD_AT(TitleShadowInfo, color, 8);
+ORVEL_FIELD_AT(TitleShadowInfo, color_2, 12);
+ORVEL_FIELD_AT(TitleShadowInfo, direction, 16);
+ORVEL_FIELD_AT(TitleShadowInfo, alpha, 20);
+ORVEL_FIELD_AT(TitleShadowInfo, blur_radius, 24);
+ORVEL_FIELD_AT(TitleShadowInfo, offset_x, 28);
+ORVEL_FIELD_AT(TitleShadowInfo, offset_y, 32);
+ORVEL_FIELD_AT(TitleShadowInfo, fill, 36);
+ORVEL_FIELD_AT(TitleAspectInfo, factor, 0);
+ORVEL_FIELD_AT(TitleParagraphInfo, alignment, 0);
+ORVEL_FIELD_AT(TitleCanvasInfo, zero_8, 8);
+ORVEL_FIELD_AT(TitleCanvasInfo, width, 20);
+ORVEL_FIELD_AT(TitleCanvasInfo, height, 24);
+ORVEL_FIELD_AT(TitleCanvasInfo, width_scale, 28);
+ORVEL_FIELD_AT(TitleCanvasInfo, height_scale, 32);
+ORVEL_FIELD_AT(TitleCanvasInfo, zero_36, 36);
+ORVEL_FIELD_AT(TitleCanvasInfo, width_2, 44);
+ORVEL_FIELD_AT(TitleCanvasInfo, height_2, 48);
+ORVEL_FIELD_AT(TitlePositionInfo, x, 0);
+ORVEL_FIELD_AT(TitlePositionInfo, y, 4);
+#undef ORVEL_FIELD_AT
+
+// The leading zero arguments are passed pointer-wide: a callee that reads a
+// 32-bit value still sees 0, and one that reads 64 bits sees no stale high half.
+using TitleZero = std::intptr_t;
+
+// A get fills the whole record; the matching set stands 8 slots lower. The
+// unused slots exist in the engine and are never called. No result is read.
+class TitleHost {
+ public:
+  virtual HRESULT PreTextSecond() = 0;                                              // 0
+  virtual HRESULT Unused1() = 0;                                                    // 1
+  virtual HRESULT PreTextFirst() = 0;                                               // 2
+  virtual HRESULT SetTitleText(TitleZero, TitleZero, const OrvelWideChar* text) = 0;  // 3
+  virtual HRESULT Unused4() = 0;                                                    // 4
+  virtual HRESULT SetFontInfo(const TitleFontInfo* info) = 0;                       // 5
+  virtual HRESULT SetFaceInfo(const TitleFaceInfo* info) = 0;                       // 6
+  virtual HRESULT SetBorderInfo(const TitleBorderInfo* info) = 0;                   // 7
+  virtual HRESULT SetShadowInfo(const TitleShadowInfo* info) = 0;                   // 8
+  virtual HRESULT SetAspectInfo(const TitleAspectInfo* info) = 0;                   // 9
+  virtual HRESULT SetParagraphInfo(const TitleParagraphInfo* info) = 0;             // 10
+  virtual HRESULT SetPositionInfo(const TitlePositionInfo* info) = 0;               // 11
+  virtual HRESULT SetCanvasInfo(const TitleCanvasInfo* info) = 0;                   // 12
+  virtual HRESULT GetFontInfo(TitleZero, TitleZero, TitleFontInfo* info) = 0;       // 13
+  virtual HRESULT GetFaceInfo(TitleZero, TitleZero, TitleFaceInfo* info) = 0;       // 14
+  virtual HRESULT GetBorderInfo(TitleZero, TitleZero, TitleBorderInfo* info) = 0;   // 15
+  virtual HRESULT GetShadowInfo(TitleZero, TitleZero, TitleShadowInfo* info) = 0;   // 16
+  virtual HRESULT GetAspectInfo(TitleZero, TitleZero, TitleAspectInfo* info) = 0;   // 17
+  virtual HRESULT GetParagraphInfo(TitleZero, TitleZero, TitleParagraphInfo* info) = 0;  // 18
+  virtual HRESULT GetPositionInfo(TitleZero, TitlePositionInfo* info) = 0;          // 19
+  virtual HRESULT GetCanvasInfo(TitleCanvasInfo* info) = 0;                         // 20
+  virtual HRESULT Unused21() = 0;
+  virtual HRESULT Unused22() = 0;
+  virtual HRESULT Unused23() = 0;
+  virtual HRESULT Unused24() = 0;
+  virtual HRESULT Unused25() = 0;
+  virtual HRESULT Unused26() = 0;
+  virtual HRESULT Unused27() = 0;
+  virtual HRESULT Unused28() = 0;
+  virtual HRESULT Unused29() = 0;
+  virtual HRESULT Unused30() = 0;
+  virtual HRESULT Unused31() = 0;
+  virtual HRESULT Unused32() = 0;
+  virtual HRESULT Unused33() = 0;
+  virtual HRESULT Unused34() = 0;
+  virtual HRESULT Unused35() = 0;
+  virtual HRESULT RenderToBuffer(std::uint32_t* pixels, float scale) = 0;           // 36
+
+ protected:
+  ~TitleHost() = default;  // the library disposes of it through ReleaseTitleHost
+};
+
+// The library's two entry points, looked up by these names.
+using GetTitleHostFunction = TitleHost* (*)();
+using ReleaseTitleHostFunction = HRESULT (*)(TitleHost* engine);
+constexpr const char* kGetTitleHostName = "GetTitleHost";
+constexpr const char* kReleaseTitleHostName = "ReleaseTitleHost";
+
+}  // namespace orvel

@@ -1,0 +1,61 @@
+#include "support/call_log.h"
+
+#include <mutex>
+#include <utility>
+
+#include "engines/call_record.h"
+
+namespace orvel::testing {
+namespace {
+
+std::mutex& LogMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::vector<Call>& Log() {
+  static std::vector<Call> calls;
+  return calls;
+}
+
+thread_local std::vector<int> quit_requests;
+
+}  // namespace
+
+std::vector<Call> TakeCalls() {
+  std::lock_guard lock(LogMutex());
+  return std::exchange(Log(), {});
+}
+
+std::vector<std::string> TakeCallNames() {
+  std::vector<std::string> names;
+  for (const Call& call : TakeCalls()) names.push_back(call.name);
+  return names;
+}
+
+std::vector<int> TakeQuitRequests() { return std::exchange(quit_requests, {}); }
+
+}  // namespace orvel::testing
+
+// Found by the stand-in engines in the program's global scope.
+extern "C" __attribute__((visibility("default"))) void OrvelRecordCall(const OrvelCallRecord* in) {
+  orvel::testing::Call call;
+  call.engine = in->engine;
+  call.position = in->position;
+  call.name = in->name;
+  call.arguments[0] = in->arguments[0];
+  call.arguments[1] = in->arguments[1];
+  const auto* bytes = static_cast<const unsigned char*>(in->record);
+  if (bytes != nullptr) call.record.assign(bytes, bytes + in->record_size);
+  if (in->text != nullptr) call.text = in->text;
+  call.pixels = in->pixels;
+  call.scale = in->scale;
+  std::lock_guard lock(orvel::testing::LogMutex());
+  orvel::testing::Log().push_back(std::move(call));
+}
+
+// Linux has no thread message queue; the library hands a quit request to the
+// process's PostQuitMessage, which here keeps it for the posting thread.
+extern "C" __attribute__((visibility("default"))) void PostQuitMessage(int exit_code) {
+  orvel::testing::quit_requests.push_back(exit_code);
+}

@@ -1,0 +1,41 @@
+#include "text/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orvel {
+namespace {
+
+TEST(Utf8, ValidTextRoundTrips) {
+  const std::string samples[] = {"", "Hello", "caf\xC3\xA9", "\xE4\xB8\xAD\xE6\x96\x87",
+                                 "\xF0\x9F\x98\x80 emoji", std::string("nul\0inside", 10)};
+  for (const std::string& utf8 : samples) EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(utf8)), utf8);
+  EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80"), (WideString{0xD83D, 0xDE00}));
+}
+
+TEST(Utf8, MalformedInputBecomesReplacementCharacters) {
+  struct Case {
+    std::string utf8;
+    WideString utf16;
+  };
+  const Case cases[] = {
+      {"a\xFF" "b", {'a', 0xFFFD, 'b'}},
+      {"\xC0\xAF", {0xFFFD}},                 // overlong
+      {"\xE4\xB8", {0xFFFD}},                 // truncated at the end
+      {"\xE4\xB8" "a", {0xFFFD, 'a'}},         // truncated before more text
+      {"\xED\xA0\x80", {0xFFFD}},             // encoded surrogate
+      {"\xF4\x90\x80\x80", {0xFFFD}},         // beyond U+10FFFF
+      {"\x80", {0xFFFD}},                     // lone continuation byte
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
+}
+
+TEST(Utf8, LoneSurrogatesBecomeReplacementCharacters) {
+  EXPECT_EQ(Utf16ToUtf8(WideString{'a', 0xD800, 'b'}), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(Utf16ToUtf8(WideString{0xDC00}), "\xEF\xBF\xBD");
+  EXPECT_EQ(Utf16ToUtf8(WideString{0xD800}), "\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace orvel

@@ -1,0 +1,146 @@
+#include "title/subtitle_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/call_log.h"
+#include "title/title_engine.h"
+
+namespace orvel {
+namespace {
+
+using testing::TakeCallNames;
+using testing::TakeCalls;
+
+constexpr std::uint32_t kUntouched = 0xDEADBEEF;
+constexpr std::uint32_t kBackground = 0xFF102030;
+
+class Render : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(engine_.get(), nullptr) << "the recording engine must be on the library path";
+    render_.canvas_width = 4;
+    render_.canvas_height = 3;
+    render_.background_color = kBackground;
+    entries_.Append(5, WideString(ORVEL_WIDE("Hello\r\nWorld")), INT64_MIN, INT64_MAX, 0.5f, 0.5f);
+    entries_.Append(6, WideString(), 10, 5, -0.25f, 2.0f);
+    TakeCalls();
+  }
+
+  HRESULT Draw(std::int32_t index, TitleHost* engine) {
+    return RenderSubtitle(engine, render_, entries_, index, pixels_.data(), &start_, &end_);
+  }
+  HRESULT Draw(std::int32_t index) { return Draw(index, engine_.get()); }
+
+  std::size_t FilledPixels() const {
+    std::size_t filled = 0;
+    while (filled < pixels_.size() && pixels_[filled] == kBackground) ++filled;
+    for (std::size_t i = filled; i < pixels_.size(); ++i) EXPECT_EQ(pixels_[i], kUntouched);
+    return filled;
+  }
+
+  TitleEngine engine_;
+  RenderSettings render_;
+  SubtitleList entries_;
+  std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(16, kUntouched);
+  std::int64_t start_ = 111, end_ = 222;
+};
+
+TEST_F(Render, DrawsOneEntryThroughTheEngineInOrderAndReturnsItsTimes) {
+  EXPECT_EQ(Draw(0), S_OK);
+  EXPECT_EQ(FilledPixels(), 12u);
+  EXPECT_EQ(start_, INT64_MIN);
+  EXPECT_EQ(end_, INT64_MAX);
+  const auto calls = TakeCalls();
+  std::vector<std::string> names;
+  for (const auto& call : calls) names.push_back(call.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"GetPositionInfo", "SetPositionInfo", "PreTextFirst",
+                                             "PreTextSecond", "SetTitleText", "RenderToBuffer"}));
+  EXPECT_EQ(calls[0].arguments[0], 0);
+  const auto position = calls[1].As<TitlePositionInfo>();
+  EXPECT_EQ(position.x, 160.0f);
+  EXPECT_EQ(position.y, 120.0f);
+  EXPECT_EQ(calls[4].arguments[0], 0);
+  EXPECT_EQ(calls[4].arguments[1], 0);
+  EXPECT_EQ(calls[4].text, ORVEL_WIDE("Hello\r\nWorld"));
+  EXPECT_EQ(calls[5].pixels, pixels_.data());
+  EXPECT_EQ(calls[5].scale, 1.0f);
+}
+
+TEST_F(Render, PositionsAreScaledUnclampedAndTimesComeBackAsStored) {
+  EXPECT_EQ(Draw(1), S_OK);
+  const auto calls = TakeCalls();
+  const auto position = calls[1].As<TitlePositionInfo>();
+  EXPECT_EQ(position.x, -80.0f);
+  EXPECT_EQ(position.y, 480.0f);
+  EXPECT_EQ(calls[4].text, ORVEL_WIDE(""));
+  EXPECT_EQ(start_, 10);
+  EXPECT_EQ(end_, 5);
+}
+
+TEST_F(Render, RenderingTwiceRepeatsTheSameCalls) {
+  Draw(0);
+  const auto first = TakeCallNames();
+  Draw(0);
+  EXPECT_EQ(TakeCallNames(), first);
+}
+
+TEST_F(Render, FailuresInTheirOrder) {
+  struct Case {
+    const char* what;
+    bool buffer, start, end, engine;
+    std::int32_t index;
+    HRESULT result;
+    std::size_t filled;
+  };
+  const Case cases[] = {
+      {"null buffer, bad index, no engine", false, true, true, false, -1, E_POINTER, 0},
+      {"null buffer", false, true, true, true, 0, E_POINTER, 0},
+      {"null start", true, false, true, true, 0, E_POINTER, 0},
+      {"null end", true, true, false, true, 0, E_POINTER, 0},
+      {"no engine, bad index", true, true, true, false, -1, E_FAIL, 0},
+      {"index -1", true, true, true, true, -1, E_INVALIDARG, 12},
+      {"index == count", true, true, true, true, 2, E_INVALIDARG, 12},
+      {"index INT32_MIN", true, true, true, true, INT32_MIN, E_INVALIDARG, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pixels_.assign(16, kUntouched);
+    start_ = 111, end_ = 222;
+    const HRESULT result =
+        RenderSubtitle(c.engine ? engine_.get() : nullptr, render_, entries_, c.index,
+                       c.buffer ? pixels_.data() : nullptr, c.start ? &start_ : nullptr,
+                       c.end ? &end_ : nullptr);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(FilledPixels(), c.filled);
+    EXPECT_EQ(start_, 111);
+    EXPECT_EQ(end_, 222);
+    EXPECT_TRUE(TakeCalls().empty());
+  }
+}
+
+TEST_F(Render, EmptyListFillsTheBufferAndRefusesEveryIndex) {
+  entries_.Clear();
+  EXPECT_EQ(Draw(0), E_INVALIDARG);
+  EXPECT_EQ(FilledPixels(), 12u);
+}
+
+TEST_F(Render, CanvasSizesWithoutAPositiveFittingProductFillNothing) {
+  struct Case {
+    std::int32_t width, height;
+  };
+  for (const Case& c : {Case{0, 0}, {4, 0}, {-4, 3}, {65536, 65536}, {INT32_MAX, 2}}) {
+    SCOPED_TRACE(c.width);
+    pixels_.assign(16, kUntouched);
+    render_.canvas_width = c.width;
+    render_.canvas_height = c.height;
+    EXPECT_EQ(Draw(0), S_OK);  // still goes on to the engine
+    EXPECT_EQ(FilledPixels(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace orvel
