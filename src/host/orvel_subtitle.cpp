@@ -1,5 +1,6 @@
 #include "host/orvel_subtitle.h"
 
+#include "title/style_transfer.h"
 #include "title/subtitle_render.h"
 
 namespace orvel {
@@ -34,10 +35,30 @@ HRESULT Orvel_Subtitle::SetRenderColors(std::uint32_t face, std::uint32_t backgr
   return S_OK;
 }
 
-HRESULT Orvel_Subtitle::LoadFromFileW(const OrvelWideChar*) { return E_FAIL; }
-HRESULT Orvel_Subtitle::LoadFromFileA(const char*) { return E_FAIL; }
-HRESULT Orvel_Subtitle::SaveToFileW(const OrvelWideChar*) { return E_FAIL; }
-HRESULT Orvel_Subtitle::SaveToFileA(const char*) { return E_FAIL; }
+HRESULT Orvel_Subtitle::LoadFromFileW(const OrvelWideChar* path) {
+  return FinishLoad(LoadSubtitleFile(document_, style_, entries_, path));
+}
+
+HRESULT Orvel_Subtitle::LoadFromFileA(const char* path) {
+  return FinishLoad(LoadSubtitleFile(document_, style_, entries_, path));
+}
+
+HRESULT Orvel_Subtitle::FinishLoad(LoadOutcome outcome) {
+  switch (outcome) {
+    case LoadOutcome::kFailed: return E_FAIL;
+    case LoadOutcome::kRead: return S_OK;
+    case LoadOutcome::kReadWithEntries: break;
+  }
+  return TransferStyle(title_.get(), style_, render_) < 0 ? E_FAIL : S_OK;
+}
+
+HRESULT Orvel_Subtitle::SaveToFileW(const OrvelWideChar* path) {
+  return SaveSubtitleFile(document_, style_, entries_, path);
+}
+
+HRESULT Orvel_Subtitle::SaveToFileA(const char* path) {
+  return SaveSubtitleFile(document_, style_, entries_, path);
+}
 
 HRESULT Orvel_Subtitle::GetSubtitleCount(std::int32_t* count) {
   if (entries_.empty()) return E_FAIL;

@@ -2,10 +2,12 @@
 // document and the title engine, behind both public interfaces.
 #pragma once
 
+#include "document/subtitle_file.h"
 #include "host/subtitle_list.h"
 #include "host/subtitle_style.h"
 #include "orvel_subtitle.h"
 #include "title/title_engine.h"
+#include "xml/xml_document_helper.h"
 
 namespace orvel {
 
@@ -62,11 +64,16 @@ class Orvel_Subtitle final : public IOrvel_SubtitleParser, public IOrvel_Subtitl
   HRESULT SaveToFileA(const char* path) override;
 
  private:
-  // Declaration order is construction order; destruction runs backwards, so
-  // the engine is handed back and its library unloaded before the list goes.
+  // Hands the style to the engine when the load reached the document's entries.
+  HRESULT FinishLoad(LoadOutcome outcome);
+
+  // Declaration order is construction order: the document exists before the
+  // title library is loaded. Destruction runs backwards, so the engine is
+  // handed back and its library unloaded before the document and list go.
   SubtitleStyle style_;
   SubtitleList entries_;
   RenderSettings render_;
+  xml::XmlDocumentHelper document_;
   TitleEngine title_;
 };
 

@@ -1,0 +1,33 @@
+// The subtitle document: the host's style and entries as an XML tree, built
+// into and read from an XmlDocumentHelper.
+//
+//   Title
+//     SubtitleAttributes: Font, Face, Border, Shadow, Paragraph
+//     SubtitleList: one Subtitle per entry, in list order
+//
+// Every value is an attribute. Each element below Title is preceded by a CR LF
+// text node; readers ignore text nodes and find elements by exact name.
+#pragma once
+
+#include "host/subtitle_list.h"
+#include "host/subtitle_style.h"
+#include "orvel_subtitle.h"
+#include "xml/xml_document_helper.h"
+
+namespace orvel {
+
+// Adds the tree to a document that holds only the declaration. E_FAIL for an
+// empty list, before the document is touched; otherwise S_OK, even where a
+// single element or attribute could not be made.
+HRESULT BuildDocument(xml::XmlDocumentHelper& document, const SubtitleStyle& style,
+                      const SubtitleList& entries);
+
+// Takes the values the document holds into the style and, once the document's
+// SubtitleList is found, replaces the entries. Returns whether it got that far,
+// which is when the engine is to receive the style.
+bool ReadDocument(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries);
+
+// Each line feed becomes CR LF, whatever stands before it.
+WideString WithCarriageReturns(WideStringView text);
+
+}  // namespace orvel

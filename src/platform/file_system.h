@@ -1,0 +1,29 @@
+// Whole-file reads and writes, and the pieces of a save that never loses the
+// file already at the target: write a new file beside it, then move it over.
+// Paths are UTF-16; on Linux they reach the system in the narrow encoding.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "orvel_subtitle.h"
+#include "text/wide_string.h"
+
+namespace orvel::platform {
+
+// The whole content of a regular file; E_FAIL when it cannot be read.
+HRESULT ReadWholeFile(const WideString& path, std::string* bytes);
+
+// Creates a new, empty file of a unique name in the directory of `target`.
+HRESULT CreateFileBeside(const WideString& target, WideString* created);
+
+// Replaces the content of the file at `path`, forced to storage before it returns.
+HRESULT WriteWholeFile(const WideString& path, std::string_view bytes);
+
+// Moves `source` over `target` in one step; an existing target keeps its
+// permissions. On failure both files stay as they were.
+HRESULT ReplaceFile(const WideString& source, const WideString& target);
+
+void RemoveFile(const WideString& path);
+
+}  // namespace orvel::platform

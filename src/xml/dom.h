@@ -1,0 +1,78 @@
+// The seam to the XML DOM: the few operations XmlDocumentHelper needs of a
+// document, as small abstract classes. Exactly one backend is compiled in
+// (pugi/ on Linux, com/ on Windows) and provides CreateDomDocument.
+//
+// What callers rely on, whatever the backend:
+// - Load replaces the whole document. A missing, unreadable or not well-formed
+//   file gives S_FALSE and an empty document; only a failure of the call
+//   itself is negative. Nothing but the named file is ever read.
+// - A document takes one root element; a second is refused with a failure.
+// - Attributes stand in the order set; setting a name again replaces the value.
+// - A plain name as query selects the child elements of exactly that name,
+//   letter case included, in document order.
+// - Save writes the declaration first and encodes the file as it names
+//   (UTF-16 with a byte order mark); line breaks inside attribute values are
+//   written as character references so that they survive a load.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "orvel_subtitle.h"
+#include "text/wide_string.h"
+
+namespace orvel::xml {
+
+class DomNode;
+class DomNodeList;
+class DomAttributes;
+using DomNodePtr = std::unique_ptr<DomNode>;
+using DomNodeListPtr = std::unique_ptr<DomNodeList>;
+using DomAttributesPtr = std::unique_ptr<DomAttributes>;
+
+// An element, a text node, the declaration, or the document itself.
+class DomNode {
+ public:
+  virtual ~DomNode() = default;
+  // `child` must come from the same document; on success it refers to the
+  // node in its new place.
+  virtual HRESULT AppendChild(DomNode& child) = 0;
+  virtual HRESULT GetAttributes(DomAttributesPtr* attributes) = 0;
+  // Null with a non-negative result when nothing matches.
+  virtual HRESULT SelectSingleNode(WideStringView name, DomNodePtr* node) = 0;
+  virtual HRESULT SelectNodes(WideStringView name, DomNodeListPtr* nodes) = 0;
+};
+
+class DomNodeList {
+ public:
+  virtual ~DomNodeList() = default;
+  virtual long Length() = 0;
+  // The next node in document order, or null after the last.
+  virtual DomNodePtr NextNode() = 0;
+};
+
+// The attribute set of one node.
+class DomAttributes {
+ public:
+  virtual ~DomAttributes() = default;
+  // The value, or nothing when the node has no attribute of that name.
+  virtual std::optional<WideString> GetValue(WideStringView name) = 0;
+  virtual HRESULT SetValue(WideStringView name, WideStringView value) = 0;
+};
+
+class DomDocument {
+ public:
+  virtual ~DomDocument() = default;
+  virtual DomNodePtr AsNode() = 0;
+  // Free nodes, not yet in the tree; null on failure.
+  virtual DomNodePtr CreateProcessingInstruction(WideStringView target, WideStringView data) = 0;
+  virtual DomNodePtr CreateElement(WideStringView name) = 0;
+  virtual DomNodePtr CreateTextNode(WideStringView text) = 0;
+  virtual HRESULT Load(const WideString& path) = 0;
+  virtual HRESULT Save(const WideString& path) = 0;
+};
+
+// A new, empty document, or a failure code.
+HRESULT CreateDomDocument(std::unique_ptr<DomDocument>* document);
+
+}  // namespace orvel::xml

@@ -1,0 +1,179 @@
+#include "xml/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace orvel::xml {
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view SkipSpace(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// Takes an optional sign off the front; true when it was a minus.
+bool TakeSign(std::string_view& text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    const bool negative = text.front() == '-';
+    text.remove_prefix(1);
+    return negative;
+  }
+  return false;
+}
+
+int DigitValue(char c, int base) {
+  int value = 36;
+  if (c >= '0' && c <= '9') value = c - '0';
+  else if (c >= 'a' && c <= 'z') value = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'Z') value = c - 'A' + 10;
+  return value < base ? value : -1;
+}
+
+struct Magnitude {
+  std::uint64_t value = 0;
+  bool overflow = false;  // beyond `limit`
+};
+
+// Leading digits of `text` in `base`, saturating above `limit`.
+Magnitude ReadDigits(std::string_view text, int base, std::uint64_t limit) {
+  Magnitude magnitude;
+  for (char c : text) {
+    const int digit = DigitValue(c, base);
+    if (digit < 0) break;
+    if (magnitude.overflow) continue;
+    if (magnitude.value > (limit - static_cast<std::uint64_t>(digit)) / static_cast<std::uint64_t>(base)) {
+      magnitude.overflow = true;
+    } else {
+      magnitude.value = magnitude.value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+    }
+  }
+  return magnitude;
+}
+
+// A signed decimal clamped to [min, max].
+template <typename Int>
+Int ParseSignedDecimal(std::string_view text) {
+  text = SkipSpace(text);
+  const bool negative = TakeSign(text);
+  constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<Int>::max());
+  const std::uint64_t limit = negative ? max + 1 : max;
+  const Magnitude magnitude = ReadDigits(text, 10, limit);
+  if (magnitude.overflow) return negative ? std::numeric_limits<Int>::min() : std::numeric_limits<Int>::max();
+  if (negative) return static_cast<Int>(0 - magnitude.value);  // two's complement, no overflow
+  return static_cast<Int>(magnitude.value);
+}
+
+std::uint32_t ParseHexadecimal(std::string_view text) {
+  text = SkipSpace(text);
+  const bool negative = TakeSign(text);
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+      DigitValue(text.size() > 2 ? text[2] : ' ', 16) >= 0) {
+    text.remove_prefix(2);
+  }
+  const Magnitude magnitude = ReadDigits(text, 16, 0xFFFFFFFFu);
+  if (magnitude.overflow) return 0xFFFFFFFFu;
+  const auto value = static_cast<std::uint32_t>(magnitude.value);
+  return negative ? 0u - value : value;
+}
+
+// Decimal exponent of the leading digit of a number that from_chars found out
+// of range: positive means it overflowed, otherwise it underflowed.
+bool OverflowedRange(std::string_view number, bool hexadecimal) {
+  long long exponent = 0;
+  long long leading = 0;
+  bool seen_digit = false, after_point = false;
+  size_t i = hexadecimal ? 2 : 0;
+  const char exponent_letter = hexadecimal ? 'p' : 'e';
+  for (; i < number.size(); ++i) {
+    const char c = number[i];
+    if (c == '.') {
+      after_point = true;
+    } else if (DigitValue(c, hexadecimal ? 16 : 10) >= 0) {
+      if (c != '0') seen_digit = true;
+      if (!seen_digit && after_point) --leading;
+      if (seen_digit && !after_point) ++leading;
+    } else {
+      break;
+    }
+  }
+  if (i < number.size() && (number[i] | 0x20) == exponent_letter) {
+    exponent = ParseSignedDecimal<std::int32_t>(number.substr(i + 1));
+  }
+  return leading + exponent > 0;
+}
+
+// Double to float by IEEE rounding, also beyond the float range (to infinity).
+float NarrowToFloat(double value) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (std::isfinite(value) && std::fabs(value) > kMax) {
+    // Halfway between the largest float and the next power of two rounds up.
+    const double halfway = kMax + std::ldexp(1.0, 103);
+    const float edge = std::fabs(value) >= halfway ? std::numeric_limits<float>::infinity()
+                                                   : std::numeric_limits<float>::max();
+    return value < 0 ? -edge : edge;
+  }
+  return static_cast<float>(value);
+}
+
+}  // namespace
+
+const char* FormatBool(std::uint8_t value) { return value != 0 ? "true" : "false"; }
+
+template <typename Int>
+std::string_view FormatInteger(Int value, NumberBuffer& buffer) {
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1, value);
+  *end = '\0';
+  return std::string_view(buffer.data(), static_cast<size_t>(end - buffer.data()));
+}
+
+std::string_view FormatInt32(std::int32_t value, NumberBuffer& buffer) { return FormatInteger(value, buffer); }
+std::string_view FormatUInt32(std::uint32_t value, NumberBuffer& buffer) { return FormatInteger(value, buffer); }
+std::string_view FormatInt64(std::int64_t value, NumberBuffer& buffer) { return FormatInteger(value, buffer); }
+
+std::string_view FormatFloat(float value, NumberBuffer& buffer) {
+  // to_chars with a precision is specified as printf's "%.6g" in the C locale.
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1,
+                                          static_cast<double>(value), std::chars_format::general, 6);
+  *end = '\0';
+  return std::string_view(buffer.data(), static_cast<size_t>(end - buffer.data()));
+}
+
+std::uint8_t ParseBool(std::string_view text) {
+  constexpr std::string_view kTrue = "true";
+  if (text.size() != kTrue.size()) return 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((text[i] | 0x20) != kTrue[i]) return 0;
+  }
+  return 1;
+}
+
+std::uint32_t ParseInt32(std::string_view text) {
+  if (!text.empty() && text.front() == '#') return ParseHexadecimal(text.substr(1));
+  return static_cast<std::uint32_t>(ParseSignedDecimal<std::int32_t>(text));
+}
+
+std::int64_t ParseInt64(std::string_view text) { return ParseSignedDecimal<std::int64_t>(text); }
+
+float ParseFloat(std::string_view text) {
+  text = SkipSpace(text);
+  const bool negative = TakeSign(text);
+  const bool hexadecimal = text.size() > 2 && text[0] == '0' && (text[1] | 0x20) == 'x';
+  const std::string_view number = hexadecimal ? text.substr(2) : text;
+  if (!number.empty() && number.front() == '-') return 0.0f;  // a second sign: no number
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                            hexadecimal ? std::chars_format::hex : std::chars_format::general);
+  if (error == std::errc::result_out_of_range) {
+    value = OverflowedRange(text, hexadecimal) ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (error != std::errc()) {
+    value = 0.0;  // "0x" with no hexadecimal digit reads as the 0 before it
+  }
+  return NarrowToFloat(negative ? -value : value);
+}
+
+}  // namespace orvel::xml

@@ -1,0 +1,38 @@
+// The text forms of booleans and numbers in documents, in one place. They are
+// independent of the process locale: a point is always the decimal separator.
+//
+// Reading never fails: text without a number gives 0.
+// - bool: 1 only for "true" in any letter case, the whole text.
+// - int32: leading white space, a sign, decimal digits, clamped to the signed
+//   32-bit range; text beginning with "#" is hexadecimal (optional "0x" after
+//   the sign), a magnitude above 0xFFFFFFFF giving 0xFFFFFFFF, a minus sign the
+//   two's complement. The result is the 32-bit pattern.
+// - int64: the same decimal rule, clamped to the signed 64-bit range.
+// - float: as the C library's decimal conversion reads a double (white space,
+//   sign, digits, point, exponent, inf, nan, hexadecimal form), then narrowed.
+// Writing: "%d", "%u", "%lld" and "%.6g" (correctly rounded, exponent form for
+// exponents below -4 or from 6, at least two exponent digits).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace orvel::xml {
+
+// Numbers are formed and parsed in a buffer of this size, terminator included.
+constexpr std::size_t kNumberTextCapacity = 260;
+using NumberBuffer = std::array<char, kNumberTextCapacity>;
+
+const char* FormatBool(std::uint8_t value);
+std::string_view FormatInt32(std::int32_t value, NumberBuffer& buffer);
+std::string_view FormatUInt32(std::uint32_t value, NumberBuffer& buffer);
+std::string_view FormatInt64(std::int64_t value, NumberBuffer& buffer);
+std::string_view FormatFloat(float value, NumberBuffer& buffer);
+
+std::uint8_t ParseBool(std::string_view text);
+std::uint32_t ParseInt32(std::string_view text);
+std::int64_t ParseInt64(std::string_view text);
+float ParseFloat(std::string_view text);
+
+}  // namespace orvel::xml

@@ -1,0 +1,268 @@
+// The portable DOM backend: a thin layer over pugixml. pugixml speaks UTF-8,
+// the seam UTF-16; every name, value and text is converted at this boundary.
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "text/utf8.h"
+#include "xml/dom.h"
+
+namespace orvel::xml {
+namespace {
+
+// Only predefined entities and character references are expanded; a DTD is
+// skipped unread, so no external entity or other file is ever fetched.
+// Fragment mode keeps text outside the root, which HasSingleRoot then refuses.
+constexpr unsigned int kParseOptions =
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment;
+
+class PugiDocument;
+
+class PugiAttributes final : public DomAttributes {
+ public:
+  explicit PugiAttributes(pugi::xml_node node) : node_(node) {}
+
+  std::optional<WideString> GetValue(WideStringView name) override {
+    const pugi::xml_attribute attribute = node_.attribute(Utf16ToUtf8(name).c_str());
+    if (!attribute) return std::nullopt;
+    return Utf8ToUtf16(attribute.value());
+  }
+
+  HRESULT SetValue(WideStringView name, WideStringView value) override {
+    const std::string utf8_name = Utf16ToUtf8(name);
+    pugi::xml_attribute attribute = node_.attribute(utf8_name.c_str());
+    if (!attribute) attribute = node_.append_attribute(utf8_name.c_str());
+    const std::string utf8_value = Utf16ToUtf8(value);
+    return attribute && attribute.set_value(utf8_value.c_str()) ? S_OK : E_OUTOFMEMORY;
+  }
+
+ private:
+  pugi::xml_node node_;
+};
+
+// Children of `parent` that are elements named `name`, in document order.
+pugi::xml_node NextElementNamed(pugi::xml_node from, const std::string& name) {
+  for (pugi::xml_node node = from; node; node = node.next_sibling(name.c_str())) {
+    if (node.type() == pugi::node_element && name == node.name()) return node;
+  }
+  return pugi::xml_node();
+}
+
+class PugiNodeList final : public DomNodeList {
+ public:
+  PugiNodeList(PugiDocument& document, pugi::xml_node parent, std::string name)
+      : document_(document), name_(std::move(name)),
+        next_(NextElementNamed(parent.child(name_.c_str()), name_)) {}
+
+  long Length() override {
+    long length = 0;
+    for (pugi::xml_node node = first_; node; node = NextElementNamed(node.next_sibling(name_.c_str()), name_)) {
+      ++length;
+    }
+    return length;
+  }
+
+  DomNodePtr NextNode() override;
+
+ private:
+  PugiDocument& document_;
+  std::string name_;
+  pugi::xml_node next_;
+  pugi::xml_node first_ = next_;
+};
+
+class PugiNode final : public DomNode {
+ public:
+  PugiNode(PugiDocument& document, pugi::xml_node node) : document_(document), node_(node) {}
+
+  HRESULT AppendChild(DomNode& child) override;
+
+  HRESULT GetAttributes(DomAttributesPtr* attributes) override {
+    const auto type = node_.type();
+    if (type != pugi::node_element && type != pugi::node_declaration) return E_FAIL;
+    *attributes = std::make_unique<PugiAttributes>(node_);
+    return S_OK;
+  }
+
+  HRESULT SelectSingleNode(WideStringView name, DomNodePtr* found) override {
+    const std::string utf8_name = Utf16ToUtf8(name);
+    const pugi::xml_node node = NextElementNamed(node_.child(utf8_name.c_str()), utf8_name);
+    *found = node ? std::make_unique<PugiNode>(document_, node) : nullptr;
+    return node ? S_OK : S_FALSE;
+  }
+
+  HRESULT SelectNodes(WideStringView name, DomNodeListPtr* nodes) override {
+    *nodes = std::make_unique<PugiNodeList>(document_, node_, Utf16ToUtf8(name));
+    return S_OK;
+  }
+
+  pugi::xml_node node() const { return node_; }
+  void Rebind(pugi::xml_node node) { node_ = node; }
+
+ private:
+  PugiDocument& document_;
+  pugi::xml_node node_;
+};
+
+DomNodePtr PugiNodeList::NextNode() {
+  if (!next_) return nullptr;
+  auto node = std::make_unique<PugiNode>(document_, next_);
+  next_ = NextElementNamed(next_.next_sibling(name_.c_str()), name_);
+  return node;
+}
+
+// Collects the serialised document in memory, so that the file is written in
+// one checked step.
+class StringWriter final : public pugi::xml_writer {
+ public:
+  void write(const void* data, size_t size) override {
+    bytes.append(static_cast<const char*>(data), size);
+  }
+  std::string bytes;
+};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Pseudo-attributes of a declaration's data, such as version='1.0'.
+void AddPseudoAttributes(pugi::xml_node declaration, std::string_view data) {
+  while (!data.empty()) {
+    const size_t equals = data.find('=');
+    if (equals == std::string_view::npos || equals + 1 >= data.size()) return;
+    std::string_view name = data.substr(0, equals);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    const char quote = data[equals + 1];
+    const size_t close = data.find(quote, equals + 2);
+    if ((quote != '\'' && quote != '"') || close == std::string_view::npos) return;
+    declaration.append_attribute(std::string(name).c_str())
+        .set_value(std::string(data.substr(equals + 2, close - equals - 2)).c_str());
+    data.remove_prefix(close + 1);
+  }
+}
+
+// A document with exactly one root element and no text outside it.
+bool HasSingleRoot(const pugi::xml_document& document) {
+  int elements = 0;
+  for (pugi::xml_node node : document.children()) {
+    if (node.type() == pugi::node_element) ++elements;
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) return false;
+  }
+  return elements == 1;
+}
+
+class PugiDocument final : public DomDocument {
+ public:
+  DomNodePtr AsNode() override { return std::make_unique<PugiNode>(*this, document_); }
+
+  DomNodePtr CreateProcessingInstruction(WideStringView target, WideStringView data) override {
+    const std::string utf8_target = Utf16ToUtf8(target);
+    const std::string utf8_data = Utf16ToUtf8(data);
+    pugi::xml_node node;
+    if (utf8_target == "xml") {
+      node = free_nodes_.append_child(pugi::node_declaration);
+      if (node) AddPseudoAttributes(node, utf8_data);
+    } else {
+      node = free_nodes_.append_child(pugi::node_pi);
+      if (node && !(node.set_name(utf8_target.c_str()) && node.set_value(utf8_data.c_str()))) {
+        node = pugi::xml_node();
+      }
+    }
+    return Wrap(node);
+  }
+
+  DomNodePtr CreateElement(WideStringView name) override {
+    pugi::xml_node node = free_nodes_.append_child(pugi::node_element);
+    if (node && !node.set_name(Utf16ToUtf8(name).c_str())) node = pugi::xml_node();
+    return Wrap(node);
+  }
+
+  DomNodePtr CreateTextNode(WideStringView text) override {
+    pugi::xml_node node = free_nodes_.append_child(pugi::node_pcdata);
+    if (node && !node.set_value(Utf16ToUtf8(text).c_str())) node = pugi::xml_node();
+    return Wrap(node);
+  }
+
+  HRESULT Load(const WideString& path) override {
+    std::string bytes;
+    document_.reset();
+    if (platform::ReadWholeFile(path, &bytes) < 0) return S_FALSE;
+    const pugi::xml_parse_result parsed =
+        document_.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
+    if (!parsed || !HasSingleRoot(document_)) {
+      document_.reset();
+      return S_FALSE;
+    }
+    return S_OK;
+  }
+
+  HRESULT Save(const WideString& path) override {
+    const bool utf16 = DeclaredEncodingIsUtf16();
+    StringWriter writer;
+    unsigned int flags = pugi::format_raw | pugi::format_no_declaration;
+    if (utf16) flags |= pugi::format_write_bom;
+    document_.save(writer, "", flags, utf16 ? pugi::encoding_utf16_le : pugi::encoding_utf8);
+    return platform::WriteWholeFile(path, writer.bytes);
+  }
+
+  // Moves a free node into the tree under `parent`; `child` then refers to it there.
+  HRESULT Append(pugi::xml_node parent, PugiNode& child, pugi::xml_node* placed) {
+    pugi::xml_node node = child.node();
+    if (parent == document_ && node.type() == pugi::node_element && document_.document_element()) {
+      return E_FAIL;  // a document has one root element
+    }
+    if (node.root() == free_nodes_) {
+      *placed = parent.append_copy(node);
+      if (!*placed) return E_FAIL;
+      free_nodes_.remove_child(node);
+    } else {
+      *placed = parent.append_move(node);
+      if (!*placed) return E_FAIL;
+    }
+    return S_OK;
+  }
+
+ private:
+  DomNodePtr Wrap(pugi::xml_node node) {
+    return node ? std::make_unique<PugiNode>(*this, node) : nullptr;
+  }
+
+  bool DeclaredEncodingIsUtf16() const {
+    for (pugi::xml_node node : document_.children()) {
+      if (node.type() == pugi::node_declaration) {
+        return EqualsIgnoringCase(node.attribute("encoding").value(), "UTF-16");
+      }
+    }
+    return false;
+  }
+
+  pugi::xml_document document_;
+  // pugixml has no nodes outside a tree; created nodes wait here until appended.
+  pugi::xml_document free_nodes_;
+};
+
+HRESULT PugiNode::AppendChild(DomNode& child) {
+  auto& pugi_child = static_cast<PugiNode&>(child);
+  pugi::xml_node placed;
+  const HRESULT result = document_.Append(node_, pugi_child, &placed);
+  if (result >= 0) pugi_child.Rebind(placed);
+  return result;
+}
+
+}  // namespace
+
+HRESULT CreateDomDocument(std::unique_ptr<DomDocument>* document) {
+  *document = std::make_unique<PugiDocument>();
+  return S_OK;
+}
+
+}  // namespace orvel::xml

@@ -1,0 +1,137 @@
+#include "xml/xml_document_helper.h"
+
+#include "platform/file_system.h"
+#include "platform/narrow_text.h"
+
+namespace orvel::xml {
+namespace {
+
+// A file that is removed when the save that made it does not complete.
+class TemporaryFile {
+ public:
+  ~TemporaryFile() {
+    if (!path.empty()) platform::RemoveFile(path);
+  }
+  WideString path;
+};
+
+}  // namespace
+
+WideString XmlDocumentHelper::Name(const char* narrow) {
+  return narrow != nullptr ? platform::NarrowToWide(narrow) : WideString();
+}
+
+XmlDocumentHelper::XmlDocumentHelper() { creation_result_ = Create(); }
+
+HRESULT XmlDocumentHelper::Reset() {
+  current_attributes_.reset();
+  document_.reset();
+  creation_result_ = Create();
+  return creation_result_;
+}
+
+HRESULT XmlDocumentHelper::Create() {
+  HRESULT result = CreateDomDocument(&document_);
+  if (result < 0) {
+    document_.reset();
+    return result;
+  }
+  DomNodePtr declaration =
+      document_->CreateProcessingInstruction(ORVEL_WIDE("xml"), ORVEL_WIDE("version='1.0'"));
+  if (!declaration) return E_FAIL;
+  DomNodePtr document_node = document_->AsNode();
+  result = document_node ? document_node->AppendChild(*declaration) : E_FAIL;
+  if (result < 0) return result;
+  // Without its encoding the declaration still stands; that is not reported.
+  DomAttributesPtr pseudo_attributes;
+  if (declaration->GetAttributes(&pseudo_attributes) >= 0 && pseudo_attributes) {
+    pseudo_attributes->SetValue(ORVEL_WIDE("encoding"), ORVEL_WIDE("UTF-16"));
+  }
+  return result;
+}
+
+HRESULT XmlDocumentHelper::SelectElement(DomNode* element) {
+  if (element == nullptr) return E_FAIL;
+  current_attributes_.reset();
+  return element->GetAttributes(&current_attributes_) < 0 ? E_FAIL : S_OK;
+}
+
+HRESULT XmlDocumentHelper::ClearSelection() {
+  current_attributes_.reset();
+  return S_OK;
+}
+
+DomNodePtr XmlDocumentHelper::CreateRootElement(const char* name) {
+  if (!document_) return nullptr;
+  DomNodePtr document_node = document_->AsNode();
+  if (!document_node) return nullptr;
+  DomNodePtr element = document_->CreateElement(Name(name));
+  if (!element || document_node->AppendChild(*element) < 0) return nullptr;
+  current_attributes_.reset();
+  return element;
+}
+
+DomNodePtr XmlDocumentHelper::CreateChildElement(DomNode* parent, const char* name) {
+  if (parent == nullptr || !document_) return nullptr;
+  DomNodePtr element = document_->CreateElement(Name(name));
+  if (!element) return nullptr;
+  if (DomNodePtr line_break = document_->CreateTextNode(ORVEL_WIDE("\r\n"))) {
+    parent->AppendChild(*line_break);
+  }
+  if (parent->AppendChild(*element) < 0) return nullptr;
+  current_attributes_.reset();
+  return element;
+}
+
+DomNodePtr XmlDocumentHelper::FindRoot(const char* name) {
+  if (!document_) return nullptr;
+  DomNodePtr document_node = document_->AsNode();
+  return FindChild(document_node.get(), name);
+}
+
+DomNodePtr XmlDocumentHelper::FindChild(DomNode* node, const char* name) {
+  if (node == nullptr) return nullptr;
+  DomNodePtr found;
+  if (node->SelectSingleNode(Name(name), &found) < 0) return nullptr;
+  return found;
+}
+
+DomNodeListPtr XmlDocumentHelper::FindChildren(DomNode* node, const char* name) {
+  if (node == nullptr) return nullptr;
+  DomNodeListPtr found;
+  if (node->SelectNodes(Name(name), &found) < 0) return nullptr;
+  return found;
+}
+
+HRESULT XmlDocumentHelper::LoadFileA(const char* path) {
+  if (path == nullptr) return E_INVALIDARG;
+  const WideString wide = platform::NarrowToWide(path);
+  return LoadFileW(wide.c_str());
+}
+
+HRESULT XmlDocumentHelper::LoadFileW(const WideChar* path) {
+  if (path == nullptr) return E_INVALIDARG;
+  if (!document_) return E_FAIL;
+  return document_->Load(WideString(path));
+}
+
+HRESULT XmlDocumentHelper::SaveFileA(const char* path) {
+  if (path == nullptr) return E_INVALIDARG;
+  const WideString wide = platform::NarrowToWide(path);
+  return SaveFileW(wide.c_str());
+}
+
+HRESULT XmlDocumentHelper::SaveFileW(const WideChar* path) {
+  if (path == nullptr) return E_INVALIDARG;
+  if (!document_) return E_FAIL;
+  const WideString target(path);
+  TemporaryFile temporary;
+  if (platform::CreateFileBeside(target, &temporary.path) < 0) return E_FAIL;
+  HRESULT result = document_->Save(temporary.path);
+  if (result < 0) return result;
+  result = platform::ReplaceFile(temporary.path, target);
+  if (result >= 0) temporary.path.clear();  // it is the target now
+  return result;
+}
+
+}  // namespace orvel::xml

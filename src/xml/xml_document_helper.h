@@ -1,0 +1,80 @@
+// The host's XML document, and the attribute set of its current element,
+// which every typed attribute read and write addresses.
+//
+// Names and narrow paths arrive in the system's narrow encoding and reach the
+// DOM as UTF-16. Returned elements and node lists belong to the caller.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "orvel_subtitle.h"
+#include "text/wide_string.h"
+#include "xml/dom.h"
+
+namespace orvel::xml {
+
+class XmlDocumentHelper {
+ public:
+  // A new document holding only the declaration (version 1.0, encoding
+  // UTF-16), no element current. Without a DOM the object holds no document,
+  // and every operation fails with its usual failure result.
+  XmlDocumentHelper();
+  XmlDocumentHelper(const XmlDocumentHelper&) = delete;
+  XmlDocumentHelper& operator=(const XmlDocumentHelper&) = delete;
+
+  HRESULT creation_result() const { return creation_result_; }
+  bool HasDocument() const { return document_ != nullptr; }
+  // Discards the document and creates it anew, as at construction.
+  HRESULT Reset();
+
+  HRESULT SelectElement(DomNode* element);
+  HRESULT ClearSelection();
+
+  DomNodePtr CreateRootElement(const char* name);
+  // Puts a CR LF text node ahead of every element it creates.
+  DomNodePtr CreateChildElement(DomNode* parent, const char* name);
+  DomNodePtr FindRoot(const char* name);
+  DomNodePtr FindChild(DomNode* node, const char* name);
+  DomNodeListPtr FindChildren(DomNode* node, const char* name);
+
+  // The DOM's result, unchanged: S_FALSE for a file that cannot be read or parsed.
+  HRESULT LoadFileA(const char* path);
+  HRESULT LoadFileW(const WideChar* path);
+  // Writes a new file beside the target and moves it over the target only
+  // once complete: a failed save leaves the earlier file as it was.
+  HRESULT SaveFileA(const char* path);
+  HRESULT SaveFileW(const WideChar* path);
+
+  // Typed attributes of the current element. Text readers take the
+  // destination's capacity in `length` and return the size needed there.
+  HRESULT GetAttributeTextA(const char* name, char* destination, std::int32_t* length);
+  HRESULT GetAttributeTextW(const char* name, WideChar* destination, std::int32_t* length);
+  HRESULT GetAttributeBool(const char* name, std::uint8_t* value);
+  HRESULT GetAttributeInt32(const char* name, std::uint32_t* value);
+  HRESULT GetAttributeInt32(const char* name, std::int32_t* value);
+  HRESULT GetAttributeFloat(const char* name, float* value);
+  HRESULT GetAttributeInt64(const char* name, std::int64_t* value);
+  HRESULT SetAttributeTextA(const char* name, const char* value);
+  HRESULT SetAttributeTextW(const char* name, const WideChar* value);
+  HRESULT SetAttributeBool(const char* name, std::uint8_t value);
+  HRESULT SetAttributeInt32(const char* name, std::int32_t value);
+  HRESULT SetAttributeUInt32(const char* name, std::uint32_t value);
+  HRESULT SetAttributeFloat(const char* name, float value);
+  HRESULT SetAttributeInt64(const char* name, std::int64_t value);
+
+ private:
+  // A narrow name as the DOM takes it; null is the empty name.
+  static WideString Name(const char* narrow);
+  HRESULT Create();
+  HRESULT SetAttribute(const char* name, WideStringView value);
+  // Reads a boolean or number as narrow text into a 260-byte buffer.
+  template <typename T, typename Parse>
+  HRESULT GetAttributeNumber(const char* name, T* value, Parse parse);
+
+  std::unique_ptr<DomDocument> document_;
+  DomAttributesPtr current_attributes_;
+  HRESULT creation_result_ = E_FAIL;
+};
+
+}  // namespace orvel::xml

@@ -1,0 +1,127 @@
+#include "xml/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace orvel::xml {
+namespace {
+
+TEST(NumberText, FloatsAreWrittenAsPercentPointSixG) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {24.0f, "24"},          {0.5f, "0.5"},           {0.1f, "0.1"},
+      {-3.0f, "-3"},          {0.00001f, "1e-05"},     {1000000.0f, "1e+06"},
+      {123.4567f, "123.457"}, {2.0f / 3.0f, "0.666667"}, {0.0001f, "0.0001"},
+      {999999.0f, "999999"},  {9999995.0f, "1e+07"},   {-0.0f, "-0"},
+      {0.9f, "0.9"},          {3.4028235e38f, "3.40282e+38"},
+      {1.0e-45f, "1.4013e-45"},
+      {std::numeric_limits<float>::infinity(), "inf"},
+      {-std::numeric_limits<float>::infinity(), "-inf"},
+  };
+  for (const Case& c : cases) {
+    NumberBuffer buffer;
+    EXPECT_EQ(FormatFloat(c.value, buffer), c.text);
+    EXPECT_STREQ(buffer.data(), c.text);
+  }
+}
+
+TEST(NumberText, IntegersAreWrittenInPlainDecimal) {
+  NumberBuffer buffer;
+  EXPECT_EQ(FormatInt32(-1, buffer), "-1");
+  EXPECT_EQ(FormatInt32(INT32_MIN, buffer), "-2147483648");
+  EXPECT_EQ(FormatUInt32(0xFF000000u, buffer), "4278190080");
+  EXPECT_EQ(FormatUInt32(0, buffer), "0");
+  EXPECT_EQ(FormatInt64(INT64_MIN, buffer), "-9223372036854775808");
+  EXPECT_EQ(FormatInt64(INT64_MAX, buffer), "9223372036854775807");
+  EXPECT_STREQ(FormatBool(0), "false");
+  EXPECT_STREQ(FormatBool(1), "true");
+  EXPECT_STREQ(FormatBool(128), "true");
+}
+
+TEST(NumberText, Int32ReadingRules) {
+  struct Case {
+    const char* text;
+    std::uint32_t value;
+  };
+  const Case cases[] = {
+      {"#FF8000", 16744448},     {"#ff8000", 16744448},   {"#0x10", 16},
+      {"#0X10", 16},             {"#-1", 0xFFFFFFFF},     {"#-10", 0xFFFFFFF0},
+      {"#100000000", 0xFFFFFFFF}, {"#-100000000", 0xFFFFFFFF}, {"# ff", 255},
+      {"#", 0},                  {"#0x", 0},              {"#zz", 0},
+      {" #10", 0},               {"255", 255},            {" 42", 42},
+      {"\t\n\v\f\r+7", 7},       {"12abc", 12},           {"abc", 0},
+      {"", 0},                   {"-1", 0xFFFFFFFF},      {"2147483647", 2147483647},
+      {"2147483648", 2147483647}, {"4294967295", 2147483647},
+      {"-2147483648", 0x80000000}, {"-3000000000", 0x80000000},
+      {"99999999999999999999999", 2147483647}, {"--1", 0}, {"- 1", 0},
+      {"0x10", 0},               {"007", 7},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseInt32(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(NumberText, Int64ReadingRules) {
+  EXPECT_EQ(ParseInt64("-9223372036854775808"), INT64_MIN);
+  EXPECT_EQ(ParseInt64("-9223372036854775809"), INT64_MIN);
+  EXPECT_EQ(ParseInt64("9223372036854775807"), INT64_MAX);
+  EXPECT_EQ(ParseInt64("18446744073709551616"), INT64_MAX);
+  EXPECT_EQ(ParseInt64(" -12x"), -12);
+  EXPECT_EQ(ParseInt64("#10"), 0);  // no hexadecimal form for 64-bit values
+  EXPECT_EQ(ParseInt64(""), 0);
+}
+
+TEST(NumberText, BooleanIsTrueOnlyForTheWordTrue) {
+  struct Case {
+    const char* text;
+    std::uint8_t value;
+  };
+  const Case cases[] = {{"true", 1}, {"TRUE", 1}, {"True", 1}, {"tRuE", 1}, {"false", 0},
+                        {"1", 0},    {"yes", 0},  {" true", 0}, {"true ", 0}, {"", 0},
+                        {"truee", 0}, {"t", 0}};
+  for (const Case& c : cases) EXPECT_EQ(ParseBool(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(NumberText, FloatReadingRules) {
+  struct Case {
+    const char* text;
+    float value;
+  };
+  const Case cases[] = {
+      {"123.457", 123.457f}, {"0.5", 0.5f},     {" -2", -2.0f},  {"+1.5", 1.5f},
+      {".25", 0.25f},        {"5.", 5.0f},      {"1e3", 1000.0f}, {"1E-2", 0.01f},
+      {"1e", 1.0f},          {"2.5x", 2.5f},    {"0x1p4", 16.0f}, {"0X.8", 0.5f},
+      {"-0x10", -16.0f},     {"0x", 0.0f},      {"0xg", 0.0f},   {"abc", 0.0f},
+      {"", 0.0f},            {"--1", 0.0f},     {"1e-50", 0.0f}, {"1e-999", 0.0f},
+      {"0,5", 0.0f},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseFloat(c.text), c.value) << '"' << c.text << '"';
+
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(ParseFloat("1e39"), inf);
+  EXPECT_EQ(ParseFloat("-1e39"), -inf);
+  EXPECT_EQ(ParseFloat("1e999"), inf);
+  EXPECT_EQ(ParseFloat("0x1p99999"), inf);
+  EXPECT_EQ(ParseFloat("inf"), inf);
+  EXPECT_EQ(ParseFloat("-Infinity"), -inf);
+  EXPECT_TRUE(std::isnan(ParseFloat("nan")));
+  EXPECT_TRUE(std::isnan(ParseFloat("NAN(123)")));
+  // Just above the largest float still rounds to it; half an ulp beyond is infinite.
+  EXPECT_EQ(ParseFloat("3.4028235e38"), std::numeric_limits<float>::max());
+  EXPECT_EQ(ParseFloat("3.40282356e38"), std::numeric_limits<float>::max());
+  EXPECT_EQ(ParseFloat("3.4028236e38"), inf);
+}
+
+TEST(NumberText, SixSignificantDigitsSurviveAWriteAndARead) {
+  NumberBuffer buffer;
+  EXPECT_EQ(ParseFloat(FormatFloat(123.4567f, buffer)), 123.457f);
+  EXPECT_EQ(ParseFloat(FormatFloat(0.9f, buffer)), 0.9f);
+}
+
+}  // namespace
+}  // namespace orvel::xml

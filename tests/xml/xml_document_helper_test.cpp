@@ -1,0 +1,379 @@
+#include "xml/xml_document_helper.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "support/temp_dir.h"
+#include "text/utf8.h"
+
+namespace orvel::xml {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::Wide;
+using testing::WriteBytes;
+
+constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+
+// Switches the process locale for one test and restores it afterwards.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* name) : saved_(std::setlocale(LC_ALL, nullptr)) {
+    active_ = std::setlocale(LC_ALL, name) != nullptr;
+  }
+  ~ScopedLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
+  bool active() const { return active_; }
+
+ private:
+  std::string saved_;
+  bool active_ = false;
+};
+
+class XmlHelper : public ::testing::Test {
+ protected:
+  // The document as the file holds it, after the byte order mark, in UTF-8.
+  std::string SavedText() {
+    const auto path = dir_ / "saved.xml";
+    EXPECT_EQ(document_.SaveFileW(Wide(path).c_str()), S_OK);
+    const std::string bytes = ReadBytes(path);
+    if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xFE") != 0) {
+      ADD_FAILURE() << "no UTF-16 little-endian byte order mark";
+      return bytes;
+    }
+    WideString units((bytes.size() - 2) / 2, WideChar{});
+    std::memcpy(units.data(), bytes.data() + 2, units.size() * 2);
+    return Utf16ToUtf8(units);
+  }
+
+  HRESULT LoadText(const std::string& utf8) {
+    const auto path = dir_ / "load.xml";
+    WriteBytes(path, utf8);
+    return document_.LoadFileW(Wide(path).c_str());
+  }
+
+  // A root element "R", current.
+  DomNodePtr CurrentRoot() {
+    DomNodePtr root = document_.CreateRootElement("R");
+    EXPECT_EQ(document_.SelectElement(root.get()), S_OK);
+    return root;
+  }
+
+  TempDir dir_;
+  XmlDocumentHelper document_;
+};
+
+TEST_F(XmlHelper, NewDocumentHoldsOnlyTheDeclarationAndNothingIsCurrent) {
+  EXPECT_EQ(document_.creation_result(), S_OK);
+  EXPECT_EQ(SavedText(), kDeclaration);
+  EXPECT_EQ(document_.FindRoot("xml"), nullptr);
+  EXPECT_EQ(document_.SetAttributeTextA("a", "b"), E_FAIL);
+}
+
+TEST_F(XmlHelper, ChildElementsArePrecededByLineBreaksAndAttributesKeepTheirOrder) {
+  DomNodePtr root = document_.CreateRootElement("R");
+  ASSERT_NE(root, nullptr);
+  DomNodePtr a = document_.CreateChildElement(root.get(), "A");
+  EXPECT_EQ(document_.SetAttributeTextA("x", "1"), E_FAIL);  // a new element is not current
+  ASSERT_EQ(document_.SelectElement(a.get()), S_OK);
+  EXPECT_EQ(document_.SetAttributeTextA("z", "1"), S_OK);
+  EXPECT_EQ(document_.SetAttributeTextA("y", "2"), S_OK);
+  EXPECT_EQ(document_.SetAttributeTextA("z", "3"), S_OK);  // replaces, keeps its place
+  DomNodePtr b = document_.CreateChildElement(root.get(), "B");
+  EXPECT_EQ(document_.SetAttributeTextA("x", "1"), E_FAIL);  // creation left nothing current
+  document_.CreateChildElement(b.get(), "C");
+  EXPECT_EQ(document_.CreateChildElement(nullptr, "D"), nullptr);
+  EXPECT_EQ(SavedText(), std::string(kDeclaration) +
+                             "<R>\r\n<A z=\"3\" y=\"2\"/>\r\n<B>\r\n<C/></B></R>");
+}
+
+TEST_F(XmlHelper, SelectingNothingFailsAndKeepsTheCurrentElement) {
+  DomNodePtr root = CurrentRoot();
+  EXPECT_EQ(document_.SelectElement(nullptr), E_FAIL);
+  EXPECT_EQ(document_.SetAttributeTextA("kept", "yes"), S_OK);
+  EXPECT_EQ(document_.ClearSelection(), S_OK);
+  EXPECT_EQ(document_.SetAttributeTextA("lost", "no"), E_FAIL);
+  EXPECT_EQ(SavedText(), std::string(kDeclaration) + "<R kept=\"yes\"/>");
+}
+
+TEST_F(XmlHelper, ADocumentTakesOneRootElement) {
+  DomNodePtr first = document_.CreateRootElement("First");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(document_.CreateRootElement("Second"), nullptr);
+  EXPECT_EQ(SavedText(), std::string(kDeclaration) + "<First/>");
+}
+
+TEST_F(XmlHelper, QueriesMatchChildElementsByExactNameInDocumentOrder) {
+  ASSERT_EQ(LoadText("<Title><Font n='1'/><x/><Font n='2'/><font n='3'/><?Font pi?></Title>"), S_OK);
+  DomNodePtr title = document_.FindRoot("Title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(document_.FindRoot("title"), nullptr);
+  EXPECT_EQ(document_.FindChild(title.get(), "FONT"), nullptr);
+  EXPECT_EQ(document_.FindChild(nullptr, "Font"), nullptr);
+
+  DomNodePtr first = document_.FindChild(title.get(), "Font");
+  ASSERT_EQ(document_.SelectElement(first.get()), S_OK);
+  std::int32_t n = 0;
+  EXPECT_EQ(document_.GetAttributeInt32("n", &n), S_OK);
+  EXPECT_EQ(n, 1);
+
+  DomNodeListPtr fonts = document_.FindChildren(title.get(), "Font");
+  ASSERT_NE(fonts, nullptr);
+  ASSERT_EQ(fonts->Length(), 2);
+  for (std::int32_t expected : {1, 2}) {
+    DomNodePtr font = fonts->NextNode();
+    ASSERT_EQ(document_.SelectElement(font.get()), S_OK);
+    document_.GetAttributeInt32("n", &n);
+    EXPECT_EQ(n, expected);
+  }
+  EXPECT_EQ(fonts->NextNode(), nullptr);
+  DomNodeListPtr none = document_.FindChildren(title.get(), "Missing");
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->Length(), 0);
+  EXPECT_EQ(none->NextNode(), nullptr);
+}
+
+TEST_F(XmlHelper, FilesThatCannotBeReadOrParsedGiveSFalseAndAnEmptyDocument) {
+  const struct {
+    const char* what;
+    const char* text;
+  } cases[] = {
+      {"not XML", "hello"},
+      {"empty", ""},
+      {"unclosed", "<Title><Font></Title>"},
+      {"two roots", "<Title/><Title/>"},
+      {"text outside the root", "<Title/>stray"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(LoadText("<Title/>"), S_OK);
+    EXPECT_EQ(LoadText(c.text), S_FALSE);
+    EXPECT_EQ(document_.FindRoot("Title"), nullptr);
+  }
+  EXPECT_EQ(document_.LoadFileW(Wide(dir_ / "missing.xml").c_str()), S_FALSE);
+  EXPECT_EQ(document_.LoadFileW(Wide(dir_.path()).c_str()), S_FALSE);  // a directory
+  EXPECT_EQ(document_.LoadFileW(nullptr), E_INVALIDARG);
+}
+
+TEST_F(XmlHelper, ALoadReplacesTheWholeDocument) {
+  DomNodePtr built = document_.CreateRootElement("Built");
+  ASSERT_EQ(LoadText("<First/>"), S_OK);
+  EXPECT_EQ(document_.FindRoot("Built"), nullptr);
+  ASSERT_EQ(LoadText("<Second/>"), S_OK);
+  EXPECT_EQ(document_.FindRoot("First"), nullptr);
+  EXPECT_NE(document_.FindRoot("Second"), nullptr);
+}
+
+TEST_F(XmlHelper, NarrowAndWidePathsNameTheSameFile) {
+  ScopedLocale locale("C");  // narrow text is UTF-8
+  const auto path = dir_ / "caf\xC3\xA9.xml";
+  WriteBytes(path, "<Narrow/>");
+  EXPECT_EQ(document_.LoadFileA(path.string().c_str()), S_OK);
+  EXPECT_NE(document_.FindRoot("Narrow"), nullptr);
+  WriteBytes(path, "<Wide/>");
+  EXPECT_EQ(document_.LoadFileW(Wide(path).c_str()), S_OK);
+  EXPECT_NE(document_.FindRoot("Wide"), nullptr);
+}
+
+TEST_F(XmlHelper, OnlyTheNamedFileIsRead) {
+  const auto secret = dir_ / "secret.txt";
+  WriteBytes(secret, "SECRET");
+  const std::string url = "file://" + secret.string();
+  ASSERT_EQ(LoadText("<!DOCTYPE Title [<!ENTITY x SYSTEM '" + url + "'>"
+                     "<!ENTITY y 'inner'>]><Title a='&x;' b='&y;' c='&amp;&#65;'/>"),
+            S_OK);
+  DomNodePtr title = document_.FindRoot("Title");
+  ASSERT_EQ(document_.SelectElement(title.get()), S_OK);
+  for (const char* name : {"a", "b"}) {
+    WideChar value[64];
+    std::int32_t length = 64;
+    document_.GetAttributeTextW(name, value, &length);
+    EXPECT_EQ(Utf16ToUtf8(value).find("SECRET"), std::string::npos);
+  }
+  WideChar value[8];
+  std::int32_t length = 8;
+  EXPECT_EQ(document_.GetAttributeTextW("c", value, &length), S_OK);
+  EXPECT_EQ(WideString(value), ORVEL_WIDE("&A"));
+}
+
+TEST_F(XmlHelper, LineBreaksInAttributeValuesSurviveASaveAndALoad) {
+  DomNodePtr root = CurrentRoot();
+  EXPECT_EQ(document_.SetAttributeTextW("s", ORVEL_WIDE("one\ntwo\r\nthree\tend")), S_OK);
+  const std::string text = SavedText();
+  EXPECT_NE(text.find("one&#10;two&#13;&#10;three"), std::string::npos) << text;
+  ASSERT_EQ(document_.LoadFileW(Wide(dir_ / "saved.xml").c_str()), S_OK);
+  DomNodePtr loaded = document_.FindRoot("R");
+  ASSERT_EQ(document_.SelectElement(loaded.get()), S_OK);
+  WideChar value[64];
+  std::int32_t length = 64;
+  EXPECT_EQ(document_.GetAttributeTextW("s", value, &length), S_OK);
+  EXPECT_EQ(WideString(value), ORVEL_WIDE("one\ntwo\r\nthree\tend"));
+}
+
+TEST_F(XmlHelper, TextReadersReportTheSizeNeededAndCopyOnlyWhatFits) {
+  DomNodePtr root = CurrentRoot();
+  document_.SetAttributeTextW("v", ORVEL_WIDE("Hello"));
+  struct Case {
+    const char* name;
+    bool destination;
+    std::int32_t capacity;
+    HRESULT result;
+    std::int32_t length;
+    const char* text;  // what the destination holds afterwards
+  };
+  const Case cases[] = {
+      {"v", false, 0, S_OK, 6, "untouched"},
+      {"v", true, 5, E_INVALIDARG, 6, ""},
+      {"v", true, 6, S_OK, 6, "Hello"},
+      {"v", true, 0, E_INVALIDARG, 6, "untouched"},
+      {"missing", true, 0, E_FAIL, 0, "untouched"},
+      {"missing", true, 8, E_FAIL, 0, ""},
+      {"missing", false, 8, E_FAIL, 0, "untouched"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " capacity " + std::to_string(c.capacity));
+    WideChar wide[16];
+    char narrow[16];
+    for (WideChar& unit : wide) unit = 'u';
+    std::memset(narrow, 'u', sizeof narrow);
+    std::int32_t wide_length = c.capacity, narrow_length = c.capacity;
+    EXPECT_EQ(document_.GetAttributeTextW(c.name, c.destination ? wide : nullptr, &wide_length), c.result);
+    EXPECT_EQ(document_.GetAttributeTextA(c.name, c.destination ? narrow : nullptr, &narrow_length), c.result);
+    EXPECT_EQ(wide_length, c.length);
+    EXPECT_EQ(narrow_length, c.length);
+    if (std::string(c.text) == "untouched") {
+      EXPECT_EQ(wide[0], 'u');
+      EXPECT_EQ(narrow[0], 'u');
+    } else {
+      EXPECT_EQ(Utf16ToUtf8(wide), c.text);
+      EXPECT_STREQ(narrow, c.text);
+    }
+  }
+  EXPECT_EQ(document_.GetAttributeTextW("v", nullptr, nullptr), E_INVALIDARG);
+  document_.ClearSelection();
+  std::int32_t length = 99;
+  EXPECT_EQ(document_.GetAttributeTextW("v", nullptr, &length), E_FAIL);
+  EXPECT_EQ(length, 99);  // without a current element nothing is written
+}
+
+TEST_F(XmlHelper, TypedReadersGiveZeroOnFailure) {
+  DomNodePtr root = CurrentRoot();
+  document_.SetAttributeTextA("empty", "");
+  document_.SetAttributeTextA("long", std::string(300, '7').c_str());
+  document_.SetAttributeTextA("fits", std::string(259, '0').c_str());
+  struct Case {
+    const char* name;
+    HRESULT result;
+  };
+  for (const Case& c : {Case{"missing", E_FAIL}, {"empty", S_OK}, {"long", E_INVALIDARG}, {"fits", S_OK}}) {
+    SCOPED_TRACE(c.name);
+    std::uint8_t flag = 9;
+    std::int32_t number = 9;
+    float real = 9;
+    std::int64_t wide_number = 9;
+    EXPECT_EQ(document_.GetAttributeBool(c.name, &flag), c.result);
+    EXPECT_EQ(document_.GetAttributeInt32(c.name, &number), c.result);
+    EXPECT_EQ(document_.GetAttributeFloat(c.name, &real), c.result);
+    EXPECT_EQ(document_.GetAttributeInt64(c.name, &wide_number), c.result);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(real, 0.0f);
+    EXPECT_EQ(wide_number, 0);
+  }
+  document_.ClearSelection();
+  std::int32_t number = 9;
+  EXPECT_EQ(document_.GetAttributeInt32("empty", &number), E_FAIL);
+  EXPECT_EQ(number, 0);
+}
+
+TEST_F(XmlHelper, TypedValuesRoundTripThroughTheirTexts) {
+  DomNodePtr root = CurrentRoot();
+  document_.SetAttributeBool("b", 128);
+  document_.SetAttributeUInt32("u", 0xFF000000u);
+  document_.SetAttributeInt32("i", -1);
+  document_.SetAttributeInt64("l", INT64_MIN);
+  document_.SetAttributeFloat("f", 123.4567f);
+  EXPECT_EQ(SavedText(), std::string(kDeclaration) +
+                             "<R b=\"true\" u=\"4278190080\" i=\"-1\" l=\"-9223372036854775808\" "
+                             "f=\"123.457\"/>");
+  std::uint32_t u = 0;
+  std::int64_t l = 0;
+  float f = 0;
+  EXPECT_EQ(document_.GetAttributeInt32("u", &u), S_OK);
+  EXPECT_EQ(u, 2147483647u);  // the reader clamps to the signed range
+  EXPECT_EQ(document_.GetAttributeInt64("l", &l), S_OK);
+  EXPECT_EQ(l, INT64_MIN);
+  EXPECT_EQ(document_.GetAttributeFloat("f", &f), S_OK);
+  EXPECT_EQ(f, 123.457f);
+}
+
+TEST_F(XmlHelper, NarrowTextIsMeasuredInBytesOfTheNarrowEncoding) {
+  ScopedLocale locale("zh_CN.GBK");
+  ASSERT_TRUE(locale.active()) << "test locale zh_CN.GBK missing (LOCPATH)";
+  DomNodePtr root = CurrentRoot();
+  document_.SetAttributeTextW("v", ORVEL_WIDE("\u4E2D\u6587\u5B57"));
+  char narrow[8];
+  std::int32_t length = 6;
+  EXPECT_EQ(document_.GetAttributeTextA("v", narrow, &length), E_INVALIDARG);
+  EXPECT_EQ(length, 7);
+  EXPECT_EQ(document_.GetAttributeTextA("v", narrow, &length), S_OK);
+  EXPECT_STREQ(narrow, "\xD6\xD0\xCE\xC4\xD7\xD6");
+  EXPECT_EQ(document_.SetAttributeTextA("n", "\xD6\xD0"), S_OK);
+  WideChar wide[4];
+  length = 4;
+  EXPECT_EQ(document_.GetAttributeTextW("n", wide, &length), S_OK);
+  EXPECT_EQ(WideString(wide), WideString{0x4E2D});
+}
+
+TEST_F(XmlHelper, NumbersIgnoreTheProcessLocale) {
+  ScopedLocale locale("de_DE.UTF-8");
+  ASSERT_TRUE(locale.active()) << "test locale de_DE.UTF-8 missing (LOCPATH)";
+  char printed[8];
+  std::snprintf(printed, sizeof printed, "%.1f", 0.5);
+  ASSERT_STREQ(printed, "0,5");  // the locale is really in force
+  DomNodePtr root = CurrentRoot();
+  document_.SetAttributeFloat("f", 0.5f);
+  document_.SetAttributeTextA("g", "1.25");
+  EXPECT_EQ(SavedText(), std::string(kDeclaration) + "<R f=\"0.5\" g=\"1.25\"/>");
+  float g = 0;
+  EXPECT_EQ(document_.GetAttributeFloat("g", &g), S_OK);
+  EXPECT_EQ(g, 1.25f);
+}
+
+TEST_F(XmlHelper, AFailedSaveLeavesTheEarlierFileAndNoTemporaryFile) {
+  DomNodePtr root = CurrentRoot();
+  document_.SetAttributeTextA("new", "1");
+  const auto existing = dir_ / "existing.xml";
+  WriteBytes(existing, "earlier document");
+  std::filesystem::create_directory(dir_ / "folder");
+  const auto before = testing::FileNames(dir_.path());
+
+  EXPECT_LT(document_.SaveFileW(Wide(dir_ / "folder").c_str()), 0);  // a directory
+  EXPECT_LT(document_.SaveFileW(Wide(dir_ / "missing" / "x.xml").c_str()), 0);
+  EXPECT_LT(document_.SaveFileW(nullptr), 0);
+  EXPECT_LT(document_.SaveFileA(nullptr), 0);
+  EXPECT_EQ(ReadBytes(existing), "earlier document");
+  EXPECT_EQ(testing::FileNames(dir_.path()), before);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "folder"));
+}
+
+TEST_F(XmlHelper, ASaveReplacesTheFileAndKeepsItsPermissions) {
+  DomNodePtr root = CurrentRoot();
+  const auto existing = dir_ / "existing.xml";
+  WriteBytes(existing, "earlier document");
+  ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
+  EXPECT_EQ(document_.SaveFileA(existing.c_str()), S_OK);
+  EXPECT_NE(ReadBytes(existing), "earlier document");
+  struct stat info;
+  ASSERT_EQ(::stat(existing.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(testing::FileNames(dir_.path()), std::vector<std::string>{"existing.xml"});
+}
+
+}  // namespace
+}  // namespace orvel::xml
