@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build and the tests need, if any is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libpugixml-dev locales)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libpugixml-dev locales)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,290 @@
+// Saving and loading documents through the public interfaces, with the
+// recording engine showing what a load hands over.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/call_log.h"
+#include "support/hosts.h"
+#include "support/temp_dir.h"
+#include "title/title_host.h"
+
+namespace orvel::testing {
+namespace {
+
+using WideText = std::basic_string<OrvelWideChar>;
+
+const std::filesystem::path kData = ORVEL_TEST_DATA_DIR;
+
+DumperHost DefaultWriterWithOneEntry() {
+  DumperHost writer = NewDumper();
+  writer->AddSubtitle(1, ORVEL_WIDE("Hello"), 0, 2000, 0.5f, 0.9f);
+  return writer;
+}
+
+// The set records of the last transfer, by name.
+template <typename Record>
+Record LastSet(const std::vector<Call>& calls, const std::string& name) {
+  for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+    if (it->name == name) return it->As<Record>();
+  }
+  ADD_FAILURE() << "no " << name;
+  return Record{};
+}
+
+std::vector<std::string> Names(const std::vector<Call>& calls) {
+  std::vector<std::string> names;
+  for (const Call& call : calls) names.push_back(call.name);
+  return names;
+}
+
+class SaveLoad : public ::testing::Test {
+ protected:
+  void SetUp() override { TakeCalls(); }
+  WideText Path(const std::string& name) const { return Wide(dir_ / name); }
+
+  TempDir dir_;
+};
+
+TEST_F(SaveLoad, DefaultStyleWithOneEntryIsTheHandWrittenDocument) {
+  DumperHost writer = DefaultWriterWithOneEntry();
+  ASSERT_EQ(writer->SaveToFileW(Path("saved.xml").c_str()), S_OK);
+  EXPECT_EQ(ReadBytes(dir_ / "saved.xml"), ReadBytes(kData / "default_one_entry.xml"));
+}
+
+TEST_F(SaveLoad, TheHandWrittenDocumentLoadsIntoAFreshReader) {
+  ParserHost reader = NewParser();
+  reader->SetCanvasSize(720, 576, 0);
+  TakeCalls();
+  ASSERT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), S_OK);
+  std::int32_t count = 0;
+  EXPECT_EQ(reader->GetSubtitleCount(&count), S_OK);
+  EXPECT_EQ(count, 1);
+  std::uint8_t face = 0, border = 0, shadow = 9;
+  std::int32_t alpha = 0;
+  reader->GetFaceEnable(&face);
+  reader->GetBorderEnable(&border);
+  reader->GetShadowEnable(&shadow);
+  reader->GetShadowAlpha(&alpha);
+  EXPECT_EQ(face, 1);
+  EXPECT_EQ(border, 1);
+  EXPECT_EQ(shadow, 0);
+  EXPECT_EQ(alpha, 255);
+
+  const std::vector<Call> transfer = TakeCalls();
+  ASSERT_EQ(transfer.size(), 14u);
+  const auto font = LastSet<TitleFontInfo>(transfer, "SetFontInfo");
+  EXPECT_EQ(WideText(font.name), ORVEL_WIDE("Arial"));
+  EXPECT_EQ(font.charset, 1);
+  EXPECT_EQ(font.height, 24.0f);
+  EXPECT_EQ(LastSet<TitleShadowInfo>(transfer, "SetShadowInfo").blur_radius, 3);
+  EXPECT_EQ(LastSet<TitleParagraphInfo>(transfer, "SetParagraphInfo").alignment, 6);
+  EXPECT_EQ(LastSet<TitleCanvasInfo>(transfer, "SetCanvasInfo").width, 720);
+  EXPECT_EQ(LastSet<TitleAspectInfo>(transfer, "SetAspectInfo").factor, 1.0f);
+
+  std::vector<std::uint32_t> pixels(720 * 576);
+  std::int64_t start = -1, end = -1;
+  EXPECT_EQ(reader->RenderSubtitle(0, pixels.data(), &start, &end), S_OK);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 2000);
+  const std::vector<Call> render = TakeCalls();
+  EXPECT_EQ(render[4].text, ORVEL_WIDE("Hello"));
+  const auto position = render[1].As<TitlePositionInfo>();
+  EXPECT_EQ(position.x, 160.0f);
+  EXPECT_EQ(position.y, 0.9f * 240.0f);
+}
+
+TEST_F(SaveLoad, ChangedStyleAndEntriesComeBackThroughAFile) {
+  DumperHost writer = NewDumper();
+  writer->SetFaceColor(0x00FF8000);
+  writer->SetFaceAlpha(-1);
+  writer->SetBorderColor(0xFF000000);  // beyond the signed range: comes back clamped
+  writer->SetBorderSize(0);
+  writer->SetShadowEnable(1);
+  writer->SetShadowColor(0x123456);
+  writer->SetShadowOffset(1.5f, -2.0f);
+  writer->SetFontName(ORVEL_WIDE("Liberation Sans"));
+  writer->SetFontCharset(128);
+  writer->SetAlignment(2);
+  writer->BeginSubtitleList(3);
+  writer->AddSubtitle(7, ORVEL_WIDE("second\nline"), INT64_MAX, INT64_MIN, -0.25f, 2.0f);
+  writer->AddSubtitle(7, nullptr, 5, 1, 0.0f, 0.0f);
+  writer->AddSubtitle(1, ORVEL_WIDE("\u00E9\u4E2D\U0001F600"), 1, 2, 0.1f, 0.2f);
+  ASSERT_EQ(writer->SaveToFileW(Path("styled.xml").c_str()), S_OK);
+
+  ParserHost reader = NewParser();
+  ASSERT_EQ(reader->LoadFromFileW(Path("styled.xml").c_str()), S_OK);
+  std::uint32_t face_color = 0, border_color = 0, shadow_color = 0;
+  std::int32_t face_alpha = 0;
+  reader->GetFaceColor(&face_color);
+  reader->GetFaceAlpha(&face_alpha);
+  reader->GetBorderColor(&border_color);
+  reader->GetShadowColor(&shadow_color);
+  EXPECT_EQ(face_color, 0x00FF8000u);
+  EXPECT_EQ(face_alpha, -1);
+  EXPECT_EQ(border_color, 0x7FFFFFFFu);
+  EXPECT_EQ(shadow_color, 0x123456u);
+
+  const std::vector<Call> transfer = TakeCalls();
+  const auto font = LastSet<TitleFontInfo>(transfer, "SetFontInfo");
+  EXPECT_EQ(WideText(font.name), ORVEL_WIDE("Liberation Sans"));
+  EXPECT_EQ(font.charset, 1);  // the character set is kept as a flag
+  const auto shadow = LastSet<TitleShadowInfo>(transfer, "SetShadowInfo");
+  EXPECT_EQ(shadow.offset_x, 1.5f);
+  EXPECT_EQ(shadow.offset_y, -2.0f);
+  EXPECT_EQ(LastSet<TitleBorderInfo>(transfer, "SetBorderInfo").size, 0);
+  EXPECT_EQ(LastSet<TitleParagraphInfo>(transfer, "SetParagraphInfo").alignment, 2);
+
+  struct Expected {
+    WideText text;
+    std::int64_t start, end;
+  };
+  const Expected expected[] = {{ORVEL_WIDE("second\r\nline"), INT64_MAX, INT64_MIN},
+                               {ORVEL_WIDE(""), 5, 1},
+                               {ORVEL_WIDE("\u00E9\u4E2D\U0001F600"), 1, 2}};
+  std::int32_t count = 0;
+  reader->GetSubtitleCount(&count);
+  ASSERT_EQ(count, 3);
+  std::uint32_t pixel = 0;
+  for (std::int32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    std::int64_t start = 0, end = 0;
+    EXPECT_EQ(reader->RenderSubtitle(i, &pixel, &start, &end), S_OK);
+    EXPECT_EQ(start, expected[i].start);
+    EXPECT_EQ(end, expected[i].end);
+    EXPECT_EQ(TakeCalls()[4].text, expected[i].text);
+  }
+}
+
+TEST_F(SaveLoad, AnEmptyListSavesNothing) {
+  DumperHost writer = NewDumper();
+  EXPECT_EQ(writer->SaveToFileW(Path("never.xml").c_str()), E_FAIL);
+  writer->AddSubtitle(1, ORVEL_WIDE("x"), 0, 1, 0, 0);
+  writer->BeginSubtitleList(5);
+  EXPECT_EQ(writer->SaveToFileA((dir_ / "never.xml").c_str()), E_FAIL);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
+TEST_F(SaveLoad, EachSaveWritesTheListOfItsMomentAndNarrowAndWidePathsAgree) {
+  DumperHost writer = DefaultWriterWithOneEntry();
+  ASSERT_EQ(writer->SaveToFileW(Path("first.xml").c_str()), S_OK);
+  writer->AddSubtitle(2, ORVEL_WIDE("World"), 3000, 4000, 0.5f, 0.9f);
+  ASSERT_EQ(writer->SaveToFileW(Path("second.xml").c_str()), S_OK);
+  ASSERT_EQ(writer->SaveToFileA((dir_ / "second-narrow.xml").c_str()), S_OK);
+  EXPECT_EQ(ReadBytes(dir_ / "first.xml"), ReadBytes(kData / "default_one_entry.xml"));
+  EXPECT_EQ(ReadBytes(dir_ / "second.xml"), ReadBytes(dir_ / "second-narrow.xml"));
+
+  ParserHost reader = NewParser();
+  ASSERT_EQ(reader->LoadFromFileA((dir_ / "second.xml").c_str()), S_OK);
+  std::int32_t count = 0;
+  reader->GetSubtitleCount(&count);
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(SaveLoad, AFailedSaveKeepsTheEarlierDocument) {
+  DumperHost writer = DefaultWriterWithOneEntry();
+  EXPECT_EQ(writer->SaveToFileW(Path("missing/x.xml").c_str()), E_FAIL);
+  std::filesystem::create_directory(dir_ / "folder");
+  EXPECT_EQ(writer->SaveToFileW(Path("folder").c_str()), E_FAIL);
+  EXPECT_EQ(writer->SaveToFileW(nullptr), E_FAIL);
+  EXPECT_EQ(writer->SaveToFileA(nullptr), E_FAIL);
+  EXPECT_EQ(FileNames(dir_.path()), std::vector<std::string>{"folder"});
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "folder"));
+}
+
+TEST_F(SaveLoad, LoadsThatFindNoDocumentSucceedAndChangeNothing) {
+  ParserHost reader = NewParser();
+  ASSERT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), S_OK);
+  TakeCalls();
+  WriteBytes(dir_ / "garbage.xml", "not a document");
+  WriteBytes(dir_ / "other-root.xml", "<Other/>");
+  WriteBytes(dir_ / "no-attributes.xml", "<Title><SubtitleList/></Title>");
+  for (const char* name : {"missing.xml", "garbage.xml", "other-root.xml", "no-attributes.xml"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(reader->LoadFromFileW(Path(name).c_str()), S_OK);
+    std::int32_t count = 0;
+    EXPECT_EQ(reader->GetSubtitleCount(&count), S_OK);
+    EXPECT_EQ(count, 1);
+  }
+  EXPECT_TRUE(TakeCalls().empty());  // the engine was not touched
+  EXPECT_EQ(reader->LoadFromFileW(nullptr), E_FAIL);
+  EXPECT_EQ(reader->LoadFromFileA(nullptr), E_FAIL);
+}
+
+TEST_F(SaveLoad, ADocumentWithoutEntryListReadsTheStyleOnly) {
+  ParserHost reader = NewParser();
+  ASSERT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), S_OK);
+  TakeCalls();
+  WriteBytes(dir_ / "style-only.xml",
+             "<Title><SubtitleAttributes><Face Enable='false'/></SubtitleAttributes></Title>");
+  EXPECT_EQ(reader->LoadFromFileW(Path("style-only.xml").c_str()), S_OK);
+  std::uint8_t face = 9;
+  reader->GetFaceEnable(&face);
+  EXPECT_EQ(face, 0);
+  std::int32_t count = 0;
+  EXPECT_EQ(reader->GetSubtitleCount(&count), S_OK);
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(TakeCalls().empty());
+}
+
+TEST_F(SaveLoad, ASecondLoadReplacesTheEntriesAndAnEmptyListEmptiesThem) {
+  ParserHost reader = NewParser();
+  ASSERT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), S_OK);
+  WriteBytes(dir_ / "two.xml",
+             "<Title><SubtitleAttributes><Paragraph Alignment='0'/></SubtitleAttributes>"
+             "<SubtitleList><Subtitle Id='5'/><Subtitle Id='5'/></SubtitleList></Title>");
+  WriteBytes(dir_ / "empty.xml",
+             "<Title><SubtitleAttributes><Paragraph/></SubtitleAttributes><SubtitleList/></Title>");
+  ASSERT_EQ(reader->LoadFromFileW(Path("two.xml").c_str()), S_OK);
+  std::int32_t count = 0;
+  reader->GetSubtitleCount(&count);
+  EXPECT_EQ(count, 2);
+  TakeCalls();
+  ASSERT_EQ(reader->LoadFromFileW(Path("empty.xml").c_str()), S_OK);
+  EXPECT_EQ(reader->GetSubtitleCount(&count), E_FAIL);
+  EXPECT_EQ(TakeCalls().size(), 14u);  // the style still reached the engine
+}
+
+TEST_F(SaveLoad, RenderSettingsReachTheEngineOnlyWithALoad) {
+  ParserHost reader = NewParser();
+  reader->SetCanvasSize(720, 576, 0);
+  reader->SetRenderColors(0xAAAAAAAA, 0x0, 0xBBBBBBBB);
+  ASSERT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), S_OK);
+  const std::vector<Call> first = TakeCalls();
+  EXPECT_EQ(LastSet<TitleCanvasInfo>(first, "SetCanvasInfo").height_2, 576);
+  EXPECT_EQ(LastSet<TitleFaceInfo>(first, "SetFaceInfo").color, 0xAAAAAAAAu);
+  EXPECT_EQ(LastSet<TitleBorderInfo>(first, "SetBorderInfo").color_2, 0xBBBBBBBBu);
+
+  reader->SetCanvasSize(320, 240, 0);
+  std::vector<std::uint32_t> pixels(720 * 576, 7);
+  std::int64_t start, end;
+  reader->RenderSubtitle(0, pixels.data(), &start, &end);
+  EXPECT_EQ(Names(TakeCalls()), (std::vector<std::string>{"GetPositionInfo", "SetPositionInfo",
+                                                          "PreTextFirst", "PreTextSecond",
+                                                          "SetTitleText", "RenderToBuffer"}));
+  EXPECT_EQ(pixels[320 * 240 - 1], 0u);  // the host fills for the current canvas
+  EXPECT_EQ(pixels[320 * 240], 7u);
+
+  ASSERT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), S_OK);
+  EXPECT_EQ(LastSet<TitleCanvasInfo>(TakeCalls(), "SetCanvasInfo").width, 320);
+}
+
+TEST(NoTitleLibrary, ALoadReadsEverythingAndThenReportsFailure) {
+  ParserHost reader = NewParser();
+  EXPECT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), E_FAIL);
+  std::int32_t count = 0;
+  EXPECT_EQ(reader->GetSubtitleCount(&count), S_OK);
+  EXPECT_EQ(count, 1);
+}
+
+TEST(NoTitleLibrary, AWriterStillSaves) {
+  TempDir dir;
+  DumperHost writer = DefaultWriterWithOneEntry();
+  ASSERT_EQ(writer->SaveToFileW(Wide(dir / "saved.xml").c_str()), S_OK);
+  EXPECT_EQ(ReadBytes(dir / "saved.xml"), ReadBytes(kData / "default_one_entry.xml"));
+}
+
+}  // namespace
+}  // namespace orvel::testing
