@@ -120,6 +120,12 @@ ORVEL_FIELD_AT(TitleCanvasInfo, height_2, 48);
 ORVEL_FIELD_AT(TitlePositionInfo, x, 0);
 ORVEL_FIELD_AT(TitlePositionInfo, y, 4);
 #undef ORVEL_FIELD_AT
+// The sizes this library allocates; an engine writes no byte beyond them.
+static_assert(sizeof(TitleFontInfo) == 80 && sizeof(TitleFaceInfo) == 20 &&
+              sizeof(TitleBorderInfo) == 24 && sizeof(TitleShadowInfo) == 40 &&
+              sizeof(TitleAspectInfo) == 4 && sizeof(TitleParagraphInfo) == 4 &&
+              sizeof(TitleCanvasInfo) == 52 && sizeof(TitlePositionInfo) == 8,
+              "record sizes are part of the engine's binary interface");
 
 // The leading zero arguments are passed pointer-wide: a callee that reads a
 // 32-bit value still sees 0, and one that reads 64 bits sees no stale high half.

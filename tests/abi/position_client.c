@@ -1,8 +1,48 @@
 /* A caller in plain C that knows the library only as a binary: it finds the
- * exports by name and reaches interface operations by their slot numbers. */
-#include <dlfcn.h>
+ * exports by name (and on Windows by ordinal) and reaches interface operations
+ * by their slot numbers. With --expect-quit it checks instead that a host whose
+ * title library has no engine leaves a quit message with exit code 0. */
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
+
+#if defined(_WIN32)
+#include <objbase.h>
+#include <windows.h>
+typedef HMODULE Library;
+static Library OpenLibrary(const char* path) { return LoadLibraryA(path); }
+static void CloseLibrary(Library library) { FreeLibrary(library); }
+static void* FindByName(Library library, const char* name) {
+  return (void*)GetProcAddress(library, name);
+}
+static void* FindByOrdinal(Library library, int ordinal) {
+  return (void*)GetProcAddress(library, MAKEINTRESOURCEA(ordinal));
+}
+static void PrepareThread(void) { CoInitializeEx(NULL, COINIT_APARTMENTTHREADED); }
+/* 1 and the exit code when the thread's queue holds a quit message. */
+static int TakeQuitMessage(int* exit_code) {
+  MSG message;
+  if (!PeekMessageW(&message, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) return 0;
+  *exit_code = (int)message.wParam;
+  return 1;
+}
+#else
+#include <dlfcn.h>
+typedef void* Library;
+static Library OpenLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+static void CloseLibrary(Library library) { dlclose(library); }
+static void* FindByName(Library library, const char* name) { return dlsym(library, name); }
+static void* FindByOrdinal(Library library, int ordinal) {
+  (void)library;
+  (void)ordinal;
+  return NULL; /* shared objects have no ordinals */
+}
+static void PrepareThread(void) {}
+static int TakeQuitMessage(int* exit_code) {
+  (void)exit_code;
+  return 0;
+}
+#endif
 
 typedef int32_t Result;
 typedef void* (*CreateFunction)(void);
@@ -31,22 +71,47 @@ static void* Slot(void* interface_pointer, int position) {
   return table[position];
 }
 
+static const char* const kExports[4] = {"GetSubtitleDumperHost", "GetSubtitleParserHost",
+                                        "ReleaseSubtitleDumperHost", "ReleaseSubtitleParserHost"};
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: %s path/to/libOrvel_Subtitle.so\n", argv[0]);
+  const int expect_quit = argc == 3 && strcmp(argv[2], "--expect-quit") == 0;
+  if (argc != 2 && !expect_quit) {
+    fprintf(stderr, "usage: %s path/to/the/library [--expect-quit]\n", argv[0]);
     return 2;
   }
-  void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  PrepareThread();
+  Library library = OpenLibrary(argv[1]);
   if (library == NULL) {
-    fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
+    fprintf(stderr, "cannot load %s\n", argv[1]);
     return 2;
   }
-  CreateFunction get_dumper = (CreateFunction)dlsym(library, "GetSubtitleDumperHost");
-  CreateFunction get_parser = (CreateFunction)dlsym(library, "GetSubtitleParserHost");
-  ReleaseFunction release_dumper = (ReleaseFunction)dlsym(library, "ReleaseSubtitleDumperHost");
-  ReleaseFunction release_parser = (ReleaseFunction)dlsym(library, "ReleaseSubtitleParserHost");
+  CreateFunction get_dumper = (CreateFunction)FindByName(library, kExports[0]);
+  CreateFunction get_parser = (CreateFunction)FindByName(library, kExports[1]);
+  ReleaseFunction release_dumper = (ReleaseFunction)FindByName(library, kExports[2]);
+  ReleaseFunction release_parser = (ReleaseFunction)FindByName(library, kExports[3]);
   Check(get_dumper && get_parser && release_dumper && release_parser, "four exports by name");
   if (failures) return 1;
+  if (FindByOrdinal(library, 1) != NULL) {
+    int ordinal;
+    for (ordinal = 1; ordinal <= 4; ++ordinal) {
+      Check(FindByOrdinal(library, ordinal) == FindByName(library, kExports[ordinal - 1]),
+            kExports[ordinal - 1]);
+    }
+    Check(FindByOrdinal(library, 5) == NULL, "no fifth ordinal");
+  }
+
+  if (expect_quit) {
+    int exit_code = -1;
+    void* host = get_parser();
+    Check(host != NULL, "a host without engine is still created");
+    Check(TakeQuitMessage(&exit_code) && exit_code == 0, "WM_QUIT with exit code 0 is queued");
+    Check(!TakeQuitMessage(&exit_code), "exactly one quit message");
+    Check(release_parser(host) == 0, "release of the host");
+    CloseLibrary(library);
+    printf("%d passed, %d failed\n", passes, failures);
+    return failures == 0 ? 0 : 1;
+  }
 
   static const uint16_t hello[] = {'H', 'e', 'l', 'l', 'o', 0};
   void* dumper = get_dumper();
@@ -74,7 +139,7 @@ int main(int argc, char** argv) {
   Check(release_parser(parser) == 0, "release of the parser");
   Check(release_parser(NULL) == 0 && release_dumper(NULL) == 0, "release of null");
 
-  dlclose(library);
+  CloseLibrary(library);
   printf("%d passed, %d failed\n", passes, failures);
   return failures == 0 ? 0 : 1;
 }

@@ -163,7 +163,7 @@ TEST_F(SaveLoad, AnEmptyListSavesNothing) {
   EXPECT_EQ(writer->SaveToFileW(Path("never.xml").c_str()), E_FAIL);
   writer->AddSubtitle(1, ORVEL_WIDE("x"), 0, 1, 0, 0);
   writer->BeginSubtitleList(5);
-  EXPECT_EQ(writer->SaveToFileA((dir_ / "never.xml").c_str()), E_FAIL);
+  EXPECT_EQ(writer->SaveToFileA((dir_ / "never.xml").string().c_str()), E_FAIL);
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
 
@@ -172,12 +172,12 @@ TEST_F(SaveLoad, EachSaveWritesTheListOfItsMomentAndNarrowAndWidePathsAgree) {
   ASSERT_EQ(writer->SaveToFileW(Path("first.xml").c_str()), S_OK);
   writer->AddSubtitle(2, ORVEL_WIDE("World"), 3000, 4000, 0.5f, 0.9f);
   ASSERT_EQ(writer->SaveToFileW(Path("second.xml").c_str()), S_OK);
-  ASSERT_EQ(writer->SaveToFileA((dir_ / "second-narrow.xml").c_str()), S_OK);
+  ASSERT_EQ(writer->SaveToFileA((dir_ / "second-narrow.xml").string().c_str()), S_OK);
   EXPECT_EQ(ReadBytes(dir_ / "first.xml"), ReadBytes(kData / "default_one_entry.xml"));
   EXPECT_EQ(ReadBytes(dir_ / "second.xml"), ReadBytes(dir_ / "second-narrow.xml"));
 
   ParserHost reader = NewParser();
-  ASSERT_EQ(reader->LoadFromFileA((dir_ / "second.xml").c_str()), S_OK);
+  ASSERT_EQ(reader->LoadFromFileA((dir_ / "second.xml").string().c_str()), S_OK);
   std::int32_t count = 0;
   reader->GetSubtitleCount(&count);
   EXPECT_EQ(count, 2);

@@ -1,10 +1,26 @@
 #include "call_record.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
+
+namespace {
+
+OrvelRecordCallFunction FindSink() {
+#if defined(_WIN32)
+  return reinterpret_cast<OrvelRecordCallFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(nullptr), "OrvelRecordCall")));
+#else
+  return reinterpret_cast<OrvelRecordCallFunction>(dlsym(RTLD_DEFAULT, "OrvelRecordCall"));
+#endif
+}
+
+}  // namespace
 
 void OrvelSendCallRecord(const OrvelCallRecord& record) {
-  auto sink = reinterpret_cast<OrvelRecordCallFunction>(dlsym(RTLD_DEFAULT, "OrvelRecordCall"));
-  if (sink != nullptr) sink(&record);
+  if (OrvelRecordCallFunction sink = FindSink()) sink(&record);
 }
 
 void OrvelSendEvent(const char* name, const void* engine) {

@@ -22,6 +22,12 @@ struct OrvelCallRecord {
 
 using OrvelRecordCallFunction = void (*)(const OrvelCallRecord*);
 
+#if defined(_WIN32)
+#define ORVEL_ENGINE_EXPORT extern "C" __declspec(dllexport)
+#else
+#define ORVEL_ENGINE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
 // Finds the test program's sink at every call; cheap enough for tests.
 void OrvelSendCallRecord(const OrvelCallRecord& record);
 

@@ -3,7 +3,7 @@
 #include "call_record.h"
 #include "title/title_host.h"
 
-extern "C" __attribute__((visibility("default"))) HRESULT ReleaseTitleHost(orvel::TitleHost* engine) {
+ORVEL_ENGINE_EXPORT HRESULT ReleaseTitleHost(orvel::TitleHost* engine) {
   OrvelSendEvent("ReleaseTitleHost", engine);
   return S_OK;
 }

@@ -2,12 +2,12 @@
 #include "call_record.h"
 #include "title/title_host.h"
 
-extern "C" __attribute__((visibility("default"))) orvel::TitleHost* GetTitleHost() {
+ORVEL_ENGINE_EXPORT orvel::TitleHost* GetTitleHost() {
   OrvelSendEvent("GetTitleHost");
   return nullptr;
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT ReleaseTitleHost(orvel::TitleHost* engine) {
+ORVEL_ENGINE_EXPORT HRESULT ReleaseTitleHost(orvel::TitleHost* engine) {
   OrvelSendEvent("ReleaseTitleHost", engine);
   return S_OK;
 }

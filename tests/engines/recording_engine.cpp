@@ -146,13 +146,13 @@ class RecordingEngine final : public TitleHost {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) TitleHost* GetTitleHost() {
+ORVEL_ENGINE_EXPORT TitleHost* GetTitleHost() {
   TitleHost* engine = std::make_unique<RecordingEngine>().release();
   OrvelSendEvent("GetTitleHost", engine);
   return engine;
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT ReleaseTitleHost(TitleHost* engine) {
+ORVEL_ENGINE_EXPORT HRESULT ReleaseTitleHost(TitleHost* engine) {
   OrvelSendEvent("ReleaseTitleHost", engine);
   std::unique_ptr<RecordingEngine> owned(static_cast<RecordingEngine*>(engine));
   return S_OK;

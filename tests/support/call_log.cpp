@@ -18,8 +18,6 @@ std::vector<Call>& Log() {
   return calls;
 }
 
-thread_local std::vector<int> quit_requests;
-
 }  // namespace
 
 std::vector<Call> TakeCalls() {
@@ -33,12 +31,10 @@ std::vector<std::string> TakeCallNames() {
   return names;
 }
 
-std::vector<int> TakeQuitRequests() { return std::exchange(quit_requests, {}); }
-
 }  // namespace orvel::testing
 
-// Found by the stand-in engines in the program's global scope.
-extern "C" __attribute__((visibility("default"))) void OrvelRecordCall(const OrvelCallRecord* in) {
+// Found by the stand-in engines among the program's exports.
+ORVEL_ENGINE_EXPORT void OrvelRecordCall(const OrvelCallRecord* in) {
   orvel::testing::Call call;
   call.engine = in->engine;
   call.position = in->position;
@@ -52,10 +48,4 @@ extern "C" __attribute__((visibility("default"))) void OrvelRecordCall(const Orv
   call.scale = in->scale;
   std::lock_guard lock(orvel::testing::LogMutex());
   orvel::testing::Log().push_back(std::move(call));
-}
-
-// Linux has no thread message queue; the library hands a quit request to the
-// process's PostQuitMessage, which here keeps it for the posting thread.
-extern "C" __attribute__((visibility("default"))) void PostQuitMessage(int exit_code) {
-  orvel::testing::quit_requests.push_back(exit_code);
 }

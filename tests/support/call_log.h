@@ -35,4 +35,16 @@ std::vector<std::string> TakeCallNames();
 // Quit requests posted on the calling thread since the last take.
 std::vector<int> TakeQuitRequests();
 
+// Whatever a thread that uses hosts needs (COM on Windows), for its lifetime.
+class ThreadApartment {
+ public:
+  ThreadApartment();
+  ~ThreadApartment();
+  ThreadApartment(const ThreadApartment&) = delete;
+  ThreadApartment& operator=(const ThreadApartment&) = delete;
+};
+
+// True when the tests run under Wine rather than on Windows or Linux.
+bool RunningUnderWine();
+
 }  // namespace orvel::testing

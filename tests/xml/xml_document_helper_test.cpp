@@ -1,72 +1,14 @@
 #include "xml/xml_document_helper.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <clocale>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "support/temp_dir.h"
-#include "text/utf8.h"
+#include "platform/narrow_text.h"
+#include "xml/xml_helper_fixture.h"
 
 namespace orvel::xml {
 namespace {
-
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::Wide;
-using testing::WriteBytes;
-
-constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
-
-// Switches the process locale for one test and restores it afterwards.
-class ScopedLocale {
- public:
-  explicit ScopedLocale(const char* name) : saved_(std::setlocale(LC_ALL, nullptr)) {
-    active_ = std::setlocale(LC_ALL, name) != nullptr;
-  }
-  ~ScopedLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
-  bool active() const { return active_; }
-
- private:
-  std::string saved_;
-  bool active_ = false;
-};
-
-class XmlHelper : public ::testing::Test {
- protected:
-  // The document as the file holds it, after the byte order mark, in UTF-8.
-  std::string SavedText() {
-    const auto path = dir_ / "saved.xml";
-    EXPECT_EQ(document_.SaveFileW(Wide(path).c_str()), S_OK);
-    const std::string bytes = ReadBytes(path);
-    if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xFE") != 0) {
-      ADD_FAILURE() << "no UTF-16 little-endian byte order mark";
-      return bytes;
-    }
-    WideString units((bytes.size() - 2) / 2, WideChar{});
-    std::memcpy(units.data(), bytes.data() + 2, units.size() * 2);
-    return Utf16ToUtf8(units);
-  }
-
-  HRESULT LoadText(const std::string& utf8) {
-    const auto path = dir_ / "load.xml";
-    WriteBytes(path, utf8);
-    return document_.LoadFileW(Wide(path).c_str());
-  }
-
-  // A root element "R", current.
-  DomNodePtr CurrentRoot() {
-    DomNodePtr root = document_.CreateRootElement("R");
-    EXPECT_EQ(document_.SelectElement(root.get()), S_OK);
-    return root;
-  }
-
-  TempDir dir_;
-  XmlDocumentHelper document_;
-};
 
 TEST_F(XmlHelper, NewDocumentHoldsOnlyTheDeclarationAndNothingIsCurrent) {
   EXPECT_EQ(document_.creation_result(), S_OK);
@@ -170,10 +112,9 @@ TEST_F(XmlHelper, ALoadReplacesTheWholeDocument) {
 }
 
 TEST_F(XmlHelper, NarrowAndWidePathsNameTheSameFile) {
-  ScopedLocale locale("C");  // narrow text is UTF-8
-  const auto path = dir_ / "caf\xC3\xA9.xml";
+  const auto path = dir_.path() / std::u16string(u"caf\u00E9.xml");
   WriteBytes(path, "<Narrow/>");
-  EXPECT_EQ(document_.LoadFileA(path.string().c_str()), S_OK);
+  EXPECT_EQ(document_.LoadFileA(platform::WideToNarrow(Wide(path)).c_str()), S_OK);
   EXPECT_NE(document_.FindRoot("Narrow"), nullptr);
   WriteBytes(path, "<Wide/>");
   EXPECT_EQ(document_.LoadFileW(Wide(path).c_str()), S_OK);
@@ -312,39 +253,6 @@ TEST_F(XmlHelper, TypedValuesRoundTripThroughTheirTexts) {
   EXPECT_EQ(f, 123.457f);
 }
 
-TEST_F(XmlHelper, NarrowTextIsMeasuredInBytesOfTheNarrowEncoding) {
-  ScopedLocale locale("zh_CN.GBK");
-  ASSERT_TRUE(locale.active()) << "test locale zh_CN.GBK missing (LOCPATH)";
-  DomNodePtr root = CurrentRoot();
-  document_.SetAttributeTextW("v", ORVEL_WIDE("\u4E2D\u6587\u5B57"));
-  char narrow[8];
-  std::int32_t length = 6;
-  EXPECT_EQ(document_.GetAttributeTextA("v", narrow, &length), E_INVALIDARG);
-  EXPECT_EQ(length, 7);
-  EXPECT_EQ(document_.GetAttributeTextA("v", narrow, &length), S_OK);
-  EXPECT_STREQ(narrow, "\xD6\xD0\xCE\xC4\xD7\xD6");
-  EXPECT_EQ(document_.SetAttributeTextA("n", "\xD6\xD0"), S_OK);
-  WideChar wide[4];
-  length = 4;
-  EXPECT_EQ(document_.GetAttributeTextW("n", wide, &length), S_OK);
-  EXPECT_EQ(WideString(wide), WideString{0x4E2D});
-}
-
-TEST_F(XmlHelper, NumbersIgnoreTheProcessLocale) {
-  ScopedLocale locale("de_DE.UTF-8");
-  ASSERT_TRUE(locale.active()) << "test locale de_DE.UTF-8 missing (LOCPATH)";
-  char printed[8];
-  std::snprintf(printed, sizeof printed, "%.1f", 0.5);
-  ASSERT_STREQ(printed, "0,5");  // the locale is really in force
-  DomNodePtr root = CurrentRoot();
-  document_.SetAttributeFloat("f", 0.5f);
-  document_.SetAttributeTextA("g", "1.25");
-  EXPECT_EQ(SavedText(), std::string(kDeclaration) + "<R f=\"0.5\" g=\"1.25\"/>");
-  float g = 0;
-  EXPECT_EQ(document_.GetAttributeFloat("g", &g), S_OK);
-  EXPECT_EQ(g, 1.25f);
-}
-
 TEST_F(XmlHelper, AFailedSaveLeavesTheEarlierFileAndNoTemporaryFile) {
   DomNodePtr root = CurrentRoot();
   document_.SetAttributeTextA("new", "1");
@@ -360,19 +268,6 @@ TEST_F(XmlHelper, AFailedSaveLeavesTheEarlierFileAndNoTemporaryFile) {
   EXPECT_EQ(ReadBytes(existing), "earlier document");
   EXPECT_EQ(testing::FileNames(dir_.path()), before);
   EXPECT_TRUE(std::filesystem::is_empty(dir_ / "folder"));
-}
-
-TEST_F(XmlHelper, ASaveReplacesTheFileAndKeepsItsPermissions) {
-  DomNodePtr root = CurrentRoot();
-  const auto existing = dir_ / "existing.xml";
-  WriteBytes(existing, "earlier document");
-  ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
-  EXPECT_EQ(document_.SaveFileA(existing.c_str()), S_OK);
-  EXPECT_NE(ReadBytes(existing), "earlier document");
-  struct stat info;
-  ASSERT_EQ(::stat(existing.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(testing::FileNames(dir_.path()), std::vector<std::string>{"existing.xml"});
 }
 
 }  // namespace

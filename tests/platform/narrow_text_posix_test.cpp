@@ -2,25 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
+
+#include "support/scoped_locale.h"
 
 namespace orvel::platform {
 namespace {
 
-// Switches the process locale for one test and restores it afterwards.
-class ScopedLocale {
- public:
-  explicit ScopedLocale(const char* name) : saved_(std::setlocale(LC_ALL, nullptr)) {
-    active_ = std::setlocale(LC_ALL, name) != nullptr;
-  }
-  ~ScopedLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
-  bool active() const { return active_; }
-
- private:
-  std::string saved_;
-  bool active_ = false;
-};
+using testing::ScopedLocale;
 
 TEST(NarrowText, PlainCLocaleMeansUtf8) {
   ScopedLocale locale("C");

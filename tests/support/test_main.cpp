@@ -1,0 +1,10 @@
+// The test programs' main: the main thread is ready for hosts before any test.
+#include <gtest/gtest.h>
+
+#include "support/call_log.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  orvel::testing::ThreadApartment apartment;
+  return RUN_ALL_TESTS();
+}
