@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need, if any is missing.
+# Installs the Debian 12 packages the builds and the tests need, if any is missing.
+# The Windows packages (mingw-w64, Wine, GoogleTest sources) are left out with
+# ORVEL_SKIP_WINDOWS=1.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libpugixml-dev locales)
+if [ "${ORVEL_SKIP_WINDOWS:-0}" != 1 ]; then
+  packages+=(g++-mingw-w64-x86-64 googletest wine wine64)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

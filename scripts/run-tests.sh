@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Everything a fresh Debian 12 machine needs to build the library and run all tests.
+# Everything a fresh Debian 12 machine needs to build the library and run all
+# tests: the Linux suite, then the Windows suite under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 ctest --test-dir "${ORVEL_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
+if [ "${ORVEL_SKIP_WINDOWS:-0}" != 1 ]; then
+  scripts/build-windows.sh
+  ctest --test-dir "${ORVEL_WINDOWS_BUILD_DIR:-build-mingw}" --output-on-failure -j "$(nproc)"
+fi

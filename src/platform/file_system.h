@@ -22,7 +22,7 @@ HRESULT WriteWholeFile(const WideString& path, std::string_view bytes);
 
 // Moves `source` over `target` in one step; an existing target keeps its
 // permissions. On failure both files stay as they were.
-HRESULT ReplaceFile(const WideString& source, const WideString& target);
+HRESULT MoveFileOver(const WideString& source, const WideString& target);
 
 void RemoveFile(const WideString& path);
 

@@ -129,7 +129,7 @@ HRESULT XmlDocumentHelper::SaveFileW(const WideChar* path) {
   if (platform::CreateFileBeside(target, &temporary.path) < 0) return E_FAIL;
   HRESULT result = document_->Save(temporary.path);
   if (result < 0) return result;
-  result = platform::ReplaceFile(temporary.path, target);
+  result = platform::MoveFileOver(temporary.path, target);
   if (result >= 0) temporary.path.clear();  // it is the target now
   return result;
 }

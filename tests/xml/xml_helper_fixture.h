@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/wine.h"
 #include "text/utf8.h"
 #include "xml/xml_document_helper.h"
 
@@ -27,8 +28,8 @@ class XmlHelper : public ::testing::Test {
     EXPECT_EQ(document_.SaveFileW(Wide(path).c_str()), S_OK);
     const std::string bytes = ReadBytes(path);
     if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xFE") != 0) {
-      ADD_FAILURE() << "no UTF-16 little-endian byte order mark";
-      return bytes;
+      if (!testing::RunningUnderWine()) ADD_FAILURE() << "no UTF-16 little-endian byte order mark";
+      return bytes;  // Wine saves UTF-8
     }
     WideString units((bytes.size() - 2) / 2, WideChar{});
     std::memcpy(units.data(), bytes.data() + 2, units.size() * 2);
@@ -39,6 +40,14 @@ class XmlHelper : public ::testing::Test {
     const auto path = dir_ / "load.xml";
     WriteBytes(path, utf8);
     return document_.LoadFileW(Wide(path).c_str());
+  }
+
+  // The named attribute of the current element as UTF-8, or "(missing)".
+  std::string AttributeText(const char* name) {
+    WideChar value[300];
+    std::int32_t length = 300;
+    if (document_.GetAttributeTextW(name, value, &length) < 0) return "(missing)";
+    return Utf16ToUtf8(value);
   }
 
   // A root element "R", current.

@@ -104,7 +104,7 @@ HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
   return file.Close() ? S_OK : E_FAIL;
 }
 
-HRESULT ReplaceFile(const WideString& source, const WideString& target) {
+HRESULT MoveFileOver(const WideString& source, const WideString& target) {
   const std::string from = WideToNarrow(source);
   const std::string to = WideToNarrow(target);
   struct stat existing;

@@ -78,7 +78,7 @@ HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
   return FlushFileBuffers(file.get()) ? S_OK : E_FAIL;
 }
 
-HRESULT ReplaceFile(const WideString& source, const WideString& target) {
+HRESULT MoveFileOver(const WideString& source, const WideString& target) {
   {
     // The DOM wrote the source itself; force it to storage before it replaces anything.
     FileHandle file = Open(source, GENERIC_WRITE, OPEN_EXISTING);

@@ -132,7 +132,7 @@ class ComDocument final : public DomDocument {
 
   DomNodePtr AsNode() override {
     ComPtr<IXMLDOMNode> node;
-    if (document_.As(&node) < 0) return nullptr;
+    if (document_.As(IID_IXMLDOMNode, &node) < 0) return nullptr;
     return Wrap(std::move(node));
   }
 
@@ -186,7 +186,7 @@ class ComDocument final : public DomDocument {
   template <typename Interface>
   DomNodePtr WrapAs(const ComPtr<Interface>& specific) {
     ComPtr<IXMLDOMNode> node;
-    if (specific.As(&node) < 0) return nullptr;
+    if (specific.As(IID_IXMLDOMNode, &node) < 0) return nullptr;
     return Wrap(std::move(node));
   }
 
@@ -198,7 +198,7 @@ class ComDocument final : public DomDocument {
 HRESULT CreateDomDocument(std::unique_ptr<DomDocument>* document) {
   ComPtr<IXMLDOMDocument> dom;
   const HRESULT result = CoCreateInstance(kDomDocumentClass, nullptr, CLSCTX_INPROC_SERVER,
-                                          __uuidof(IXMLDOMDocument), reinterpret_cast<void**>(dom.Receive()));
+                                          IID_IXMLDOMDocument, reinterpret_cast<void**>(dom.Receive()));
   if (result < 0) return result;
   *document = std::make_unique<ComDocument>(std::move(dom));
   return S_OK;

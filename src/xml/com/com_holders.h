@@ -48,10 +48,11 @@ class ComPtr {
     if (pointer != nullptr) pointer->AddRef();
     return shared;
   }
+  // `iid` names `Other`: the platform headers give these interfaces no __uuidof.
   template <typename Other>
-  HRESULT As(ComPtr<Other>* other) const {
+  HRESULT As(const IID& iid, ComPtr<Other>* other) const {
     if (pointer_ == nullptr) return E_POINTER;
-    return pointer_->QueryInterface(__uuidof(Other), reinterpret_cast<void**>(other->Receive()));
+    return pointer_->QueryInterface(iid, reinterpret_cast<void**>(other->Receive()));
   }
 
  private:
