@@ -30,31 +30,31 @@ HRESULT CopyOut(std::basic_string_view<Char> value, Char* destination, std::int3
 
 }  // namespace
 
-HRESULT XmlDocumentHelper::GetAttributeTextW(const char* name, WideChar* destination,
-                                             std::int32_t* length) {
+template <typename Char, typename Convert>
+HRESULT XmlDocumentHelper::GetAttributeText(const char* name, Char* destination,
+                                            std::int32_t* length, Convert convert) {
   if (!current_attributes_) return E_FAIL;
   if (length == nullptr) return E_INVALIDARG;
   const std::optional<WideString> value = current_attributes_->GetValue(Name(name));
   if (!value) {
-    if (destination != nullptr && *length >= 1) destination[0] = WideChar{};
+    if (destination != nullptr && *length >= 1) destination[0] = Char{};
     *length = 0;
     return E_FAIL;
   }
-  return CopyOut(WideStringView(*value), destination, length);
+  decltype(auto) text = convert(*value);
+  return CopyOut(std::basic_string_view<Char>(text), destination, length);
+}
+
+HRESULT XmlDocumentHelper::GetAttributeTextW(const char* name, WideChar* destination,
+                                             std::int32_t* length) {
+  return GetAttributeText(name, destination, length, [](const WideString& value) -> const WideString& {
+    return value;
+  });
 }
 
 HRESULT XmlDocumentHelper::GetAttributeTextA(const char* name, char* destination,
                                              std::int32_t* length) {
-  if (!current_attributes_) return E_FAIL;
-  if (length == nullptr) return E_INVALIDARG;
-  const std::optional<WideString> value = current_attributes_->GetValue(Name(name));
-  if (!value) {
-    if (destination != nullptr && *length >= 1) destination[0] = '\0';
-    *length = 0;
-    return E_FAIL;
-  }
-  const std::string narrow = platform::WideToNarrow(*value);
-  return CopyOut(std::string_view(narrow), destination, length);
+  return GetAttributeText(name, destination, length, platform::WideToNarrow);
 }
 
 template <typename T, typename Parse>

@@ -68,6 +68,10 @@ class XmlDocumentHelper {
   static WideString Name(const char* narrow);
   HRESULT Create();
   HRESULT SetAttribute(const char* name, WideStringView value);
+  // The text readers' shared steps; `convert` turns the value into Char text.
+  template <typename Char, typename Convert>
+  HRESULT GetAttributeText(const char* name, Char* destination, std::int32_t* length,
+                           Convert convert);
   // Reads a boolean or number as narrow text into a 260-byte buffer.
   template <typename T, typename Parse>
   HRESULT GetAttributeNumber(const char* name, T* value, Parse parse);
