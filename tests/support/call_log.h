@@ -47,4 +47,8 @@ class ThreadApartment {
 // True when the tests run under Wine rather than on Windows or Linux.
 bool RunningUnderWine();
 
+// True where documents go through the library's own pugixml backend (Linux),
+// false where the platform's COM DOM reads them (Windows).
+bool UsesPortableDom();
+
 }  // namespace orvel::testing

@@ -18,6 +18,8 @@ ThreadApartment::~ThreadApartment() = default;
 
 bool RunningUnderWine() { return false; }
 
+bool UsesPortableDom() { return true; }
+
 }  // namespace orvel::testing
 
 // Linux has no thread message queue; the library hands a quit request to the

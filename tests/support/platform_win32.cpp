@@ -22,4 +22,6 @@ bool RunningUnderWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+bool UsesPortableDom() { return false; }
+
 }  // namespace orvel::testing

@@ -2,7 +2,7 @@
 // through COM. The library never initialises COM; the calling thread must.
 #include <windows.h>
 #include <ole2.h>
-#include <msxml.h>
+#include <msxml2.h>
 
 #include "xml/com/com_holders.h"
 #include "xml/dom.h"
@@ -17,6 +17,9 @@ using com::Variant;
 // DOMDocument, {2933BF90-7B36-11D2-B20E-00C04F983E60}.
 constexpr CLSID kDomDocumentClass = {
     0x2933BF90, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+// IXMLDOMDocument2, {2933BF95-7B36-11D2-B20E-00C04F983E60}, for the parser's properties.
+constexpr IID kDomDocument2Interface = {
+    0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
 class ComAttributes final : public DomAttributes {
  public:
@@ -163,7 +166,17 @@ class ComDocument final : public DomDocument {
   }
 
   HRESULT Load(const WideString& path) override {
-    // A document from outside must not make the DOM open other files or addresses.
+    // A document from outside must not make the DOM open other files or
+    // addresses, nor expand entities: subtitle documents have no DTD at all.
+    ComPtr<IXMLDOMDocument2> settings;
+    if (document_.As(kDomDocument2Interface, &settings) >= 0) {
+      const Bstr prohibit_dtd(L"ProhibitDTD");
+      VARIANT on;
+      VariantInit(&on);
+      on.vt = VT_BOOL;
+      on.boolVal = VARIANT_TRUE;
+      settings->setProperty(prohibit_dtd.get(), on);
+    }
     HRESULT result = document_->put_resolveExternals(VARIANT_FALSE);
     if (result >= 0) result = document_->put_validateOnParse(VARIANT_FALSE);
     if (result >= 0) result = document_->put_async(VARIANT_FALSE);

@@ -1,0 +1,177 @@
+// Documents from outside that are broken, hostile or extreme. Each loads into
+// a host that already holds one entry, with the outcome the README documents;
+// none crashes, hangs or reads anything but the named file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/call_log.h"
+#include "support/hosts.h"
+#include "support/temp_dir.h"
+#include "title/title_host.h"
+
+namespace orvel::testing {
+namespace {
+
+const std::filesystem::path kData = ORVEL_TEST_DATA_DIR;
+
+std::string Utf16Le(const std::u16string& text, bool bom = true) {
+  std::string bytes = bom ? "\xFF\xFE" : "";
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+std::string Document(const std::string& subtitles, const std::string& prolog = "") {
+  return prolog + "<Title><SubtitleAttributes><Paragraph Alignment='6'/></SubtitleAttributes>"
+                  "<SubtitleList>" + subtitles + "</SubtitleList></Title>";
+}
+
+struct Outcome {
+  std::int32_t count = 0;         // entries afterwards; 1 means the earlier list stayed
+  std::u16string first_text;      // text of the first entry afterwards
+};
+
+class BadDocuments : public ::testing::Test {
+ protected:
+  Outcome Load(const std::string& bytes) {
+    const auto path = dir_ / "bad.xml";
+    WriteBytes(path, bytes);
+    ParserHost reader = NewParser();
+    EXPECT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), S_OK);
+    EXPECT_EQ(reader->LoadFromFileW(Wide(path).c_str()), S_OK);
+    Outcome outcome;
+    reader->GetSubtitleCount(&outcome.count);
+    TakeCalls();
+    std::uint32_t pixel = 0;
+    EXPECT_EQ(reader->RenderSubtitle(0, &pixel, &start_, &end_), S_OK);
+    for (const Call& call : TakeCalls()) {
+      if (call.name == "SetTitleText") outcome.first_text.assign(call.text.begin(), call.text.end());
+      if (call.name == "SetPositionInfo") position_ = call.As<TitlePositionInfo>();
+    }
+    return outcome;
+  }
+
+  // Documents that only the portable DOM reads; the platform DOM may refuse them.
+  void ExpectReadByPortableDom(const Outcome& outcome, std::int32_t count, const std::u16string& text) {
+    if (UsesPortableDom() || outcome.count != 1 || outcome.first_text != u"Hello") {
+      EXPECT_EQ(outcome.count, count);
+      EXPECT_EQ(outcome.first_text, text);
+    }
+  }
+
+  void ExpectUnchanged(const Outcome& outcome) {
+    EXPECT_EQ(outcome.count, 1);
+    EXPECT_EQ(outcome.first_text, u"Hello");
+  }
+
+  TempDir dir_;
+  std::int64_t start_ = 0, end_ = 0;
+  TitlePositionInfo position_{};
+};
+
+TEST_F(BadDocuments, BrokenFilesLeaveTheHostAsItWas) {
+  const std::u16string utf16 = u"<Title><SubtitleAttributes/><SubtitleList><Subtitle String='\U0001F600'/>"
+                               u"</SubtitleList></Title>";
+  const std::string whole = Utf16Le(utf16);
+  const size_t pair = whole.find("\x3D\xD8");  // the high surrogate, little-endian
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"not XML", "Hello, world\n"},
+      {"empty", ""},
+      {"binary", std::string("\0\x01\x02\xFF\xFE\x00", 6)},
+      {"UTF-16 cut inside a surrogate pair", whole.substr(0, pair + 2)},
+      {"UTF-16 cut to an odd length", whole.substr(0, pair + 1)},
+      {"UTF-16 byte order mark before UTF-8 text", "\xFF\xFE" + Document("<Subtitle/>")},
+      {"UTF-8 byte order mark before UTF-16 text", "\xEF\xBB\xBF" + Utf16Le(utf16, false)},
+      {"two roots", Document("<Subtitle/>") + "<Title/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectUnchanged(Load(c.bytes));
+  }
+}
+
+TEST_F(BadDocuments, DocumentsInBothEncodingsAndADeclaredOne) {
+  EXPECT_EQ(Load(Document("<Subtitle String='utf-8 \xC3\xA9'/>")).first_text, u"utf-8 \u00E9");
+  EXPECT_EQ(Load(Utf16Le(u"<?xml version='1.0' encoding='UTF-16'?>" +
+                         std::u16string(u"<Title><SubtitleAttributes/><SubtitleList>"
+                                        u"<Subtitle String='utf-16 \u00E9 \U0001F600'/></SubtitleList></Title>")))
+                .first_text,
+            u"utf-16 \u00E9 \U0001F600");
+  EXPECT_EQ(Load(Document("<Subtitle String='latin \xE9'/>", "<?xml version='1.0' encoding='ISO-8859-1'?>"))
+                .first_text,
+            u"latin \u00E9");
+}
+
+TEST_F(BadDocuments, DeepNestingIsReadWithoutRecursion) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  for (int i = 0; i < 100000; ++i) deep += "</a>";
+  ExpectReadByPortableDom(Load(Document("<Subtitle String='x'/><Subtitle/>" + deep)), 2, u"x");
+}
+
+TEST_F(BadDocuments, AnAttributeOfTenMillionCharacters) {
+  // Read whole by the portable DOM; Wine's parser stops at its text size limit.
+  const std::string huge(10'000'000, 'x');
+  const Outcome outcome = Load(Document("<Subtitle String='" + huge + "'/>"));
+  ExpectReadByPortableDom(outcome, 1, std::u16string(huge.begin(), huge.end()));
+}
+
+TEST_F(BadDocuments, AMillionSubtitles) {
+  std::string subtitles;
+  subtitles.reserve(20'000'000);
+  for (int i = 0; i < 1'000'000; ++i) subtitles += "<Subtitle Id='" + std::to_string(i) + "'/>";
+  EXPECT_EQ(Load(Document(subtitles)).count, 1'000'000);
+}
+
+TEST_F(BadDocuments, EntitiesAreNeverExpandedBeyondTheDocument) {
+  const auto secret = dir_ / "secret.txt";
+  WriteBytes(secret, "SECRET");
+  std::string bomb = "<!DOCTYPE Title [<!ENTITY x SYSTEM 'file://" + secret.string() + "'>"
+                     "<!ENTITY lol0 'lol'>";
+  for (int i = 1; i <= 9; ++i) {
+    bomb += "<!ENTITY lol" + std::to_string(i) + " '";
+    for (int j = 0; j < 10; ++j) bomb += "&lol" + std::to_string(i - 1) + ";";
+    bomb += "'>";
+  }
+  bomb += "]>";
+  // The portable DOM skips the DTD and keeps the reference as text; the
+  // platform DOM refuses a document type outright.
+  ExpectReadByPortableDom(Load(Document("<Subtitle String='&lol9;'/>", bomb)), 1, u"&lol9;");
+  const Outcome external = Load(Document("<Subtitle String='a'>&x;</Subtitle>", bomb));
+  EXPECT_EQ(external.first_text.find(u"SECRET"), std::u16string::npos);
+}
+
+TEST_F(BadDocuments, NumbersFarOutOfRangeAreClamped) {
+  const Outcome outcome = Load(Document(
+      "<Subtitle Id='1e99' StartTime='-99999999999999999999999' EndTime='99999999999999999999999'"
+      " PositionX='1e999' PositionY='-1e-999' String='n'/>"));
+  EXPECT_EQ(outcome.count, 1);
+  EXPECT_EQ(start_, INT64_MIN);
+  EXPECT_EQ(end_, INT64_MAX);
+  EXPECT_TRUE(std::isinf(position_.x));
+  EXPECT_EQ(position_.y, 0.0f);
+}
+
+TEST_F(BadDocuments, NulCharactersAndLoneSurrogates) {
+  // XML forbids both; the portable DOM keeps the text before a NUL and turns a
+  // lone surrogate into U+FFFD, the platform DOM refuses the document.
+  ExpectReadByPortableDom(Load(Document("<Subtitle String='a&#0;b'/>")), 1, u"a");
+  ExpectReadByPortableDom(Load(Document("<Subtitle String='x&#xD800;y'/>")), 1, u"x\uFFFDy");
+  std::u16string raw = u"<Title><SubtitleAttributes/><SubtitleList><Subtitle String='p?q'/></SubtitleList></Title>";
+  raw[raw.find(u'?')] = 0xDC00;
+  const Outcome outcome = Load(Utf16Le(raw));
+  EXPECT_EQ(outcome.count, 1);
+}
+
+}  // namespace
+}  // namespace orvel::testing
