@@ -24,6 +24,7 @@ HRESULT WriteWholeFile(const WideString& path, std::string_view bytes);
 // permissions. On failure both files stay as they were.
 HRESULT MoveFileOver(const WideString& source, const WideString& target);
 
-void RemoveFile(const WideString& path);
+// Safe in destructors: it never throws.
+void RemoveFile(const WideString& path) noexcept;
 
 }  // namespace orvel::platform

@@ -80,10 +80,11 @@ HRESULT CreateFileBeside(const WideString& target, WideString* created) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
     const std::string candidate = prefix + suffix;
+    WideString wide_candidate = NarrowToWide(candidate);  // before the file exists: this may throw
     // 0666 under the process umask, as for any new document.
     FileDescriptor file(OpenRetrying(candidate, O_WRONLY | O_CREAT | O_EXCL, 0666));
     if (file.valid()) {
-      *created = NarrowToWide(candidate);
+      *created = std::move(wide_candidate);
       return file.Close() ? S_OK : E_FAIL;
     }
     if (errno != EEXIST) return E_FAIL;
@@ -105,17 +106,25 @@ HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
 }
 
 HRESULT MoveFileOver(const WideString& source, const WideString& target) {
+  // Everything that allocates comes before the move: once it is done, nothing may throw.
   const std::string from = WideToNarrow(source);
   const std::string to = WideToNarrow(target);
+  const std::string directory = DirectoryOf(to);
   struct stat existing;
   if (::stat(to.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
     ::chmod(from.c_str(), existing.st_mode & 07777);
   }
   if (::rename(from.c_str(), to.c_str()) != 0) return E_FAIL;
-  SyncDirectory(DirectoryOf(to));
+  SyncDirectory(directory);
   return S_OK;
 }
 
-void RemoveFile(const WideString& path) { ::unlink(WideToNarrow(path).c_str()); }
+void RemoveFile(const WideString& path) noexcept {
+  try {
+    ::unlink(WideToNarrow(path).c_str());
+  } catch (...) {
+    // Out of memory while cleaning up: the file stays, nothing else can be done.
+  }
+}
 
 }  // namespace orvel::platform

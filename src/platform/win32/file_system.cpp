@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <utility>
 
 namespace orvel::platform {
 namespace {
@@ -55,10 +56,10 @@ HRESULT CreateFileBeside(const WideString& target, WideString* created) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     wchar_t suffix[32];
     std::swprintf(suffix, 32, L".%08x.tmp", static_cast<unsigned>(random()));
-    const WideString candidate = prefix + suffix;
+    WideString candidate = prefix + suffix;
     FileHandle file = Open(candidate, GENERIC_WRITE, CREATE_NEW);
     if (file.valid()) {
-      *created = candidate;
+      *created = std::move(candidate);
       return S_OK;
     }
     if (GetLastError() != ERROR_FILE_EXISTS) return E_FAIL;
@@ -89,6 +90,6 @@ HRESULT MoveFileOver(const WideString& source, const WideString& target) {
              : E_FAIL;
 }
 
-void RemoveFile(const WideString& path) { DeleteFileW(path.c_str()); }
+void RemoveFile(const WideString& path) noexcept { DeleteFileW(path.c_str()); }
 
 }  // namespace orvel::platform

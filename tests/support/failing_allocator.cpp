@@ -1,0 +1,66 @@
+#include "support/failing_allocator.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace orvel::testing {
+namespace {
+
+thread_local long countdown = 0;  // 0: nothing armed
+thread_local bool reached = false;
+
+void* Allocate(std::size_t size) noexcept {
+  if (countdown > 0 && --countdown == 0) {
+    reached = true;
+    return nullptr;
+  }
+  return std::malloc(size != 0 ? size : 1);
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
+  if (countdown > 0 && --countdown == 0) {
+    reached = true;
+    return nullptr;
+  }
+  const auto align = static_cast<std::size_t>(alignment);
+  return std::aligned_alloc(align, (size + align - 1) / align * align);
+}
+
+}  // namespace
+
+FailingAllocation::FailingAllocation(long failing_at) {
+  countdown = failing_at;
+  reached = false;
+}
+
+FailingAllocation::~FailingAllocation() { countdown = 0; }
+
+bool FailingAllocation::failed() const { return reached; }
+
+}  // namespace orvel::testing
+
+using orvel::testing::Allocate;
+using orvel::testing::AllocateAligned;
+
+void* operator new(std::size_t size) {
+  if (void* memory = Allocate(size)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  if (void* memory = AllocateAligned(size, alignment)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return operator new(size, alignment);
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
