@@ -4,7 +4,8 @@
 # ORVEL_SKIP_WINDOWS=1.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libpugixml-dev locales)
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libbenchmark-dev
+  libpugixml-dev locales)
 if [ "${ORVEL_SKIP_WINDOWS:-0}" != 1 ]; then
   packages+=(g++-mingw-w64-x86-64 googletest wine wine64)
 fi

@@ -1,0 +1,46 @@
+// Feeds arbitrary bytes to a reading host as a subtitle document, then draws
+// every entry it found through the recording engine.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/orvel_subtitle.h"
+
+namespace {
+
+std::string InputPath() {
+  return "/tmp/orvel-fuzz-" + std::to_string(getpid()) + ".xml";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Held for the whole run, so that hosts do not load and unload it every time.
+  dlopen("libOrvel_Kestrin.so", RTLD_NOW | RTLD_LOCAL);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string path = InputPath();
+  if (FILE* file = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+  }
+  orvel::Orvel_Subtitle host;
+  constexpr std::int32_t kWidth = 32, kHeight = 24;
+  host.SetCanvasSize(kWidth, kHeight, 0);
+  host.LoadFromFileA(path.c_str());
+  std::int32_t count = 0;
+  if (host.GetSubtitleCount(&count) != S_OK) count = 0;
+  std::vector<std::uint32_t> pixels(kWidth * kHeight);
+  for (std::int32_t i = 0; i < std::min(count, 256); ++i) {
+    std::int64_t start = 0, end = 0;
+    host.RenderSubtitle(i, pixels.data(), &start, &end);
+  }
+  return 0;
+}
