@@ -1,0 +1,34 @@
+// A coverage mask over part of the canvas, built from glyph masks, softened
+// by a blur, and composited in a colour over the caller's pixels.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "glyph_cache.h"
+
+namespace kestrin {
+
+class CoverageLayer {
+ public:
+  // Covers the canvas rectangle [left, left + width) x [top, top + height).
+  CoverageLayer(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
+
+  // Adds a glyph whose pen position is at canvas pixel (x, baseline).
+  void Stamp(const GlyphMask& glyph, std::int32_t x, std::int32_t baseline);
+  // Takes the larger coverage of this layer and `other` (same rectangle).
+  void Merge(const CoverageLayer& other);
+  // Three box blurs of the given radius: close to a Gaussian.
+  void Blur(std::int32_t radius);
+
+  // Draws the layer displaced by (dx, dy) in a 0x00BBGGRR colour at `alpha`
+  // over 0xAARRGGBB pixels with straight alpha; only covered pixels change.
+  void Composite(std::uint32_t bgr, std::uint8_t alpha, std::int32_t dx, std::int32_t dy,
+                 std::uint32_t* pixels, std::int32_t canvas_width, std::int32_t canvas_height) const;
+
+ private:
+  std::int32_t left_, top_, width_, height_;
+  std::vector<std::uint8_t> coverage_;
+};
+
+}  // namespace kestrin

@@ -1,0 +1,41 @@
+// Rendered glyph shapes, kept per engine: the filled glyph, and the glyph
+// grown by the border (FreeType's stroker, round joins). Repeated texts draw
+// from here without touching FreeType again.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "font_set.h"
+
+namespace kestrin {
+
+struct GlyphMask {
+  std::int32_t left = 0;  // pixels right of the pen position
+  std::int32_t top = 0;   // pixels above the baseline
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint8_t> coverage;  // width * height, row by row
+};
+
+class GlyphCache {
+ public:
+  GlyphCache();
+  ~GlyphCache();
+  GlyphCache(const GlyphCache&) = delete;
+  GlyphCache& operator=(const GlyphCache&) = delete;
+
+  // `border` is the stroke radius in 1/64 pixel; 0 gives the filled glyph.
+  const GlyphMask& Get(const Face& face, std::uint32_t glyph, double aspect, std::int32_t border);
+
+ private:
+  GlyphMask Render(const Face& face, std::uint32_t glyph, double aspect, std::int32_t border);
+
+  using Key = std::tuple<int, std::uint32_t, long, long, std::int32_t>;  // face, glyph, size, aspect, border
+  std::map<Key, GlyphMask> masks_;
+  void* stroker_ = nullptr;  // FT_Stroker, created on first use
+};
+
+}  // namespace kestrin

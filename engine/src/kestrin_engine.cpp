@@ -1,0 +1,155 @@
+#include "kestrin_engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "coverage_layer.h"
+#include "text_layout.h"
+
+namespace kestrin {
+namespace {
+
+// Distances in records are on the 240-line reference canvas.
+std::int32_t Pixels(double reference_units, double scale) {
+  const double pixels = reference_units * scale;
+  return std::isfinite(pixels) ? static_cast<std::int32_t>(std::lround(std::clamp(pixels, -1e6, 1e6))) : 0;
+}
+
+std::int32_t Floor64(std::int32_t value) { return value >= 0 ? value / 64 : -((-value + 63) / 64); }
+
+std::string Utf8(const OrvelWideChar* name, std::size_t capacity) {
+  std::u32string decoded;
+  std::uint16_t units[33] = {};
+  for (std::size_t i = 0; i < capacity && i < 32 && name[i] != 0; ++i) units[i] = static_cast<std::uint16_t>(name[i]);
+  std::string utf8;
+  for (char32_t c : DecodeUtf16(units)) {
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | (c >> 18));
+      utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+}  // namespace
+
+KestrinEngine::KestrinEngine() {
+  const char16_t arial[] = u"Arial";
+  std::copy(std::begin(arial), std::end(arial), font_.name);
+  font_.charset = 1;
+  font_.height = 24.0f;
+  face_.enable = 1;
+  face_.color = face_.color_2 = 0x00FFFFFF;
+  face_.alpha = 255;
+  border_.enable = 1;
+  border_.size = 2;
+  border_.alpha = 255;
+  shadow_.alpha = 128;
+  shadow_.offset_x = shadow_.offset_y = 2.0f;
+  aspect_.factor = 1.0f;
+  paragraph_.alignment = 6;
+  canvas_.width = canvas_.width_2 = 720;
+  canvas_.height = canvas_.height_2 = 576;
+  canvas_.width_scale = 2.25f;
+  canvas_.height_scale = 2.4f;
+  position_.x = 160.0f;
+  position_.y = 200.0f;
+}
+
+FontRequest KestrinEngine::RequestFor(const orvel::TitleFontInfo& font) {
+  FontRequest request;
+  request.family = Utf8(font.name, 32);
+  if (request.family.empty()) request.family = "sans-serif";
+  request.bold = font.bold != 0;
+  request.italic = font.italic != 0;
+  request.charset = font.charset;
+  return request;
+}
+
+HRESULT KestrinEngine::SetTitleText(TitleZero, TitleZero, const OrvelWideChar* text) {
+  text_ = DecodeUtf16(reinterpret_cast<const std::uint16_t*>(text));
+  return S_OK;
+}
+
+HRESULT KestrinEngine::RenderToBuffer(std::uint32_t* pixels, float) {
+  const std::int32_t width = canvas_.width, height = canvas_.height;
+  if (pixels == nullptr || width <= 0 || height <= 0 || std::int64_t{width} * height > INT32_MAX) return E_INVALIDARG;
+  const bool face = face_.enable != 0, border = border_.enable != 0 && border_.size > 0;
+  const bool shadow = shadow_.enable != 0;
+  if (!face && !border && !shadow) return S_OK;
+  const double x_scale = canvas_.width_scale, y_scale = canvas_.height_scale;
+  const double em = static_cast<double>(font_.height) * y_scale;
+  if (!std::isfinite(em) || em < 1.0 || em > 4096.0 || text_.empty()) return S_OK;
+  const double aspect = std::isfinite(aspect_.factor) && aspect_.factor > 0 ? aspect_.factor : 1.0;
+
+  fonts_.Select(RequestFor(font_));
+  if (fonts_.primary() == nullptr) return E_FAIL;
+  fonts_.SetPixelSize(em);
+  const TextBlock block = LayOut(fonts_, text_, aspect, width * 64);
+  if (block.lines.empty()) return S_OK;
+
+  // Lines are aligned about the position's x; its y is the block's top, and
+  // a block that would leave the canvas is moved inside it.
+  const std::int32_t anchor_x = Pixels(position_.x, x_scale), top = Pixels(position_.y, y_scale);
+  const std::int32_t stroke = border ? Pixels(border_.size, y_scale) : 0;
+  const std::int32_t block_height = Floor64(block.line_height * static_cast<std::int32_t>(block.lines.size()) + 63);
+  std::vector<std::int32_t> lefts;
+  std::int32_t block_left = INT32_MAX, block_right = INT32_MIN;
+  for (const Line& line : block.lines) {
+    const std::int32_t line_width = Floor64(line.width + 63);
+    const std::int32_t left = paragraph_.alignment == 0 ? anchor_x
+                              : paragraph_.alignment == 2 ? anchor_x - line_width
+                                                         : anchor_x - line_width / 2;
+    lefts.push_back(left);
+    block_left = std::min(block_left, left);
+    block_right = std::max(block_right, left + line_width);
+  }
+  std::int32_t shift_x = 0, shift_y = 0;
+  if (block_right + stroke > width) shift_x = width - block_right - stroke;
+  if (block_left + shift_x - stroke < 0) shift_x = stroke - block_left;
+  if (top + block_height + stroke > height) shift_y = height - block_height - stroke - top;
+  if (top + shift_y - stroke < 0) shift_y = stroke - top;
+
+  const std::int32_t blur = shadow ? std::max(0, Pixels(shadow_.blur_radius, y_scale)) : 0;
+  const std::int32_t margin = stroke + 3 * blur + 4 + static_cast<std::int32_t>(em);
+  const std::int32_t layer_left = block_left + shift_x - margin, layer_top = top + shift_y - margin;
+  const std::int32_t layer_width = block_right - block_left + 2 * margin;
+  const std::int32_t layer_height = block_height + 2 * margin;
+  CoverageLayer face_layer(layer_left, layer_top, layer_width, layer_height);
+  CoverageLayer border_layer(layer_left, layer_top, layer_width, layer_height);
+  for (std::size_t i = 0; i < block.lines.size(); ++i) {
+    const std::int32_t baseline = top + shift_y + Floor64(block.ascender + block.line_height * static_cast<std::int32_t>(i));
+    for (const PlacedGlyph& glyph : block.lines[i].glyphs) {
+      const std::int32_t x = lefts[i] + shift_x + Floor64(glyph.x + 32);
+      const std::int32_t y = baseline - Floor64(glyph.y + 32);
+      face_layer.Stamp(glyphs_.Get(*glyph.face, glyph.index, aspect, 0), x, y);
+      if (border) border_layer.Stamp(glyphs_.Get(*glyph.face, glyph.index, aspect, stroke * 64), x, y);
+    }
+  }
+
+  // Shadow under border under face. The shadow is cast by the border, or by
+  // the whole text when its fill flag is set or there is no border.
+  if (shadow) {
+    CoverageLayer shadow_layer = border ? border_layer : face_layer;
+    if (shadow_.fill != 0 && border) shadow_layer.Merge(face_layer);
+    shadow_layer.Blur(blur);
+    shadow_layer.Composite(shadow_.color, shadow_.alpha, Pixels(shadow_.offset_x, x_scale),
+                           Pixels(shadow_.offset_y, y_scale), pixels, width, height);
+  }
+  if (border) border_layer.Composite(border_.color, border_.alpha, 0, 0, pixels, width, height);
+  if (face) face_layer.Composite(face_.color, face_.alpha, 0, 0, pixels, width, height);
+  return S_OK;
+}
+
+}  // namespace kestrin

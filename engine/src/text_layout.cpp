@@ -1,0 +1,202 @@
+#include "text_layout.h"
+
+#include <fribidi.h>
+#include <linebreak.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace kestrin {
+namespace {
+
+struct Run {
+  std::size_t start, end;  // code points of the paragraph
+  const Face* face;
+  FriBidiLevel level;
+};
+
+struct BufferDeleter {
+  void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+};
+
+bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0; }
+
+class ParagraphLayout {
+ public:
+  ParagraphLayout(FontSet& fonts, std::u32string_view text, double aspect)
+      : fonts_(fonts), text_(text), aspect_(aspect), levels_(text.size(), 0) {
+    if (text_.empty()) return;
+    std::vector<FriBidiCharType> types(text_.size());
+    const auto* chars = reinterpret_cast<const FriBidiChar*>(text_.data());
+    fribidi_get_bidi_types(chars, static_cast<FriBidiStrIndex>(text_.size()), types.data());
+    FriBidiParType direction = FRIBIDI_PAR_ON;
+    if (fribidi_get_par_embedding_levels(types.data(), static_cast<FriBidiStrIndex>(text_.size()), &direction,
+                                         levels_.data()) == 0) {
+      std::fill(levels_.begin(), levels_.end(), 0);  // no bidi information: left to right
+    }
+    for (std::size_t i = 0; i < text_.size(); ++i) {
+      const Face* face = fonts_.FaceFor(text_[i]);
+      if (face == nullptr) face = fonts_.primary();  // drawn as the primary face's missing glyph
+      if (runs_.empty() || runs_.back().face != face || runs_.back().level != levels_[i]) {
+        runs_.push_back({i, i + 1, face, levels_[i]});
+      } else {
+        runs_.back().end = i + 1;
+      }
+    }
+  }
+
+  // Advance of every code point, in 1/64 pixel (a cluster's on its first).
+  std::vector<std::int32_t> Advances() {
+    std::vector<std::int32_t> advances(text_.size(), 0);
+    for (const Run& run : runs_) {
+      Shape(run.start, run.end, run, [&](const hb_glyph_info_t& info, const hb_glyph_position_t& position) {
+        advances[info.cluster] += Scaled(position.x_advance);
+      });
+    }
+    return advances;
+  }
+
+  // The glyphs of [start, end) in visual order.
+  Line MakeLine(std::size_t start, std::size_t end) {
+    std::vector<Run> pieces;
+    for (const Run& run : runs_) {
+      const std::size_t from = std::max(start, run.start), to = std::min(end, run.end);
+      if (from < to) pieces.push_back({from, to, run.face, run.level});
+    }
+    ReorderVisually(pieces);
+    Line line;
+    std::int32_t pen = 0;
+    for (const Run& piece : pieces) {
+      Shape(piece.start, piece.end, piece, [&](const hb_glyph_info_t& info, const hb_glyph_position_t& position) {
+        line.glyphs.push_back({piece.face, info.codepoint, pen + Scaled(position.x_offset), position.y_offset});
+        pen += Scaled(position.x_advance);
+      });
+    }
+    line.width = pen;
+    return line;
+  }
+
+ private:
+  std::int32_t Scaled(hb_position_t value) const {
+    return static_cast<std::int32_t>(std::lround(value * aspect_));
+  }
+
+  template <typename Visit>
+  void Shape(std::size_t start, std::size_t end, const Run& run, Visit visit) {
+    if (run.face == nullptr) return;
+    std::unique_ptr<hb_buffer_t, BufferDeleter> buffer(hb_buffer_create());
+    hb_buffer_add_utf32(buffer.get(), reinterpret_cast<const std::uint32_t*>(text_.data()),
+                        static_cast<int>(text_.size()), static_cast<unsigned>(start),
+                        static_cast<int>(end - start));
+    hb_buffer_set_cluster_level(buffer.get(), HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+    hb_buffer_guess_segment_properties(buffer.get());
+    hb_buffer_set_direction(buffer.get(), (run.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_shape(run.face->hb, buffer.get(), nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
+    for (unsigned i = 0; i < count; ++i) visit(infos[i], positions[i]);
+  }
+
+  // Reverses every maximal sequence of runs at or above each odd-containing
+  // level, highest first: the runs then stand left to right.
+  static void ReorderVisually(std::vector<Run>& runs) {
+    int highest = 0, lowest_odd = 127;
+    for (const Run& run : runs) {
+      highest = std::max<int>(highest, run.level);
+      if (run.level & 1) lowest_odd = std::min<int>(lowest_odd, run.level);
+    }
+    for (int level = highest; level >= lowest_odd && level > 0; --level) {
+      for (std::size_t i = 0; i < runs.size();) {
+        if (runs[i].level < level) {
+          ++i;
+          continue;
+        }
+        std::size_t j = i;
+        while (j < runs.size() && runs[j].level >= level) ++j;
+        std::reverse(runs.begin() + static_cast<long>(i), runs.begin() + static_cast<long>(j));
+        i = j;
+      }
+    }
+  }
+
+  FontSet& fonts_;
+  std::u32string_view text_;
+  double aspect_;
+  std::vector<FriBidiLevel> levels_;
+  std::vector<Run> runs_;
+};
+
+std::vector<std::u32string_view> Paragraphs(std::u32string_view text) {
+  std::vector<std::u32string_view> paragraphs;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
+      paragraphs.push_back(text.substr(start, i - start));
+      if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  return paragraphs;
+}
+
+}  // namespace
+
+TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::int32_t max_width) {
+  TextBlock block;
+  if (const Face* primary = fonts.primary()) {
+    block.ascender = static_cast<std::int32_t>(primary->ft->size->metrics.ascender);
+    block.line_height = static_cast<std::int32_t>(primary->ft->size->metrics.height);
+  }
+  for (std::u32string_view paragraph : Paragraphs(text)) {
+    ParagraphLayout layout(fonts, paragraph, aspect);
+    const std::vector<std::int32_t> advances = layout.Advances();
+    std::vector<char> breaks(paragraph.size());
+    if (!paragraph.empty()) {
+      set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(paragraph.data()), paragraph.size(), nullptr,
+                           breaks.data());
+    }
+    std::size_t start = 0;
+    do {
+      // Greedy: the last break opportunity whose line, trailing spaces aside, fits.
+      std::size_t end = paragraph.size(), fitting = 0;
+      std::int32_t width = 0;
+      for (std::size_t i = start; i < paragraph.size(); ++i) {
+        width += advances[i];
+        std::size_t visible = i + 1;
+        while (visible > start && IsSpace(paragraph[visible - 1])) --visible;
+        std::int32_t visible_width = width;
+        for (std::size_t k = visible; k <= i; ++k) visible_width -= advances[k];
+        if (visible_width > max_width && i > start) {
+          end = fitting != 0 ? fitting : i;  // no opportunity fits: break inside the word
+          break;
+        }
+        if (breaks[i] == LINEBREAK_ALLOWBREAK) fitting = i + 1;
+      }
+      std::size_t visible_end = end;
+      while (visible_end > start && IsSpace(paragraph[visible_end - 1])) --visible_end;
+      block.lines.push_back(layout.MakeLine(start, visible_end));
+      start = end;
+    } while (start < paragraph.size());
+  }
+  return block;
+}
+
+std::u32string DecodeUtf16(const std::uint16_t* text) {
+  std::u32string decoded;
+  if (text == nullptr) return decoded;
+  for (std::size_t i = 0; text[i] != 0; ++i) {
+    const char32_t unit = text[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      decoded.push_back(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      decoded.push_back(unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
+    }
+  }
+  return decoded;
+}
+
+}  // namespace kestrin

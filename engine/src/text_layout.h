@@ -1,0 +1,39 @@
+// Lays a text out in lines of placed glyphs: a new line at every line break,
+// wrapping at the last line-break opportunity that fits (libunibreak), runs
+// per face and direction shaped by HarfBuzz and put in visual order (FriBidi).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "font_set.h"
+
+namespace kestrin {
+
+struct PlacedGlyph {
+  const Face* face;
+  std::uint32_t index;
+  std::int32_t x;  // pen position in 1/64 pixel from the line's left edge
+  std::int32_t y;  // offset in 1/64 pixel above the baseline
+};
+
+struct Line {
+  std::vector<PlacedGlyph> glyphs;
+  std::int32_t width = 0;  // 1/64 pixel
+};
+
+struct TextBlock {
+  std::vector<Line> lines;
+  std::int32_t ascender = 0;     // 1/64 pixel above the baseline
+  std::int32_t line_height = 0;  // 1/64 pixel between baselines
+};
+
+// `aspect` scales every horizontal distance; lines wider than `max_width`
+// (1/64 pixel) are wrapped.
+TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::int32_t max_width);
+
+// UTF-16 to code points; a lone surrogate becomes U+FFFD.
+std::u32string DecodeUtf16(const std::uint16_t* text);
+
+}  // namespace kestrin
