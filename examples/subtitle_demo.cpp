@@ -1,5 +1,7 @@
 // A small client of the public header: a writing host saves a styled list of
 // subtitles, and a reading host loads it and draws every entry.
+#include <png.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -25,6 +27,17 @@ const char* Outcome(HRESULT result) {
     case E_INVALIDARG: return "E_INVALIDARG";
     default: return "other";
   }
+}
+
+// The engine writes 0xAARRGGBB words: BGRA bytes on a little-endian machine.
+bool WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, std::int32_t width,
+              std::int32_t height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_BGRA;
+  return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
 }
 
 }  // namespace
@@ -54,7 +67,8 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<IOrvel_SubtitleParser, ParserRelease> reader(GetSubtitleParserHost());
   reader->SetCanvasSize(kWidth, kHeight, 0);
-  reader->SetRenderColors(0xFFFFFFFF, 0x00000000, 0xFF000000);
+  // Colours are 0x00BBGGRR: a white face and a black outline over dark grey.
+  reader->SetRenderColors(0x00FFFFFF, 0xFF303030, 0x00000000);
   std::printf("reader: LoadFromFileA -> %s\n", Outcome(reader->LoadFromFileA(path.c_str())));
 
   std::uint8_t face = 0, border = 0, shadow = 0;
@@ -73,10 +87,13 @@ int main(int argc, char** argv) {
     std::int64_t start = 0, end = 0;
     const HRESULT result = reader->RenderSubtitle(index, pixels.data(), &start, &end);
     std::size_t drawn = 0;
-    for (std::uint32_t pixel : pixels) drawn += pixel != 0;
+    for (std::uint32_t pixel : pixels) drawn += pixel != 0xFF303030;
     std::printf("render %d -> %s", index, Outcome(result));
-    if (result == S_OK) std::printf(", %lld..%lld, %zu pixels drawn", static_cast<long long>(start),
-                                    static_cast<long long>(end), drawn);
+    if (result == S_OK) {
+      const std::string picture = path + "-" + std::to_string(index) + ".png";
+      std::printf(", %lld..%lld, %zu pixels drawn, %s", static_cast<long long>(start),
+                  static_cast<long long>(end), drawn, WritePng(picture, pixels, kWidth, kHeight) ? picture.c_str() : "no picture");
+    }
     std::printf("\n");
   }
   return 0;

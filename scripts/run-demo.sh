@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 build_dir="${ORVEL_BUILD_DIR:-build}"
-# The recording stand-in engine lets the demo show every step of rendering.
-LD_LIBRARY_PATH="$build_dir/engines/recording" "$build_dir/bin/subtitle_demo" "$build_dir/demo-subtitles.xml"
+# The reference title engine draws the entries.
+LD_LIBRARY_PATH="$build_dir/engines/reference" "$build_dir/bin/subtitle_demo" "$build_dir/demo-subtitles.xml"

@@ -5,29 +5,59 @@
 namespace kestrin {
 namespace {
 
-// One box blur pass along rows (step 1) or columns (step width).
-void BoxPass(std::vector<std::uint8_t>& data, std::int32_t count, std::int32_t lines, std::int32_t step,
-             std::int32_t line_step, std::int32_t radius) {
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(count));
-  const std::int32_t window = 2 * radius + 1;
-  for (std::int32_t l = 0; l < lines; ++l) {
-    std::uint8_t* base = data.data() + static_cast<std::ptrdiff_t>(l) * line_step;
-    for (std::int32_t i = 0; i < count; ++i) line[static_cast<std::size_t>(i)] = base[static_cast<std::ptrdiff_t>(i) * step];
-    std::int32_t sum = 0;
-    for (std::int32_t i = -radius; i <= radius; ++i) {
-      if (i >= 0 && i < count) sum += line[static_cast<std::size_t>(i)];
+// One box blur along every row, in place.
+void BlurRows(std::vector<std::uint8_t>& data, std::int32_t width, std::int32_t height, std::int32_t radius) {
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(width));
+  const std::uint32_t window = 2 * static_cast<std::uint32_t>(radius) + 1;
+  const std::uint32_t reciprocal = (65536u + window / 2) / window;  // 16.16
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = data.data() + static_cast<std::ptrdiff_t>(y) * width;
+    std::copy(row, row + width, line.begin());
+    std::uint32_t sum = 0;
+    for (std::int32_t i = 0; i <= radius && i < width; ++i) sum += line[static_cast<std::size_t>(i)];
+    for (std::int32_t x = 0; x < width; ++x) {
+      row[x] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (sum * reciprocal) >> 16));
+      if (x - radius >= 0) sum -= line[static_cast<std::size_t>(x - radius)];
+      if (x + radius + 1 < width) sum += line[static_cast<std::size_t>(x + radius + 1)];
     }
-    for (std::int32_t i = 0; i < count; ++i) {
-      base[static_cast<std::ptrdiff_t>(i) * step] = static_cast<std::uint8_t>(sum / window);
-      const std::int32_t out = i - radius, in = i + radius + 1;
-      if (out >= 0) sum -= line[static_cast<std::size_t>(out)];
-      if (in < count) sum += line[static_cast<std::size_t>(in)];
+  }
+}
+
+// One box blur down every column, row by row so that memory is read in order.
+void BlurColumns(std::vector<std::uint8_t>& data, std::int32_t width, std::int32_t height, std::int32_t radius) {
+  const std::vector<std::uint8_t> source = data;
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(width), 0);
+  const std::uint32_t window = 2 * static_cast<std::uint32_t>(radius) + 1;
+  const std::uint32_t reciprocal = (65536u + window / 2) / window;
+  const auto row = [&](std::int32_t y) { return source.data() + static_cast<std::ptrdiff_t>(y) * width; };
+  for (std::int32_t y = 0; y <= radius && y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) sums[static_cast<std::size_t>(x)] += row(y)[x];
+  }
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::uint8_t* out = data.data() + static_cast<std::ptrdiff_t>(y) * width;
+    for (std::int32_t x = 0; x < width; ++x) {
+      out[x] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (sums[static_cast<std::size_t>(x)] * reciprocal) >> 16));
+    }
+    if (y - radius >= 0) {
+      for (std::int32_t x = 0; x < width; ++x) sums[static_cast<std::size_t>(x)] -= row(y - radius)[x];
+    }
+    if (y + radius + 1 < height) {
+      for (std::int32_t x = 0; x < width; ++x) sums[static_cast<std::size_t>(x)] += row(y + radius + 1)[x];
     }
   }
 }
 
 std::uint32_t Over(std::uint32_t dst, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
   const std::uint32_t da = dst >> 24;
+  if (a == 255) return 0xFF000000u | r << 16 | g << 8 | b;
+  if (da == 0) return a << 24 | r << 16 | g << 8 | b;  // over nothing: the source as it is
+  if (da == 255) {  // over an opaque pixel: a plain mix, the usual case
+    const auto mix = [&](std::uint32_t src, std::uint32_t shift) {
+      const std::uint32_t d = (dst >> shift) & 0xFF;
+      return (src * a + d * (255 - a) + 127) / 255;
+    };
+    return 0xFF000000u | mix(r, 16) << 16 | mix(g, 8) << 8 | mix(b, 0);
+  }
   const std::uint32_t out_a255 = a * 255 + da * (255 - a);  // alpha times 255
   if (out_a255 == 0) return dst;
   const auto channel = [&](std::uint32_t src, std::uint32_t shift) {
@@ -65,10 +95,8 @@ void CoverageLayer::Merge(const CoverageLayer& other) {
 
 void CoverageLayer::Blur(std::int32_t radius) {
   if (radius <= 0) return;
-  for (int pass = 0; pass < 3; ++pass) {
-    BoxPass(coverage_, width_, height_, 1, width_, radius);
-    BoxPass(coverage_, height_, width_, width_, 1, radius);
-  }
+  for (int pass = 0; pass < 3; ++pass) BlurRows(coverage_, width_, height_, radius);
+  for (int pass = 0; pass < 3; ++pass) BlurColumns(coverage_, width_, height_, radius);
 }
 
 void CoverageLayer::Composite(std::uint32_t bgr, std::uint8_t alpha, std::int32_t dx, std::int32_t dy,

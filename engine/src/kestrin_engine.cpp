@@ -82,22 +82,49 @@ HRESULT KestrinEngine::SetTitleText(TitleZero, TitleZero, const OrvelWideChar* t
   return S_OK;
 }
 
+std::string KestrinEngine::ShapeRecords() const {
+  std::string bytes;
+  const auto add = [&](const auto& record) {
+    bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
+  };
+  add(font_), add(border_.enable), add(border_.size), add(shadow_.enable), add(shadow_.blur_radius);
+  add(shadow_.offset_x), add(shadow_.offset_y), add(shadow_.fill), add(face_.enable), add(aspect_);
+  add(paragraph_), add(position_), add(canvas_);
+  return bytes;
+}
+
 HRESULT KestrinEngine::RenderToBuffer(std::uint32_t* pixels, float) {
   const std::int32_t width = canvas_.width, height = canvas_.height;
   if (pixels == nullptr || width <= 0 || height <= 0 || std::int64_t{width} * height > INT32_MAX) return E_INVALIDARG;
+  std::string shape_records = ShapeRecords();
+  if (drawn_.text != text_ || drawn_.shape_records != shape_records) {
+    drawn_ = DrawnTitle{text_, std::move(shape_records), nullptr, nullptr, nullptr};
+    Draw(drawn_);
+  }
+  // Shadow under border under face.
+  if (drawn_.shadow) {
+    drawn_.shadow->Composite(shadow_.color, shadow_.alpha, drawn_.shadow_dx, drawn_.shadow_dy, pixels, width, height);
+  }
+  if (drawn_.border) drawn_.border->Composite(border_.color, border_.alpha, 0, 0, pixels, width, height);
+  if (drawn_.face) drawn_.face->Composite(face_.color, face_.alpha, 0, 0, pixels, width, height);
+  return S_OK;
+}
+
+void KestrinEngine::Draw(DrawnTitle& title) {
+  const std::int32_t width = canvas_.width, height = canvas_.height;
   const bool face = face_.enable != 0, border = border_.enable != 0 && border_.size > 0;
   const bool shadow = shadow_.enable != 0;
-  if (!face && !border && !shadow) return S_OK;
+  if (!face && !border && !shadow) return;
   const double x_scale = canvas_.width_scale, y_scale = canvas_.height_scale;
   const double em = static_cast<double>(font_.height) * y_scale;
-  if (!std::isfinite(em) || em < 1.0 || em > 4096.0 || text_.empty()) return S_OK;
+  if (!std::isfinite(em) || em < 1.0 || em > 4096.0 || text_.empty()) return;
   const double aspect = std::isfinite(aspect_.factor) && aspect_.factor > 0 ? aspect_.factor : 1.0;
 
   fonts_.Select(RequestFor(font_));
-  if (fonts_.primary() == nullptr) return E_FAIL;
+  if (fonts_.primary() == nullptr) return;
   fonts_.SetPixelSize(em);
   const TextBlock block = LayOut(fonts_, text_, aspect, width * 64);
-  if (block.lines.empty()) return S_OK;
+  if (block.lines.empty()) return;
 
   // Lines are aligned about the position's x; its y is the block's top, and
   // a block that would leave the canvas is moved inside it.
@@ -122,34 +149,33 @@ HRESULT KestrinEngine::RenderToBuffer(std::uint32_t* pixels, float) {
   if (top + shift_y - stroke < 0) shift_y = stroke - top;
 
   const std::int32_t blur = shadow ? std::max(0, Pixels(shadow_.blur_radius, y_scale)) : 0;
-  const std::int32_t margin = stroke + 3 * blur + 4 + static_cast<std::int32_t>(em);
+  // Room for what reaches past the line boxes: accents, the outline, the blur.
+  const std::int32_t margin = stroke + 3 * blur + 2 + static_cast<std::int32_t>(em / 4);
   const std::int32_t layer_left = block_left + shift_x - margin, layer_top = top + shift_y - margin;
   const std::int32_t layer_width = block_right - block_left + 2 * margin;
   const std::int32_t layer_height = block_height + 2 * margin;
-  CoverageLayer face_layer(layer_left, layer_top, layer_width, layer_height);
-  CoverageLayer border_layer(layer_left, layer_top, layer_width, layer_height);
+  auto face_layer = std::make_unique<CoverageLayer>(layer_left, layer_top, layer_width, layer_height);
+  auto border_layer = std::make_unique<CoverageLayer>(layer_left, layer_top, layer_width, layer_height);
   for (std::size_t i = 0; i < block.lines.size(); ++i) {
     const std::int32_t baseline = top + shift_y + Floor64(block.ascender + block.line_height * static_cast<std::int32_t>(i));
     for (const PlacedGlyph& glyph : block.lines[i].glyphs) {
       const std::int32_t x = lefts[i] + shift_x + Floor64(glyph.x + 32);
       const std::int32_t y = baseline - Floor64(glyph.y + 32);
-      face_layer.Stamp(glyphs_.Get(*glyph.face, glyph.index, aspect, 0), x, y);
-      if (border) border_layer.Stamp(glyphs_.Get(*glyph.face, glyph.index, aspect, stroke * 64), x, y);
+      face_layer->Stamp(glyphs_.Get(*glyph.face, glyph.index, aspect, 0), x, y);
+      if (border) border_layer->Stamp(glyphs_.Get(*glyph.face, glyph.index, aspect, stroke * 64), x, y);
     }
   }
-
-  // Shadow under border under face. The shadow is cast by the border, or by
-  // the whole text when its fill flag is set or there is no border.
+  // The shadow is cast by the border, or by the whole text when its fill
+  // flag is set or there is no border.
   if (shadow) {
-    CoverageLayer shadow_layer = border ? border_layer : face_layer;
-    if (shadow_.fill != 0 && border) shadow_layer.Merge(face_layer);
-    shadow_layer.Blur(blur);
-    shadow_layer.Composite(shadow_.color, shadow_.alpha, Pixels(shadow_.offset_x, x_scale),
-                           Pixels(shadow_.offset_y, y_scale), pixels, width, height);
+    title.shadow = std::make_unique<CoverageLayer>(border ? *border_layer : *face_layer);
+    if (shadow_.fill != 0 && border) title.shadow->Merge(*face_layer);
+    title.shadow->Blur(blur);
+    title.shadow_dx = Pixels(shadow_.offset_x, x_scale);
+    title.shadow_dy = Pixels(shadow_.offset_y, y_scale);
   }
-  if (border) border_layer.Composite(border_.color, border_.alpha, 0, 0, pixels, width, height);
-  if (face) face_layer.Composite(face_.color, face_.alpha, 0, 0, pixels, width, height);
-  return S_OK;
+  if (border) title.border = std::move(border_layer);
+  if (face) title.face = std::move(face_layer);
 }
 
 }  // namespace kestrin

@@ -2,8 +2,10 @@
 // current title into the host's buffer.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "coverage_layer.h"
 #include "font_set.h"
 #include "glyph_cache.h"
 #include "title/title_host.h"
@@ -71,6 +73,17 @@ class KestrinEngine final : public orvel::TitleHost {
     return out != nullptr ? S_OK : E_POINTER;
   }
 
+  // The masks of the last title drawn, with everything they were made from:
+  // drawing the same entry again only composites them.
+  struct DrawnTitle {
+    std::u32string text;
+    std::string shape_records;  // the bytes of every record that shapes the masks
+    std::unique_ptr<CoverageLayer> face, border, shadow;
+    std::int32_t shadow_dx = 0, shadow_dy = 0;
+  };
+  std::string ShapeRecords() const;
+  void Draw(DrawnTitle& title);
+
   orvel::TitleFontInfo font_{};
   orvel::TitleFaceInfo face_{};
   orvel::TitleBorderInfo border_{};
@@ -82,6 +95,7 @@ class KestrinEngine final : public orvel::TitleHost {
   std::u32string text_;
   FontSet fonts_;
   GlyphCache glyphs_;
+  DrawnTitle drawn_;
 };
 
 }  // namespace kestrin

@@ -1,0 +1,384 @@
+// The reference engine as a host drives it: loaded by name, records set, the
+// title drawn into a buffer that is then inspected.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orvel_kestrin_report.h"
+#include "title/title_host.h"
+
+namespace orvel {
+namespace {
+
+constexpr std::int32_t kWidth = 720, kHeight = 576;
+constexpr std::uint32_t kBackground = 0xFF000000;
+constexpr std::uint32_t kSentinel = 0x12345678;
+const std::string kGolden = std::string(ORVEL_TEST_DATA_DIR) + "/golden/";
+
+class Library {
+ public:
+  Library() : handle_(dlopen("libOrvel_Kestrin.so", RTLD_NOW | RTLD_LOCAL)) {}
+  ~Library() {
+    if (handle_ != nullptr) dlclose(handle_);
+  }
+  template <typename Function>
+  Function Find(const char* name) const {
+    return reinterpret_cast<Function>(handle_ != nullptr ? dlsym(handle_, name) : nullptr);
+  }
+
+ private:
+  void* handle_;
+};
+
+struct Box {
+  std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+  std::int32_t width() const { return right - left + 1; }
+  std::int32_t height() const { return bottom - top + 1; }
+  bool empty() const { return right < left; }
+};
+
+class ReferenceEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto get = library_.Find<GetTitleHostFunction>(kGetTitleHostName);
+    release_ = library_.Find<ReleaseTitleHostFunction>(kReleaseTitleHostName);
+    ASSERT_NE(get, nullptr) << "the reference engine must be on the library path";
+    engine_ = get();
+    ASSERT_NE(engine_, nullptr);
+    TitleCanvasInfo canvas;
+    engine_->GetCanvasInfo(&canvas);
+    canvas.width = canvas.width_2 = kWidth;
+    canvas.height = canvas.height_2 = kHeight;
+    canvas.width_scale = kWidth / 320.0f;
+    canvas.height_scale = kHeight / 240.0f;
+    engine_->SetCanvasInfo(&canvas);
+    Face(0x00FFFFFF, 255);  // white face, black outline, no shadow
+    Border(true, 3, 0x00000000);
+    Shadow(false, 0, 0, 0, 0);
+    Text(u"Hello world");
+    Place(160, 100);
+  }
+  void TearDown() override {
+    if (engine_ != nullptr) release_(engine_);
+  }
+
+  void Face(std::uint32_t bgr, std::uint8_t alpha, bool enable = true) {
+    TitleFaceInfo face;
+    engine_->GetFaceInfo(0, 0, &face);
+    face.enable = enable;
+    face.color = face.color_2 = bgr;
+    face.alpha = alpha;
+    engine_->SetFaceInfo(&face);
+  }
+  void Border(bool enable, std::int32_t size, std::uint32_t bgr) {
+    TitleBorderInfo border;
+    engine_->GetBorderInfo(0, 0, &border);
+    border.enable = enable;
+    border.size = size;
+    border.color = border.color_2 = bgr;
+    border.alpha = 255;
+    engine_->SetBorderInfo(&border);
+  }
+  void Shadow(bool enable, float dx, float dy, std::int32_t blur, std::int32_t fill) {
+    TitleShadowInfo shadow;
+    engine_->GetShadowInfo(0, 0, &shadow);
+    shadow.enable = shadow.enable_2 = enable;
+    shadow.color = shadow.color_2 = 0x000000FF;  // red, as 0x00BBGGRR
+    shadow.alpha = 255;
+    shadow.offset_x = dx;
+    shadow.offset_y = dy;
+    shadow.blur_radius = blur;
+    shadow.fill = fill;
+    engine_->SetShadowInfo(&shadow);
+  }
+  void Align(std::int32_t alignment) {
+    TitleParagraphInfo paragraph{alignment};
+    engine_->SetParagraphInfo(&paragraph);
+  }
+  void Aspect(float factor) {
+    TitleAspectInfo aspect{factor};
+    engine_->SetAspectInfo(&aspect);
+  }
+  void Text(const std::u16string& text) {
+    text_ = text;
+    engine_->SetTitleText(0, 0, reinterpret_cast<const OrvelWideChar*>(text_.c_str()));
+  }
+  void Place(float x, float y) {
+    TitlePositionInfo position{x, y};
+    engine_->SetPositionInfo(&position);
+  }
+
+  // Draws over the background; the pixels past the canvas are a sentinel.
+  std::vector<std::uint32_t> Draw() {
+    std::vector<std::uint32_t> pixels(kWidth * kHeight, kBackground);
+    pixels.resize(pixels.size() + 1024, kSentinel);
+    EXPECT_EQ(engine_->RenderToBuffer(pixels.data(), 1.0f), S_OK);
+    for (std::size_t i = kWidth * kHeight; i < pixels.size(); ++i) {
+      if (pixels[i] != kSentinel) {
+        ADD_FAILURE() << "written past the canvas";
+        break;
+      }
+    }
+    pixels.resize(kWidth * kHeight);
+    return pixels;
+  }
+
+  static Box Bounds(const std::vector<std::uint32_t>& pixels, std::uint32_t background = kBackground) {
+    Box box;
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+      for (std::int32_t x = 0; x < kWidth; ++x) {
+        if (pixels[y * kWidth + x] == background) continue;
+        box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+      }
+    }
+    return box;
+  }
+
+  Library library_;
+  ReleaseTitleHostFunction release_ = nullptr;
+  TitleHost* engine_ = nullptr;
+  std::u16string text_;
+};
+
+TEST_F(ReferenceEngine, AlignmentsPlaceTheLinesAboutThePosition) {
+  Border(false, 0, 0);
+  struct Case {
+    std::int32_t alignment;
+    const char* name;
+  };
+  const std::int32_t anchor = 360, top = 240;  // x 160 and y 100 on the reference canvas
+  for (const Case& c : {Case{0, "left"}, {2, "right"}, {6, "centre"}}) {
+    SCOPED_TRACE(c.name);
+    Align(c.alignment);
+    const Box box = Bounds(Draw());
+    ASSERT_FALSE(box.empty());
+    if (c.alignment == 0) EXPECT_NEAR(box.left, anchor, 4);
+    if (c.alignment == 2) EXPECT_NEAR(box.right, anchor, 4);
+    if (c.alignment == 6) EXPECT_NEAR((box.left + box.right) / 2, anchor, 4);
+    EXPECT_GE(box.top, top);
+    EXPECT_LT(box.top, top + 40);
+  }
+}
+
+TEST_F(ReferenceEngine, TheOutlineLiesAroundTheFace) {
+  Face(0x000000FF, 255);     // red face
+  Border(true, 2, 0x00FF0000);  // blue outline
+  const std::vector<std::uint32_t> pixels = Draw();
+  int red = 0, blue = 0;
+  for (std::uint32_t pixel : pixels) {
+    red += pixel == 0xFFFF0000;
+    blue += pixel == 0xFF0000FF;
+  }
+  EXPECT_GT(red, 300);
+  EXPECT_GT(blue, 300);
+  // Along any row through the text, the first pixel drawn is the outline's.
+  const Box box = Bounds(pixels);
+  const std::int32_t row = (box.top + box.bottom) / 2;
+  for (std::int32_t x = box.left; x <= box.right; ++x) {
+    const std::uint32_t pixel = pixels[row * kWidth + x];
+    if (pixel == kBackground) continue;
+    EXPECT_GT(pixel & 0xFF, (pixel >> 16) & 0xFF) << "x " << x;  // blue, not red
+    break;
+  }
+}
+
+TEST_F(ReferenceEngine, TheShadowIsDisplacedByItsOffsetAndSoftenedByItsBlur) {
+  Face(0, 0, false);
+  Border(false, 0, 0);
+  Shadow(true, 0, 0, 0, 1);
+  const Box still = Bounds(Draw());
+  Shadow(true, 10, 5, 0, 1);  // reference units: 22.5 and 12 pixels
+  const std::vector<std::uint32_t> sharp = Draw();
+  const Box moved = Bounds(sharp);
+  EXPECT_NEAR(moved.left - still.left, 22, 1);
+  EXPECT_NEAR(moved.top - still.top, 12, 1);
+  Shadow(true, 10, 5, 3, 1);
+  const std::vector<std::uint32_t> soft = Draw();
+  const auto partial = [](const std::vector<std::uint32_t>& pixels) {
+    int count = 0;
+    for (std::uint32_t pixel : pixels) {
+      const std::uint32_t alpha = pixel >> 24, red = (pixel >> 16) & 0xFF;
+      count += alpha == 0xFF && red > 8 && red < 247;  // red blended over black, partly
+    }
+    return count;
+  };
+  EXPECT_GT(partial(soft), 3 * partial(sharp));
+  EXPECT_GT(Bounds(soft).width(), moved.width());
+}
+
+TEST_F(ReferenceEngine, TheAspectFactorNarrowsTheText) {
+  const std::int32_t normal = Bounds(Draw()).width();
+  Aspect(0.75f);
+  EXPECT_NEAR(Bounds(Draw()).width(), normal * 0.75, normal * 0.05);
+  Aspect(0.0f);  // not positive: drawn at 1.0
+  EXPECT_EQ(Bounds(Draw()).width(), normal);
+}
+
+TEST_F(ReferenceEngine, LineBreaksStackLinesAndLongLinesWrap) {
+  const std::int32_t one = Bounds(Draw()).height();
+  Text(u"Hello world\r\nHello world");
+  EXPECT_GT(Bounds(Draw()).height(), 2 * one - 4);
+  Text(u"Hello\nworld");
+  EXPECT_GT(Bounds(Draw()).height(), 2 * one - 4);
+  Text(u"A sentence that is far too long to stand on one line of a subtitle at this size");
+  const Box wrapped = Bounds(Draw());
+  EXPECT_GT(wrapped.height(), 2 * one - 4);
+  EXPECT_GE(wrapped.left, 0);
+  EXPECT_LT(wrapped.right, kWidth);
+}
+
+TEST_F(ReferenceEngine, ABlockThatWouldLeaveTheCanvasIsMovedInside) {
+  Place(318, 239);  // bottom right corner
+  const Box box = Bounds(Draw());
+  EXPECT_FALSE(box.empty());
+  EXPECT_LT(box.right, kWidth);
+  EXPECT_LT(box.bottom, kHeight);
+  Place(-1000, -1000);
+  EXPECT_GE(Bounds(Draw()).left, 0);
+}
+
+TEST_F(ReferenceEngine, NothingIsDrawnWithFaceBorderAndShadowDisabled) {
+  Face(0, 255, false);
+  Border(false, 3, 0);
+  Shadow(false, 3, 3, 3, 1);
+  EXPECT_TRUE(Bounds(Draw()).empty());
+}
+
+TEST_F(ReferenceEngine, TheSameRecordsDrawTheSamePixels) {
+  Shadow(true, 2, 2, 2, 0);
+  Text(u"Deterministic \u00E9\u4E2D\u6587");
+  EXPECT_EQ(Draw(), Draw());
+}
+
+TEST_F(ReferenceEngine, EnginesOnSeveralThreadsDrawIndependently) {
+  Text(u"Threads \u00E9\u4E2D");
+  const std::vector<std::uint32_t> expected = Draw();
+  auto get = library_.Find<GetTitleHostFunction>(kGetTitleHostName);
+  std::vector<std::thread> threads;
+  std::atomic<int> differing{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      TitleHost* engine = get();
+      TitleCanvasInfo canvas;
+      engine_->GetCanvasInfo(&canvas);
+      engine->SetCanvasInfo(&canvas);
+      TitleFaceInfo face;
+      TitleBorderInfo border;
+      TitleShadowInfo shadow;
+      TitlePositionInfo position;
+      engine_->GetFaceInfo(0, 0, &face);
+      engine_->GetBorderInfo(0, 0, &border);
+      engine_->GetShadowInfo(0, 0, &shadow);
+      engine_->GetPositionInfo(0, &position);
+      engine->SetFaceInfo(&face);
+      engine->SetBorderInfo(&border);
+      engine->SetShadowInfo(&shadow);
+      engine->SetPositionInfo(&position);
+      engine->SetTitleText(0, 0, reinterpret_cast<const OrvelWideChar*>(text_.c_str()));
+      std::vector<std::uint32_t> pixels(kWidth * kHeight);
+      for (int round = 0; round < 10; ++round) {
+        std::fill(pixels.begin(), pixels.end(), kBackground);
+        engine->RenderToBuffer(pixels.data(), 1.0f);
+        differing += pixels != expected;
+      }
+      release_(engine);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(differing.load(), 0);
+}
+
+// Golden pictures: regenerated only on purpose, with ORVEL_UPDATE_GOLDEN=1.
+bool ReadPng(const std::string& path, std::vector<std::uint32_t>* pixels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB words on little-endian machines
+  pixels->assign(static_cast<std::size_t>(image.width) * image.height, 0);
+  return image.width == kWidth && image.height == kHeight &&
+         png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr);
+}
+
+void WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kWidth;
+  image.height = kHeight;
+  image.format = PNG_FORMAT_BGRA;
+  png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr);
+}
+
+void ExpectGolden(const std::string& name, const std::vector<std::uint32_t>& pixels) {
+  const std::string path = kGolden + name + ".png";
+  if (std::getenv("ORVEL_UPDATE_GOLDEN") != nullptr) WritePng(path, pixels);
+  std::vector<std::uint32_t> golden;
+  ASSERT_TRUE(ReadPng(path, &golden)) << path;
+  int differing = 0;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int a = (pixels[i] >> shift) & 0xFF, b = (golden[i] >> shift) & 0xFF;
+      if (std::abs(a - b) > 8) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  EXPECT_LT(differing, 50) << name << ": " << differing << " pixels differ";
+}
+
+TEST_F(ReferenceEngine, GoldenTwoLinesOutlinedWithShadow) {
+  Shadow(true, 2, 2, 1, 0);
+  Place(160, 180);
+  Text(u"Two lines of text,\r\nwith an outline and a shadow");
+  ExpectGolden("two-lines-outlined", Draw());
+}
+
+TEST_F(ReferenceEngine, GoldenScripts) {
+  Align(0);
+  Place(20, 40);
+  Text(u"caf\u00E9 na\u00EFve\n\u4E2D\u6587\u5B57\u5E55\n\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD\n"
+       u"\u0645\u0631\u062D\u0628\u0627");
+  ExpectGolden("scripts", Draw());
+}
+
+TEST_F(ReferenceEngine, TheFontReportNamesFacesAndUncoveredCharacters) {
+  auto describe = library_.Find<KestrinDescribeFontsFunction>(KESTRIN_DESCRIBE_FONTS);
+  ASSERT_NE(describe, nullptr);
+  TitleFontInfo font;
+  engine_->GetFontInfo(0, 0, &font);
+  struct Report {
+    std::vector<std::string> families;
+    std::vector<std::int32_t> fallbacks;
+    std::vector<std::uint32_t> missing;
+  } report;
+  const std::u16string text = u"Arial text \u4E2D\u6587 \U0010FFFD";
+  const std::int32_t uncovered = describe(
+      &font, reinterpret_cast<const std::uint16_t*>(text.c_str()),
+      [](void* context, const KestrinFontRun* run) {
+        static_cast<Report*>(context)->families.push_back(run->family);
+        static_cast<Report*>(context)->fallbacks.push_back(run->fallback);
+      },
+      [](void* context, std::uint32_t code_point, std::int32_t) {
+        static_cast<Report*>(context)->missing.push_back(code_point);
+      },
+      &report);
+  EXPECT_EQ(uncovered, 1);
+  EXPECT_EQ(report.missing, std::vector<std::uint32_t>{0x10FFFD});
+  ASSERT_GE(report.families.size(), 2u);
+  EXPECT_EQ(report.families[0], "Liberation Sans");  // metric-compatible with Arial
+  EXPECT_EQ(report.fallbacks[0], 0);
+  EXPECT_EQ(report.fallbacks[1], 1);  // the CJK characters come from a fallback face
+}
+
+}  // namespace
+}  // namespace orvel
