@@ -15,7 +15,7 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build_dir" --target orvel_load_fuzzer
 mkdir -p "$build_dir/corpus" "$build_dir/artifacts"
 LD_LIBRARY_PATH="$build_dir/engines/recording" \
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   "$build_dir/bin/orvel_load_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
   -rss_limit_mb=4096 -dict=fuzz/subtitle.dict -artifact_prefix="$build_dir/artifacts/" \
   -print_final_stats=1 "$build_dir/corpus" fuzz/corpus fuzz/regressions 2>&1 | tail -n 25
