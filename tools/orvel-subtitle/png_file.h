@@ -1,0 +1,26 @@
+// Pictures out of rendered buffers, written by libpng.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+// `pixels` are the engine's 0xAARRGGBB words.
+void WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, std::int32_t width,
+              std::int32_t height);
+
+// One picture of many, each scaled down by `factor`, `columns` to a row.
+class ContactSheet {
+ public:
+  ContactSheet(std::int32_t width, std::int32_t height, std::int32_t count, std::int32_t columns, std::int32_t factor);
+  void Place(std::int32_t index, const std::vector<std::uint32_t>& pixels);
+  void Write(const std::string& path) const { WritePng(path, sheet_, sheet_width_, sheet_height_); }
+
+ private:
+  std::int32_t width_, height_, columns_, factor_, sheet_width_, sheet_height_;
+  std::vector<std::uint32_t> sheet_;
+};
+
+}  // namespace tool
