@@ -4,7 +4,7 @@
 # ORVEL_SKIP_WINDOWS=1.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libbenchmark-dev
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config dpkg-dev libgtest-dev libbenchmark-dev
   libpugixml-dev locales
   libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev libunibreak-dev libpng-dev
   fonts-liberation fonts-dejavu-core fonts-wqy-microhei)

@@ -1,9 +1,26 @@
 #!/usr/bin/env bash
-# The main job: build the library and run the example client end to end.
+# The main job: build, then take examples/demo.srt through the library end to
+# end: import it with a visible style, read the document back, draw every
+# entry into a PNG and all of them into one contact sheet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+ORVEL_SKIP_WINDOWS=1 scripts/install-deps.sh  # the demo needs no Windows tools
 scripts/build.sh
 build_dir="${ORVEL_BUILD_DIR:-build}"
-# The reference title engine draws the entries.
-LD_LIBRARY_PATH="$build_dir/engines/reference" "$build_dir/bin/subtitle_demo" "$build_dir/demo-subtitles.xml"
+out="$build_dir/demo"
+mkdir -p "$out"
+export LD_LIBRARY_PATH="$build_dir/engines/reference"  # the reference title engine
+tool="$build_dir/bin/orvel-subtitle"
+start=$(date +%s.%N)
+"$tool" import examples/demo.srt -o "$out/demo.xml" --height 22 --border-size 2 \
+  --shadow on --shadow-offset 1.5,1.5 --shadow-alpha 160 --face-color '#FFFFF0'
+"$tool" info "$out/demo.xml"
+"$tool" fonts "$out/demo.xml"
+"$tool" render "$out/demo.xml" -o "$out/pictures" --sheet "$out/contact-sheet.png" \
+  --colors '#FFFFF0,#1E2A38,#000000'
+end=$(date +%s.%N)
+echo
+echo "document:      $out/demo.xml"
+echo "pictures:      $out/pictures/entry-0000.png ... (one per entry, 720x576)"
+echo "contact sheet: $out/contact-sheet.png"
+awk -v s="$start" -v e="$end" 'BEGIN { printf "took %.2f s after the build\n", e - s }'

@@ -184,9 +184,10 @@ ParsedCues ReadCues(const std::string& path, const Arguments& a) {
 int Import(const Arguments& a) {
   const std::string& input = a.Input();
   const std::string output = a.Required("o");
-  const ParsedCues parsed = ReadCues(input, a);
+  const StyleOptions style = Style(a);  // bad usage is reported before any work
   const auto position = a.Has("position") ? Pair(a.Get("position"), "position") : std::pair{0.5f, 0.9f};
-  WriteDocument(parsed.cues, Style(a), position, output);
+  const ParsedCues parsed = ReadCues(input, a);
+  WriteDocument(parsed.cues, style, position, output);
   if (parsed.markup_dropped > 0) {
     std::cerr << input << ": markup such as <i> dropped from " << parsed.markup_dropped << " cues\n";
   }

@@ -1,0 +1,164 @@
+// The command-line tool run as a user runs it, checked by its outputs.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace orvel::testing {
+namespace {
+
+struct ToolRun {
+  int exit_code;
+  std::string output;  // standard output and standard error together
+};
+
+ToolRun Tool(const std::string& arguments) {
+  const std::string command = std::string(ORVEL_TOOL_PATH) + " " + arguments + " 2>&1";
+  ToolRun run{-1, ""};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, got);
+  const int status = pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class SubtitleTool : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    WriteBytes(dir_ / name, bytes);
+    return Path(name);
+  }
+  TempDir dir_;
+};
+
+TEST_F(SubtitleTool, SrtAndWebVttEdgeCasesImportAndExportBack) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string input;
+    std::string exported;  // as export writes it back in the same format
+  };
+  const std::string two = "1\n00:00:01,000 --> 00:00:02,500\nOne\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\nlines\n";
+  const Case cases[] = {
+      {"plain", "plain.srt", two, two},
+      {"no trailing blank line", "tight.srt", "1\n00:00:01,000 --> 00:00:02,500\nOne", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
+      {"CR LF", "crlf.srt", "1\r\n00:00:01,000 --> 00:00:02,500\r\nOne\r\n\r\n", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
+      // The reading interface gives no ids: export numbers the cues in order.
+      {"a cue number missing", "nonumber.srt", "00:00:01,000 --> 00:00:02,500\nOne\n\n7\n00:00:03,000 --> 00:00:04,000\nTwo\n",
+       "1\n00:00:01,000 --> 00:00:02,500\nOne\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n"},
+      {"hours above 99", "long.srt", "1\n123:00:01,000 --> 123:00:02,000\nLate\n", "1\n123:00:01,000 --> 123:00:02,000\nLate\n"},
+      {"byte order mark", "bom.srt", "\xEF\xBB\xBF" "1\n00:00:01,000 --> 00:00:02,500\nOne\n", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
+      {"markup dropped", "markup.srt", "1\n00:00:01,000 --> 00:00:02,500\n<i>One</i>\n", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
+      {"WebVTT", "cues.vtt", "WEBVTT\n\nNOTE a comment\n\n00:01.000 --> 00:02.500\nOne &amp; <b>two</b>\n",
+       "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.500 position:50% line:90%\nOne &amp; two\n"},
+      {"WebVTT position", "placed.vtt", "WEBVTT\n\nx\n00:00:01.000 --> 00:00:02.000 position:25% line:10%\nUp\n",
+       "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000 position:25% line:10%\nUp\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string input = Write(c.name, c.input);
+    const std::string extension = std::string(c.name).substr(std::string(c.name).rfind('.'));
+    ASSERT_EQ(Tool("import " + input + " -o " + Path("doc.xml")).exit_code, 0);
+    const ToolRun exported = Tool("export " + Path("doc.xml") + " -o " + Path("back" + extension));
+    ASSERT_EQ(exported.exit_code, 0) << exported.output;
+    EXPECT_EQ(ReadBytes(dir_ / ("back" + extension)), c.exported);
+  }
+}
+
+TEST_F(SubtitleTool, Utf16InputAndTheRoundTripCheck) {
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("1\n00:00:01,000 --> 00:00:02,000\nHi\n")) utf16 += c, utf16 += '\0';
+  const ToolRun run = Tool("round-trip " + Write("wide.srt", utf16));
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("unchanged"), std::string::npos);
+}
+
+TEST_F(SubtitleTool, InfoAsJson) {
+  Write("in.srt", "1\n00:00:01,000 --> 00:00:02,500\nShort\n\n2\n00:00:03,000 --> 00:00:09,000\nThe longest \"one\"\n");
+  ASSERT_EQ(Tool("import " + Path("in.srt") + " -o " + Path("doc.xml") + " --shadow on --face-alpha 200").exit_code, 0);
+  const ToolRun info = Tool("info --json " + Path("doc.xml"));
+  ASSERT_EQ(info.exit_code, 0) << info.output;
+  for (const char* field : {"\"count\":2", "\"first_start\":1000", "\"last_end\":9000",
+                            "\"longest_text\":\"The longest \\\"one\\\"\"", "\"shadow\":{\"enable\":true",
+                            "\"face\":{\"enable\":true,\"color\":0,\"alpha\":200}"}) {
+    EXPECT_NE(info.output.find(field), std::string::npos) << field << " in " << info.output;
+  }
+}
+
+TEST_F(SubtitleTool, RenderWritesPicturesOfTheCanvasWithTheTextWhereThePositionSays) {
+  Write("in.srt", "1\n00:00:01,000 --> 00:00:02,500\nTop left\n");
+  ASSERT_EQ(Tool("import " + Path("in.srt") + " -o " + Path("doc.xml") + " --align left --position 0.1,0.1").exit_code, 0);
+  const ToolRun run = Tool("render " + Path("doc.xml") + " -o " + Path("pictures") + " --canvas 640x480 --colors "
+                       "'#FFFFFF,#000000,#FF0000' --sheet " + Path("sheet.png"));
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, Path("pictures/entry-0000.png").c_str()));
+  EXPECT_EQ(image.width, 640u);
+  EXPECT_EQ(image.height, 480u);
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+  int left = 640, top = 480;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (pixels[(y * 640 + x) * 4] > 128) left = std::min(left, x), top = std::min(top, y);  // red or white
+    }
+  }
+  EXPECT_NEAR(left, 64, 6);  // 0.1 of the width
+  EXPECT_NEAR(top, 48, 12);  // the top of the text block at 0.1 of the height
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "sheet.png"));
+}
+
+TEST_F(SubtitleTool, FontsReportsFacesAndFailsOnUncoveredCharacters) {
+  Write("in.srt", "1\n00:00:01,000 --> 00:00:02,500\nHello \xE5\xAD\x97\n");
+  ASSERT_EQ(Tool("import " + Path("in.srt") + " -o " + Path("doc.xml")).exit_code, 0);
+  const ToolRun covered = Tool("fonts " + Path("doc.xml"));
+  EXPECT_EQ(covered.exit_code, 0) << covered.output;
+  EXPECT_NE(covered.output.find("Liberation Sans"), std::string::npos);
+  EXPECT_NE(covered.output.find("(fallback)"), std::string::npos);
+  Write("odd.srt", "1\n00:00:01,000 --> 00:00:02,500\nA \xF4\x8F\xBF\xBD\n");  // U+10FFFD
+  ASSERT_EQ(Tool("import " + Path("odd.srt") + " -o " + Path("odd.xml")).exit_code, 0);
+  const ToolRun uncovered = Tool("fonts " + Path("odd.xml"));
+  EXPECT_EQ(uncovered.exit_code, 1);
+  EXPECT_NE(uncovered.output.find("U+10FFFD"), std::string::npos) << uncovered.output;
+}
+
+TEST_F(SubtitleTool, ErrorsNameTheFileAndLineWithTheirExitCodes) {
+  struct Case {
+    const char* what;
+    std::string arguments;
+    int exit_code;
+    std::string message;
+  };
+  const std::string bad_time = Write("bad.srt", "1\n00:00:01,000 --> 00:00:02\nOne\n");
+  const std::string latin1 = Write("latin1.srt", "1\n00:00:01,000 --> 00:00:02,000\ncaf\xE9\n");
+  const Case cases[] = {
+      {"missing file", "import " + Path("nowhere.srt") + " -o " + Path("x.xml"), 1, "nowhere.srt: cannot be read"},
+      {"malformed time", "import " + bad_time + " -o " + Path("x.xml"), 1, "bad.srt:2: malformed time"},
+      {"not UTF-8", "import " + latin1 + " -o " + Path("x.xml"), 1, "latin1.srt:3: not UTF-8"},
+      {"bad option", "import " + bad_time + " --no-such-option", 2, "unknown option --no-such-option"},
+      {"bad value", "import " + bad_time + " -o x.xml --align middle", 2, "--align"},
+      {"no command", "", 2, "usage:"},
+      {"unknown command", "frobnicate", 2, "unknown command"},
+      {"not a document", "info " + bad_time, 1, "not a subtitle document"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun run = Tool(c.arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(Tool("--help").exit_code, 0);
+}
+
+}  // namespace
+}  // namespace orvel::testing
