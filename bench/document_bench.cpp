@@ -1,57 +1,124 @@
-// Saving and loading documents of growing size through the public interfaces.
-// Both should grow linearly with the number of entries.
+// Load and save of whole documents: the library beside pugixml doing the same
+// work on the same file (walking every Subtitle into entries; building the
+// same tree and saving it in UTF-16 with a byte order mark).
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "orvel_subtitle.h"
+#include "text/utf8.h"
+#include "workload.h"
 
+namespace bench {
 namespace {
 
-std::filesystem::path DocumentPath(std::int64_t entries) {
-  return std::filesystem::temp_directory_path() /
-         ("orvel-bench-" + std::to_string(entries) + ".xml");
-}
-
-void SaveDocument(std::int64_t entries, const std::filesystem::path& path) {
-  IOrvel_SubtitleDumper* writer = GetSubtitleDumperHost();
-  writer->BeginSubtitleList(static_cast<std::int32_t>(entries));
-  for (std::int64_t i = 0; i < entries; ++i) {
-    writer->AddSubtitle(static_cast<std::int32_t>(i), ORVEL_WIDE("A subtitle of ordinary length,\nin two lines."),
-                        i * 2000, i * 2000 + 1500, 0.5f, 0.9f);
-  }
-  if (writer->SaveToFileA(path.c_str()) != S_OK) std::abort();
-  ReleaseSubtitleDumperHost(writer);
-}
-
-void BM_Save(benchmark::State& state) {
-  const auto path = DocumentPath(state.range(0));
-  for (auto _ : state) SaveDocument(state.range(0), path);
-  state.SetComplexityN(state.range(0));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
-}
-
-void BM_Load(benchmark::State& state) {
-  const auto path = DocumentPath(state.range(0));
-  SaveDocument(state.range(0), path);
+void LoadLibrary(benchmark::State& state) {
+  const std::string path = DocumentFor(state.range(0));
+  IOrvel_SubtitleParser* reader = GetSubtitleParserHost();
   for (auto _ : state) {
-    IOrvel_SubtitleParser* reader = GetSubtitleParserHost();
     reader->LoadFromFileA(path.c_str());
     std::int32_t count = 0;
     reader->GetSubtitleCount(&count);
     if (count != state.range(0)) state.SkipWithError("entries lost");
-    ReleaseSubtitleParserHost(reader);
   }
-  state.SetComplexityN(state.range(0));
+  ReleaseSubtitleParserHost(reader);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_Save)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_Load)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+void LoadPugixml(benchmark::State& state) {
+  const std::string path = DocumentFor(state.range(0));
+  for (auto _ : state) {
+    pugi::xml_document document;
+    document.load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
+    std::vector<Entry> entries;
+    const pugi::xml_node list = document.child("Title").child("SubtitleList");
+    for (pugi::xml_node subtitle : list.children("Subtitle")) {
+      const std::u16string text = orvel::Utf8ToUtf16(subtitle.attribute("String").value());
+      entries.push_back({subtitle.attribute("Id").as_int(), text, subtitle.attribute("StartTime").as_llong(),
+                         subtitle.attribute("EndTime").as_llong(), subtitle.attribute("PositionX").as_float(),
+                         subtitle.attribute("PositionY").as_float()});
+    }
+    if (static_cast<std::int64_t>(entries.size()) != state.range(0)) state.SkipWithError("entries lost");
+    benchmark::DoNotOptimize(entries.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+std::string SavePath(std::int64_t count) {
+  return (std::filesystem::temp_directory_path() / ("orvel-bench-save-" + std::to_string(count) + ".xml")).string();
+}
+
+void SaveLibrary(benchmark::State& state) {
+  const std::vector<Entry> entries = MakeEntries(state.range(0));
+  IOrvel_SubtitleDumper* writer = GetSubtitleDumperHost();
+  writer->BeginSubtitleList(static_cast<std::int32_t>(entries.size()));
+  for (const Entry& e : entries) {
+    writer->AddSubtitle(e.id, reinterpret_cast<const OrvelWideChar*>(e.text.c_str()), e.start, e.end, e.x, e.y);
+  }
+  const std::string path = SavePath(state.range(0));
+  for (auto _ : state) {
+    if (writer->SaveToFileA(path.c_str()) != S_OK) state.SkipWithError("save failed");
+  }
+  ReleaseSubtitleDumperHost(writer);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void SavePugixml(benchmark::State& state) {
+  const std::vector<Entry> entries = MakeEntries(state.range(0));
+  const std::string path = SavePath(state.range(0));
+  for (auto _ : state) {
+    pugi::xml_document document;
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-16";
+    pugi::xml_node title = document.append_child("Title");
+    const auto child = [](pugi::xml_node parent, const char* name) {
+      parent.append_child(pugi::node_pcdata).set_value("\r\n");
+      return parent.append_child(name);
+    };
+    pugi::xml_node attributes = child(title, "SubtitleAttributes");
+    pugi::xml_node font = child(attributes, "Font");
+    font.append_attribute("Name") = "Arial";
+    font.append_attribute("Italic") = "false";
+    font.append_attribute("Bold") = "false";
+    font.append_attribute("Charset") = "true";
+    font.append_attribute("Height") = 24.0f;
+    for (const char* name : {"Face", "Border", "Shadow", "Paragraph"}) {
+      pugi::xml_node element = child(attributes, name);
+      element.append_attribute("Enable") = "true";
+      element.append_attribute("Color") = 0u;
+      element.append_attribute("Alpha") = 255;
+    }
+    pugi::xml_node list = child(title, "SubtitleList");
+    for (const Entry& e : entries) {
+      pugi::xml_node subtitle = child(list, "Subtitle");
+      subtitle.append_attribute("Id") = e.id;
+      subtitle.append_attribute("StartTime") = static_cast<long long>(e.start);
+      subtitle.append_attribute("EndTime") = static_cast<long long>(e.end);
+      subtitle.append_attribute("PositionX") = e.x;
+      subtitle.append_attribute("PositionY") = e.y;
+      subtitle.append_attribute("String") = orvel::Utf16ToUtf8(e.text).c_str();
+    }
+    document.save_file(path.c_str(), "", pugi::format_raw | pugi::format_write_bom | pugi::format_no_declaration,
+                       pugi::encoding_utf16_le);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+constexpr std::int64_t kSizes[] = {1000, 10000, 100000, 1000000};
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (std::int64_t n : kSizes) b->Arg(n);
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(LoadLibrary)->Apply(Sizes);
+BENCHMARK(LoadPugixml)->Apply(Sizes);
+BENCHMARK(SaveLibrary)->Apply(Sizes);
+BENCHMARK(SavePugixml)->Apply(Sizes);
 
 }  // namespace
-
-BENCHMARK_MAIN();
+}  // namespace bench

@@ -1,6 +1,7 @@
 #include "title/subtitle_render.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace orvel {
@@ -8,7 +9,12 @@ namespace orvel {
 void FillBackground(const RenderSettings& render, std::uint32_t* pixels) {
   const std::int64_t count = std::int64_t{render.canvas_width} * render.canvas_height;
   if (count <= 0 || count > std::numeric_limits<std::int32_t>::max()) return;
-  std::fill_n(pixels, count, render.background_color);
+  const std::uint32_t value = render.background_color;
+  if ((value & 0xFF) * 0x01010101u == value) {
+    std::memset(pixels, static_cast<int>(value & 0xFF), static_cast<std::size_t>(count) * sizeof *pixels);
+  } else {
+    std::fill_n(pixels, count, value);  // vectorised: see the build file
+  }
 }
 
 HRESULT RenderSubtitle(TitleHost* engine, const RenderSettings& render, const SubtitleList& entries,

@@ -1,0 +1,147 @@
+// Runs every benchmark, then prints one table: each step of the library beside
+// its reference, as a ratio (times on a shared machine are noise; ratios are
+// not). --json prints Google Benchmark's raw figures instead of the console's.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "orvel_subtitle.h"
+#include "workload.h"
+
+namespace {
+
+// Keeps every run's real time per iteration, in milliseconds, by name.
+class Collector : public benchmark::BenchmarkReporter {
+ public:
+  explicit Collector(benchmark::BenchmarkReporter& shown) : shown_(shown) {}
+  bool ReportContext(const Context& context) override { return shown_.ReportContext(context); }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    shown_.ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        times[run.benchmark_name()] = run.GetAdjustedRealTime() * ToMilliseconds(run.time_unit);
+      }
+    }
+  }
+  void Finalize() override { shown_.Finalize(); }
+  std::map<std::string, double> times;
+
+ private:
+  static double ToMilliseconds(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kNanosecond: return 1e-6;
+      case benchmark::kMicrosecond: return 1e-3;
+      case benchmark::kMillisecond: return 1.0;
+      default: return 1e3;
+    }
+  }
+  benchmark::BenchmarkReporter& shown_;
+};
+
+long KilobytesOf(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+  }
+  return 0;
+}
+
+// Run as "--loaded-memory PATH" in a process of its own: how much the peak
+// memory grows while a host loads the document, in kilobytes.
+int MeasureLoadedMemory(const char* path) {
+  IOrvel_SubtitleParser* reader = GetSubtitleParserHost();
+  const long before = KilobytesOf("VmHWM:");
+  reader->LoadFromFileA(path);
+  std::printf("%ld\n", KilobytesOf("VmHWM:") - before);
+  ReleaseSubtitleParserHost(reader);
+  return 0;
+}
+
+// The peak memory of a loaded document beside the file's size, measured in a
+// fresh process so that nothing else the benchmarks did counts.
+double LoadedMemoryRatio(std::int64_t entries, double* peak_mb, double* file_mb) {
+  const std::string path = bench::DocumentFor(entries);
+  *file_mb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = "'" + self + "' --loaded-memory '" + path + "'";
+  FILE* child = popen(command.c_str(), "r");
+  long grown = 0;
+  if (child == nullptr || std::fscanf(child, "%ld", &grown) != 1) grown = 0;
+  if (child != nullptr) pclose(child);
+  *peak_mb = static_cast<double>(grown) * 1024 / 1e6;
+  return *peak_mb / *file_mb;
+}
+
+struct Pair {
+  const char* step;
+  std::string library, reference;
+  double target;  // at most this ratio
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--loaded-memory") == 0) return MeasureLoadedMemory(argv[2]);
+  bool json = false;
+  std::vector<char*> arguments;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--json") == 0) {
+      json = true;
+    } else {
+      arguments.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  std::unique_ptr<benchmark::BenchmarkReporter> shown(json ? static_cast<benchmark::BenchmarkReporter*>(new benchmark::JSONReporter)
+                                                           : new benchmark::ConsoleReporter);
+  Collector collector(*shown);
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  benchmark::Shutdown();
+  if (json) return 0;
+
+  const std::vector<Pair> pairs = {
+      {"load 1,000", "LoadLibrary/1000/real_time", "LoadPugixml/1000/real_time", 1.25},
+      {"load 10,000", "LoadLibrary/10000/real_time", "LoadPugixml/10000/real_time", 1.25},
+      {"load 100,000", "LoadLibrary/100000/real_time", "LoadPugixml/100000/real_time", 1.25},
+      {"load 1,000,000", "LoadLibrary/1000000/real_time", "LoadPugixml/1000000/real_time", 1.25},
+      {"save 1,000", "SaveLibrary/1000/real_time", "SavePugixml/1000/real_time", 1.25},
+      {"save 10,000", "SaveLibrary/10000/real_time", "SavePugixml/10000/real_time", 1.25},
+      {"save 100,000", "SaveLibrary/100000/real_time", "SavePugixml/100000/real_time", 1.25},
+      {"save 1,000,000", "SaveLibrary/1000000/real_time", "SavePugixml/1000000/real_time", 1.25},
+      {"render, fresh text", "RenderFreshLibrary/real_time", "RenderFreshLibass/real_time", 1.0},
+      {"render, repeated text", "RenderRepeatedLibrary/real_time", "RenderRepeatedLibass/real_time", 0.5},
+      {"background fill", "FillLibrary/real_time", "FillMemset/real_time", 1.1},
+      {"begin + 100,000 additions", "ListLibrary/100000/real_time", "ListVector/100000/real_time", 0},
+  };
+  const auto& t = collector.times;
+  std::printf("\n%-28s %14s %14s %8s %8s\n", "step (library vs reference)", "library ms", "reference ms", "ratio", "target");
+  for (const Pair& pair : pairs) {
+    const auto library = t.find(pair.library), reference = t.find(pair.reference);
+    if (library == t.end() || reference == t.end()) continue;
+    const double ratio = library->second / reference->second;
+    char target[32] = "-";
+    if (pair.target > 0) std::snprintf(target, sizeof target, "%s%.2f", ratio <= pair.target ? "ok " : "NO ", pair.target);
+    std::printf("%-28s %14.3f %14.3f %8.2f %8s\n", pair.step, library->second, reference->second, ratio, target);
+  }
+  for (const char* step : {"Load", "Save"}) {
+    const auto small = t.find(std::string(step) + "Library/100000/real_time");
+    const auto large = t.find(std::string(step) + "Library/1000000/real_time");
+    if (small != t.end() && large != t.end()) {
+      std::printf("%-28s %14.3f %14.3f %8.2f %8s\n", (std::string(step) + " 1M / 100k (ideal 10)").c_str(),
+                  large->second, small->second, large->second / small->second,
+                  large->second / small->second <= 11.0 ? "ok 11" : "NO 11");
+    }
+  }
+  double peak = 0, file = 0;
+  const double memory = LoadedMemoryRatio(100000, &peak, &file);
+  std::printf("%-28s %11.1f MB %11.1f MB %8.2f %8s\n", "memory, 100,000 loaded", peak, file, memory,
+              memory <= 2.5 ? "ok 2.50" : "NO 2.50");
+  return 0;
+}

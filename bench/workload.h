@@ -1,0 +1,26 @@
+// The benchmarks' material, the same on every run: entries of 20 to 80
+// characters, a third of them in two lines, some accented Latin and CJK.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Entry {
+  std::int32_t id;
+  std::u16string text;  // lines separated by LF
+  std::int64_t start, end;
+  float x, y;
+};
+
+std::vector<Entry> MakeEntries(std::int64_t count);
+
+// The entries saved by the library's own save (UTF-16 with byte order mark).
+std::string DocumentFor(std::int64_t count);
+
+// A two-line entry of about 28 characters a line, unique per `n`.
+std::u16string TwoLineText(std::int64_t n);
+
+}  // namespace bench
