@@ -9,44 +9,48 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-void AppendUtf16(WideString& out, char32_t code_point) {
+// Writers into storage sized for the worst case beforehand: no reallocation,
+// no per-character bookkeeping, which the hot paths of loads and saves need.
+WideChar* PutUtf16(WideChar* out, char32_t code_point) {
   if (code_point < 0x10000) {
-    out.push_back(static_cast<WideChar>(code_point));
+    *out++ = static_cast<WideChar>(code_point);
   } else {
     code_point -= 0x10000;
-    out.push_back(static_cast<WideChar>(0xD800 + (code_point >> 10)));
-    out.push_back(static_cast<WideChar>(0xDC00 + (code_point & 0x3FF)));
+    *out++ = static_cast<WideChar>(0xD800 + (code_point >> 10));
+    *out++ = static_cast<WideChar>(0xDC00 + (code_point & 0x3FF));
   }
+  return out;
 }
 
-void AppendUtf8(std::string& out, char32_t code_point) {
+char* PutUtf8(char* out, char32_t code_point) {
   if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
+    *out++ = static_cast<char>(code_point);
   } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    *out++ = static_cast<char>(0xC0 | (code_point >> 6));
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
   } else if (code_point < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    *out++ = static_cast<char>(0xE0 | (code_point >> 12));
+    *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    *out++ = static_cast<char>(0xF0 | (code_point >> 18));
+    *out++ = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
   }
+  return out;
 }
 
 }  // namespace
 
 WideString Utf8ToUtf16(std::string_view utf8) {
-  WideString out;
-  out.reserve(utf8.size());
+  WideString out(utf8.size(), WideChar{});  // never more units than bytes
+  WideChar* next = out.data();
   size_t i = 0;
   while (i < utf8.size()) {
     const unsigned char lead = static_cast<unsigned char>(utf8[i]);
     if (lead < 0x80) {
-      out.push_back(static_cast<WideChar>(lead));
+      *next++ = static_cast<WideChar>(lead);
       ++i;
       continue;
     }
@@ -68,30 +72,32 @@ WideString Utf8ToUtf16(std::string_view utf8) {
     }
     const bool valid = length != 0 && taken == length && code_point >= minimum &&
                        code_point <= 0x10FFFF && (code_point < 0xD800 || code_point > 0xDFFF);
-    AppendUtf16(out, valid ? code_point : kReplacement);
+    next = PutUtf16(next, valid ? code_point : kReplacement);
     i += taken;
   }
+  out.resize(static_cast<size_t>(next - out.data()));
   return out;
 }
 
 std::string Utf16ToUtf8(WideStringView utf16) {
-  std::string out;
-  out.reserve(utf16.size());
+  std::string out(utf16.size() * 3, '\0');  // at most three bytes per unit
+  char* next = out.data();
   for (size_t i = 0; i < utf16.size(); ++i) {
     const char32_t unit = static_cast<char16_t>(utf16[i]);
     if (unit < 0x80) {
-      out.push_back(static_cast<char>(unit));
+      *next++ = static_cast<char>(unit);
     } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() &&
                static_cast<char16_t>(utf16[i + 1]) >= 0xDC00 &&
                static_cast<char16_t>(utf16[i + 1]) <= 0xDFFF) {
       const char32_t low = static_cast<char16_t>(utf16[++i]);
-      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+      next = PutUtf8(next, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      AppendUtf8(out, kReplacement);
+      next = PutUtf8(next, kReplacement);
     } else {
-      AppendUtf8(out, unit);
+      next = PutUtf8(next, unit);
     }
   }
+  out.resize(static_cast<size_t>(next - out.data()));
   return out;
 }
 
