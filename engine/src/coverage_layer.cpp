@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "blend.h"
+
 namespace kestrin {
 namespace {
 
@@ -47,26 +49,6 @@ void BlurColumns(std::vector<std::uint8_t>& data, std::int32_t width, std::int32
   }
 }
 
-std::uint32_t Over(std::uint32_t dst, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
-  const std::uint32_t da = dst >> 24;
-  if (a == 255) return 0xFF000000u | r << 16 | g << 8 | b;
-  if (da == 0) return a << 24 | r << 16 | g << 8 | b;  // over nothing: the source as it is
-  if (da == 255) {  // over an opaque pixel: a plain mix, the usual case
-    const auto mix = [&](std::uint32_t src, std::uint32_t shift) {
-      const std::uint32_t d = (dst >> shift) & 0xFF;
-      return (src * a + d * (255 - a) + 127) / 255;
-    };
-    return 0xFF000000u | mix(r, 16) << 16 | mix(g, 8) << 8 | mix(b, 0);
-  }
-  const std::uint32_t out_a255 = a * 255 + da * (255 - a);  // alpha times 255
-  if (out_a255 == 0) return dst;
-  const auto channel = [&](std::uint32_t src, std::uint32_t shift) {
-    const std::uint32_t d = (dst >> shift) & 0xFF;
-    return (src * a * 255 + d * da * (255 - a) + out_a255 / 2) / out_a255;
-  };
-  return ((out_a255 + 127) / 255) << 24 | channel(r, 16) << 16 | channel(g, 8) << 8 | channel(b, 0);
-}
-
 }  // namespace
 
 CoverageLayer::CoverageLayer(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height)
@@ -100,18 +82,18 @@ void CoverageLayer::Blur(std::int32_t radius) {
 }
 
 void CoverageLayer::Composite(std::uint32_t bgr, std::uint8_t alpha, std::int32_t dx, std::int32_t dy,
-                              std::uint32_t* pixels, std::int32_t canvas_width, std::int32_t canvas_height) const {
+                              const Surface& surface) const {
   if (alpha == 0) return;
   const std::uint32_t r = bgr & 0xFF, g = (bgr >> 8) & 0xFF, b = (bgr >> 16) & 0xFF;
   for (std::int32_t row = 0; row < height_; ++row) {
-    const std::int32_t y = top_ + dy + row;
-    if (y < 0 || y >= canvas_height) continue;
+    const std::int32_t y = top_ + dy + row - surface.top;
+    if (y < 0 || y >= surface.height) continue;
     for (std::int32_t column = 0; column < width_; ++column) {
-      const std::int32_t x = left_ + dx + column;
+      const std::int32_t x = left_ + dx + column - surface.left;
       const std::uint8_t cover = coverage_[static_cast<std::size_t>(row) * width_ + column];
-      if (cover == 0 || x < 0 || x >= canvas_width) continue;
-      std::uint32_t& pixel = pixels[static_cast<std::size_t>(y) * canvas_width + x];
-      pixel = Over(pixel, r, g, b, (cover * alpha + 127) / 255);
+      if (cover == 0 || x < 0 || x >= surface.width) continue;
+      std::uint32_t& pixel = surface.pixels[static_cast<std::size_t>(y) * surface.width + x];
+      pixel = Over(pixel, r, g, b, Div255(cover * alpha));
     }
   }
 }

@@ -9,6 +9,12 @@
 
 namespace kestrin {
 
+// 0xAARRGGBB pixels covering the canvas rectangle at (left, top).
+struct Surface {
+  std::uint32_t* pixels;
+  std::int32_t left, top, width, height;
+};
+
 class CoverageLayer {
  public:
   // Covers the canvas rectangle [left, left + width) x [top, top + height).
@@ -22,9 +28,13 @@ class CoverageLayer {
   void Blur(std::int32_t radius);
 
   // Draws the layer displaced by (dx, dy) in a 0x00BBGGRR colour at `alpha`
-  // over 0xAARRGGBB pixels with straight alpha; only covered pixels change.
-  void Composite(std::uint32_t bgr, std::uint8_t alpha, std::int32_t dx, std::int32_t dy,
-                 std::uint32_t* pixels, std::int32_t canvas_width, std::int32_t canvas_height) const;
+  // over the surface with straight alpha; only covered pixels change.
+  void Composite(std::uint32_t bgr, std::uint8_t alpha, std::int32_t dx, std::int32_t dy, const Surface& surface) const;
+
+  std::int32_t left() const { return left_; }
+  std::int32_t top() const { return top_; }
+  std::int32_t width() const { return width_; }
+  std::int32_t height() const { return height_; }
 
  private:
   std::int32_t left_, top_, width_, height_;

@@ -92,49 +92,43 @@ HRESULT KestrinEngine::SetTitleText(TitleZero, TitleZero, const OrvelWideChar* t
   return S_OK;
 }
 
-std::string KestrinEngine::ShapeRecords() const {
+std::string KestrinEngine::Records() const {
   std::string bytes;
   const auto add = [&](const auto& record) {
     bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
   };
-  add(font_), add(border_.enable), add(border_.size), add(shadow_.enable), add(shadow_.blur_radius);
-  add(shadow_.offset_x), add(shadow_.offset_y), add(shadow_.fill), add(face_.enable), add(aspect_);
-  add(paragraph_), add(position_), add(canvas_);
+  add(font_), add(face_), add(border_), add(shadow_), add(aspect_), add(paragraph_), add(position_), add(canvas_);
   return bytes;
 }
 
 HRESULT KestrinEngine::RenderToBuffer(std::uint32_t* pixels, float) {
   const std::int32_t width = canvas_.width, height = canvas_.height;
   if (pixels == nullptr || width <= 0 || height <= 0 || std::int64_t{width} * height > INT32_MAX) return E_INVALIDARG;
-  std::string shape_records = ShapeRecords();
-  if (drawn_.text != text_ || drawn_.shape_records != shape_records) {
-    drawn_ = DrawnTitle{text_, std::move(shape_records), nullptr, nullptr, nullptr};
-    Draw(drawn_);
+  std::string records = Records();
+  if (!drawn_.image || drawn_.text != text_ || drawn_.records != records) {
+    drawn_.text = text_;
+    drawn_.records = std::move(records);
+    drawn_.image = Draw();
   }
-  // Shadow under border under face.
-  if (drawn_.shadow) {
-    drawn_.shadow->Composite(shadow_.color, shadow_.alpha, drawn_.shadow_dx, drawn_.shadow_dy, pixels, width, height);
-  }
-  if (drawn_.border) drawn_.border->Composite(border_.color, border_.alpha, 0, 0, pixels, width, height);
-  if (drawn_.face) drawn_.face->Composite(face_.color, face_.alpha, 0, 0, pixels, width, height);
+  if (drawn_.image) drawn_.image->DrawOnto(pixels, width, height);
   return S_OK;
 }
 
-void KestrinEngine::Draw(DrawnTitle& title) {
+std::unique_ptr<TitleImage> KestrinEngine::Draw() {
   const std::int32_t width = canvas_.width, height = canvas_.height;
   const bool face = face_.enable != 0, border = border_.enable != 0 && border_.size > 0;
   const bool shadow = shadow_.enable != 0;
-  if (!face && !border && !shadow) return;
+  if (!face && !border && !shadow) return nullptr;
   const double x_scale = canvas_.width_scale, y_scale = canvas_.height_scale;
   const double em = static_cast<double>(font_.height) * y_scale;
-  if (!std::isfinite(em) || em < 1.0 || em > 4096.0 || text_.empty()) return;
+  if (!std::isfinite(em) || em < 1.0 || em > 4096.0 || text_.empty()) return nullptr;
   const double aspect = std::isfinite(aspect_.factor) && aspect_.factor > 0 ? aspect_.factor : 1.0;
 
   fonts_.Select(RequestFor(font_));
-  if (fonts_.primary() == nullptr) return;
+  if (fonts_.primary() == nullptr) return nullptr;
   fonts_.SetPixelSize(em);
   const TextBlock block = LayOut(fonts_, text_, aspect, width * 64);
-  if (block.lines.empty()) return;
+  if (block.lines.empty()) return nullptr;
 
   // Lines are aligned about the position's x; its y is the block's top, and
   // a block that would leave the canvas is moved inside it.
@@ -175,17 +169,24 @@ void KestrinEngine::Draw(DrawnTitle& title) {
       if (border) border_layer->Stamp(glyphs_.Get(*glyph.face, glyph.index, aspect, stroke * 64), x, y);
     }
   }
-  // The shadow is cast by the border, or by the whole text when its fill
-  // flag is set or there is no border.
+  // Shadow under border under face, composed once. The shadow is cast by
+  // the border, or by the whole text when its fill flag is set or there is
+  // no border.
+  const std::int32_t shadow_dx = shadow ? Pixels(shadow_.offset_x, x_scale) : 0;
+  const std::int32_t shadow_dy = shadow ? Pixels(shadow_.offset_y, y_scale) : 0;
+  auto image = std::make_unique<TitleImage>(layer_left + std::min(0, shadow_dx), layer_top + std::min(0, shadow_dy),
+                                            layer_width + std::abs(shadow_dx), layer_height + std::abs(shadow_dy));
+  const Surface surface = image->surface();
   if (shadow) {
-    title.shadow = std::make_unique<CoverageLayer>(border ? *border_layer : *face_layer);
-    if (shadow_.fill != 0 && border) title.shadow->Merge(*face_layer);
-    title.shadow->Blur(blur);
-    title.shadow_dx = Pixels(shadow_.offset_x, x_scale);
-    title.shadow_dy = Pixels(shadow_.offset_y, y_scale);
+    CoverageLayer shadow_layer = border ? *border_layer : *face_layer;
+    if (shadow_.fill != 0 && border) shadow_layer.Merge(*face_layer);
+    shadow_layer.Blur(blur);
+    shadow_layer.Composite(shadow_.color, shadow_.alpha, shadow_dx, shadow_dy, surface);
   }
-  if (border) title.border = std::move(border_layer);
-  if (face) title.face = std::move(face_layer);
+  if (border) border_layer->Composite(border_.color, border_.alpha, 0, 0, surface);
+  if (face) face_layer->Composite(face_.color, face_.alpha, 0, 0, surface);
+  image->Seal();
+  return image;
 }
 
 }  // namespace kestrin

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "coverage_layer.h"
+#include "title_image.h"
 #include "font_set.h"
 #include "glyph_cache.h"
 #include "title/title_host.h"
@@ -80,16 +80,15 @@ class KestrinEngine final : public orvel::TitleHost {
     return out != nullptr ? S_OK : E_POINTER;
   }
 
-  // The masks of the last title drawn, with everything they were made from:
-  // drawing the same entry again only composites them.
+  // The last title drawn, with everything it was made from: drawing the same
+  // entry again only copies its visible pixels.
   struct DrawnTitle {
     std::u32string text;
-    std::string shape_records;  // the bytes of every record that shapes the masks
-    std::unique_ptr<CoverageLayer> face, border, shadow;
-    std::int32_t shadow_dx = 0, shadow_dy = 0;
+    std::string records;  // the bytes of every record that the drawing used
+    std::unique_ptr<TitleImage> image;
   };
-  std::string ShapeRecords() const;
-  void Draw(DrawnTitle& title);
+  std::string Records() const;
+  std::unique_ptr<TitleImage> Draw();
 
   orvel::TitleFontInfo font_{};
   orvel::TitleFaceInfo face_{};
