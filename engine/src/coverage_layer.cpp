@@ -14,6 +14,7 @@ void BlurRows(std::vector<std::uint8_t>& data, std::int32_t width, std::int32_t 
   const std::uint32_t reciprocal = (65536u + window / 2) / window;  // 16.16
   for (std::int32_t y = 0; y < height; ++y) {
     std::uint8_t* row = data.data() + static_cast<std::ptrdiff_t>(y) * width;
+    if (std::all_of(row, row + width, [](std::uint8_t c) { return c == 0; })) continue;  // nothing to spread
     std::copy(row, row + width, line.begin());
     std::uint32_t sum = 0;
     for (std::int32_t i = 0; i <= radius && i < width; ++i) sum += line[static_cast<std::size_t>(i)];
