@@ -1,5 +1,6 @@
 #include "text/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace orvel {
@@ -44,6 +45,9 @@ char* PutUtf8(char* out, char32_t code_point) {
 }  // namespace
 
 WideString Utf8ToUtf16(std::string_view utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
+    return WideString(utf8.begin(), utf8.end());
+  }
   WideString out(utf8.size(), WideChar{});  // never more units than bytes
   WideChar* next = out.data();
   size_t i = 0;
@@ -80,6 +84,11 @@ WideString Utf8ToUtf16(std::string_view utf8) {
 }
 
 std::string Utf16ToUtf8(WideStringView utf16) {
+  // Plain ASCII, the usual case for names and numbers: one byte per unit, and
+  // short texts stay in the string's own storage.
+  if (std::all_of(utf16.begin(), utf16.end(), [](WideChar unit) { return static_cast<char16_t>(unit) < 0x80; })) {
+    return std::string(utf16.begin(), utf16.end());
+  }
   std::string out(utf16.size() * 3, '\0');  // at most three bytes per unit
   char* next = out.data();
   for (size_t i = 0; i < utf16.size(); ++i) {

@@ -35,7 +35,12 @@ HRESULT XmlDocumentHelper::GetAttributeText(const char* name, Char* destination,
                                             std::int32_t* length, Convert convert) {
   if (!current_attributes_) return E_FAIL;
   if (length == nullptr) return E_INVALIDARG;
-  const std::optional<WideString> value = current_attributes_->GetValue(Name(name));
+  WideString wide_name = Name(name);
+  if (wide_name != last_name_ || !last_value_) {
+    last_value_ = current_attributes_->GetValue(wide_name);
+    last_name_ = std::move(wide_name);
+  }
+  const std::optional<WideString>& value = last_value_;
   if (!value) {
     if (destination != nullptr && *length >= 1) destination[0] = Char{};
     *length = 0;
@@ -92,6 +97,8 @@ HRESULT XmlDocumentHelper::GetAttributeInt64(const char* name, std::int64_t* val
 
 HRESULT XmlDocumentHelper::SetAttribute(const char* name, WideStringView value) {
   if (!current_attributes_) return E_FAIL;
+  last_name_.clear();
+  last_value_.reset();
   return current_attributes_->SetValue(Name(name), value);
 }
 

@@ -23,8 +23,14 @@ WideString XmlDocumentHelper::Name(const char* narrow) {
 
 XmlDocumentHelper::XmlDocumentHelper() { creation_result_ = Create(); }
 
-HRESULT XmlDocumentHelper::Reset() {
+void XmlDocumentHelper::ForgetCurrent() {
   current_attributes_.reset();
+  last_name_.clear();
+  last_value_.reset();
+}
+
+HRESULT XmlDocumentHelper::Reset() {
+  ForgetCurrent();
   document_.reset();
   creation_result_ = Create();
   return creation_result_;
@@ -52,12 +58,12 @@ HRESULT XmlDocumentHelper::Create() {
 
 HRESULT XmlDocumentHelper::SelectElement(DomNode* element) {
   if (element == nullptr) return E_FAIL;
-  current_attributes_.reset();
+  ForgetCurrent();
   return element->GetAttributes(&current_attributes_) < 0 ? E_FAIL : S_OK;
 }
 
 HRESULT XmlDocumentHelper::ClearSelection() {
-  current_attributes_.reset();
+  ForgetCurrent();
   return S_OK;
 }
 
@@ -67,7 +73,7 @@ DomNodePtr XmlDocumentHelper::CreateRootElement(const char* name) {
   if (!document_node) return nullptr;
   DomNodePtr element = document_->CreateElement(Name(name));
   if (!element || document_node->AppendChild(*element) < 0) return nullptr;
-  current_attributes_.reset();
+  ForgetCurrent();
   return element;
 }
 
@@ -79,7 +85,7 @@ DomNodePtr XmlDocumentHelper::CreateChildElement(DomNode* parent, const char* na
     parent->AppendChild(*line_break);
   }
   if (parent->AppendChild(*element) < 0) return nullptr;
-  current_attributes_.reset();
+  ForgetCurrent();
   return element;
 }
 
@@ -112,6 +118,8 @@ HRESULT XmlDocumentHelper::LoadFileA(const char* path) {
 HRESULT XmlDocumentHelper::LoadFileW(const WideChar* path) {
   if (path == nullptr) return E_INVALIDARG;
   if (!document_) return E_FAIL;
+  // The current element belonged to the document a load replaces.
+  ForgetCurrent();
   return document_->Load(WideString(path));
 }
 

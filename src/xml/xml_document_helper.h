@@ -38,7 +38,9 @@ class XmlDocumentHelper {
   DomNodePtr FindChild(DomNode* node, const char* name);
   DomNodeListPtr FindChildren(DomNode* node, const char* name);
 
-  // The DOM's result, unchanged: S_FALSE for a file that cannot be read or parsed.
+  // The DOM's result, unchanged: S_FALSE for a file that cannot be read or
+  // parsed. The element current before belonged to the old document: after a
+  // load none is current.
   HRESULT LoadFileA(const char* path);
   HRESULT LoadFileW(const WideChar* path);
   // Writes a new file beside the target and moves it over the target only
@@ -76,8 +78,15 @@ class XmlDocumentHelper {
   template <typename T, typename Parse>
   HRESULT GetAttributeNumber(const char* name, T* value, Parse parse);
 
+  // Drops the current element, and the value remembered from it.
+  void ForgetCurrent();
+
   std::unique_ptr<DomDocument> document_;
   DomAttributesPtr current_attributes_;
+  // The last attribute read from the current element: a text read asks for
+  // its size and then for its value, and the DOM is asked once.
+  WideString last_name_;
+  std::optional<WideString> last_value_;
   HRESULT creation_result_ = E_FAIL;
 };
 

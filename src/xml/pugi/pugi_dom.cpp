@@ -193,11 +193,18 @@ class PugiDocument final : public DomDocument {
   }
 
   HRESULT Load(const WideString& path) override {
-    std::string bytes;
     document_.reset();
-    if (platform::ReadWholeFile(path, &bytes) < 0) return S_FALSE;
+    text_.clear();
+    text_.shrink_to_fit();
+    if (platform::ReadWholeFile(path, &text_) < 0) return S_FALSE;
+    // Parsed where it lies: a UTF-8 file stays the document's text, one in
+    // another encoding is converted into pugixml's own storage.
     const pugi::xml_parse_result parsed =
-        document_.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
+        document_.load_buffer_inplace(text_.data(), text_.size(), kParseOptions, pugi::encoding_auto);
+    if (parsed.encoding != pugi::encoding_utf8) {
+      text_.clear();
+      text_.shrink_to_fit();
+    }
     if (!parsed || !HasSingleRoot(document_)) {
       document_.reset();
       return S_FALSE;
@@ -245,6 +252,7 @@ class PugiDocument final : public DomDocument {
     return false;
   }
 
+  std::string text_;  // the loaded file, while the document is parsed in it; outlives it
   pugi::xml_document document_;
   // pugixml has no nodes outside a tree; created nodes wait here until appended.
   pugi::xml_document free_nodes_;
