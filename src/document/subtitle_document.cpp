@@ -1,5 +1,7 @@
 #include "document/subtitle_document.h"
 
+#include <utility>
+
 namespace orvel {
 
 using xml::DomNode;
@@ -163,12 +165,13 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
     document.GetAttributeFloat("PositionY", &position_y);
     WideString text = ReadEntryText(document);
     document.ClearSelection();
-    entries.Append(id, WithCarriageReturns(text), start_time, end_time, position_x, position_y);
+    entries.Append(id, WithCarriageReturns(std::move(text)), start_time, end_time, position_x, position_y);
   }
   return true;
 }
 
-WideString WithCarriageReturns(WideStringView text) {
+WideString WithCarriageReturns(WideString text) {
+  if (text.find(WideChar('\n')) == WideString::npos) return text;  // most texts: one line
   WideString result;
   result.reserve(text.size());
   for (WideChar c : text) {

@@ -28,6 +28,6 @@ HRESULT BuildDocument(xml::XmlDocumentHelper& document, const SubtitleStyle& sty
 bool ReadDocument(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries);
 
 // Each line feed becomes CR LF, whatever stands before it.
-WideString WithCarriageReturns(WideStringView text);
+WideString WithCarriageReturns(WideString text);
 
 }  // namespace orvel

@@ -32,15 +32,22 @@ HRESULT CopyOut(std::basic_string_view<Char> value, Char* destination, std::int3
 
 template <typename Char, typename Convert>
 HRESULT XmlDocumentHelper::GetAttributeText(const char* name, Char* destination,
-                                            std::int32_t* length, Convert convert) {
+                                            std::int32_t* length, Convert convert, bool remember) {
   if (!current_attributes_) return E_FAIL;
   if (length == nullptr) return E_INVALIDARG;
-  WideString wide_name = Name(name);
-  if (wide_name != last_name_ || !last_value_) {
-    last_value_ = current_attributes_->GetValue(wide_name);
-    last_name_ = std::move(wide_name);
+  const NameText wide_name(name);
+  std::optional<WideString> looked_up;
+  const std::optional<WideString>* found = &last_value_;
+  if (!remember || !last_value_ || wide_name.view() != last_name_) {
+    looked_up = current_attributes_->GetValue(wide_name.view());
+    found = &looked_up;
+    if (remember) {
+      last_name_.assign(wide_name.view());
+      last_value_ = std::move(looked_up);
+      found = &last_value_;
+    }
   }
-  const std::optional<WideString>& value = last_value_;
+  const std::optional<WideString>& value = *found;
   if (!value) {
     if (destination != nullptr && *length >= 1) destination[0] = Char{};
     *length = 0;
@@ -52,14 +59,13 @@ HRESULT XmlDocumentHelper::GetAttributeText(const char* name, Char* destination,
 
 HRESULT XmlDocumentHelper::GetAttributeTextW(const char* name, WideChar* destination,
                                              std::int32_t* length) {
-  return GetAttributeText(name, destination, length, [](const WideString& value) -> const WideString& {
-    return value;
-  });
+  return GetAttributeText(
+      name, destination, length, [](const WideString& value) -> const WideString& { return value; }, true);
 }
 
 HRESULT XmlDocumentHelper::GetAttributeTextA(const char* name, char* destination,
                                              std::int32_t* length) {
-  return GetAttributeText(name, destination, length, platform::WideToNarrow);
+  return GetAttributeText(name, destination, length, platform::WideToNarrow, false);
 }
 
 template <typename T, typename Parse>
@@ -99,7 +105,7 @@ HRESULT XmlDocumentHelper::SetAttribute(const char* name, WideStringView value) 
   if (!current_attributes_) return E_FAIL;
   last_name_.clear();
   last_value_.reset();
-  return current_attributes_->SetValue(Name(name), value);
+  return current_attributes_->SetValue(NameText(name).view(), value);
 }
 
 HRESULT XmlDocumentHelper::SetAttributeTextW(const char* name, const WideChar* value) {

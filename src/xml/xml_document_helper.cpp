@@ -1,5 +1,7 @@
 #include "xml/xml_document_helper.h"
 
+#include <iterator>
+
 #include "platform/file_system.h"
 #include "platform/narrow_text.h"
 
@@ -17,8 +19,22 @@ class TemporaryFile {
 
 }  // namespace
 
-WideString XmlDocumentHelper::Name(const char* narrow) {
-  return narrow != nullptr ? platform::NarrowToWide(narrow) : WideString();
+XmlDocumentHelper::NameText::NameText(const char* narrow) {
+  if (narrow == nullptr) return;
+  std::size_t length = 0;
+  for (; narrow[length] != '\0' && length < std::size(small_); ++length) {
+    const char c = narrow[length];
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '.' || c == ':' || c == '-';
+    if (!plain) break;
+    small_[length] = static_cast<WideChar>(c);
+  }
+  if (narrow[length] == '\0') {
+    view_ = WideStringView(small_, length);
+  } else {
+    converted_ = platform::NarrowToWide(narrow);
+    view_ = converted_;
+  }
 }
 
 XmlDocumentHelper::XmlDocumentHelper() { creation_result_ = Create(); }
@@ -71,7 +87,7 @@ DomNodePtr XmlDocumentHelper::CreateRootElement(const char* name) {
   if (!document_) return nullptr;
   DomNodePtr document_node = document_->AsNode();
   if (!document_node) return nullptr;
-  DomNodePtr element = document_->CreateElement(Name(name));
+  DomNodePtr element = document_->CreateElement(NameText(name).view());
   if (!element || document_node->AppendChild(*element) < 0) return nullptr;
   ForgetCurrent();
   return element;
@@ -79,7 +95,7 @@ DomNodePtr XmlDocumentHelper::CreateRootElement(const char* name) {
 
 DomNodePtr XmlDocumentHelper::CreateChildElement(DomNode* parent, const char* name) {
   if (parent == nullptr || !document_) return nullptr;
-  DomNodePtr element = document_->CreateElement(Name(name));
+  DomNodePtr element = document_->CreateElement(NameText(name).view());
   if (!element) return nullptr;
   if (DomNodePtr line_break = document_->CreateTextNode(ORVEL_WIDE("\r\n"))) {
     parent->AppendChild(*line_break);
@@ -98,14 +114,14 @@ DomNodePtr XmlDocumentHelper::FindRoot(const char* name) {
 DomNodePtr XmlDocumentHelper::FindChild(DomNode* node, const char* name) {
   if (node == nullptr) return nullptr;
   DomNodePtr found;
-  if (node->SelectSingleNode(Name(name), &found) < 0) return nullptr;
+  if (node->SelectSingleNode(NameText(name).view(), &found) < 0) return nullptr;
   return found;
 }
 
 DomNodeListPtr XmlDocumentHelper::FindChildren(DomNode* node, const char* name) {
   if (node == nullptr) return nullptr;
   DomNodeListPtr found;
-  if (node->SelectNodes(Name(name), &found) < 0) return nullptr;
+  if (node->SelectNodes(NameText(name).view(), &found) < 0) return nullptr;
   return found;
 }
 

@@ -66,14 +66,26 @@ class XmlDocumentHelper {
   HRESULT SetAttributeInt64(const char* name, std::int64_t value);
 
  private:
-  // A narrow name as the DOM takes it; null is the empty name.
-  static WideString Name(const char* narrow);
+  // A narrow name as the DOM takes it; null is the empty name. Names of
+  // letters, digits and "_.:-", the same in every narrow encoding there is,
+  // are widened in place without a conversion or an allocation.
+  class NameText {
+   public:
+    explicit NameText(const char* narrow);
+    WideStringView view() const { return view_; }
+
+   private:
+    WideChar small_[48];
+    WideString converted_;
+    WideStringView view_;
+  };
   HRESULT Create();
   HRESULT SetAttribute(const char* name, WideStringView value);
   // The text readers' shared steps; `convert` turns the value into Char text.
+  // With `remember`, the value is kept for the next read of the same name.
   template <typename Char, typename Convert>
   HRESULT GetAttributeText(const char* name, Char* destination, std::int32_t* length,
-                           Convert convert);
+                           Convert convert, bool remember);
   // Reads a boolean or number as narrow text into a 260-byte buffer.
   template <typename T, typename Parse>
   HRESULT GetAttributeNumber(const char* name, T* value, Parse parse);
@@ -83,8 +95,8 @@ class XmlDocumentHelper {
 
   std::unique_ptr<DomDocument> document_;
   DomAttributesPtr current_attributes_;
-  // The last attribute read from the current element: a text read asks for
-  // its size and then for its value, and the DOM is asked once.
+  // The last text read from the current element: a text read asks for its
+  // size and then for its value, and the DOM is asked once.
   WideString last_name_;
   std::optional<WideString> last_value_;
   HRESULT creation_result_ = E_FAIL;
