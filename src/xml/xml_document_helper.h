@@ -67,11 +67,13 @@ class XmlDocumentHelper {
 
  private:
   // A narrow name as the DOM takes it; null is the empty name. Names of
-  // letters, digits and "_.:-", the same in every narrow encoding there is,
-  // are widened in place without a conversion or an allocation.
+  // letters, digits and "_.:-", which every ASCII-based narrow encoding
+  // holds alike, are widened in place without a conversion or an allocation.
   class NameText {
    public:
     explicit NameText(const char* narrow);
+    NameText(const NameText&) = delete;  // the view may point into this object
+    NameText& operator=(const NameText&) = delete;
     WideStringView view() const { return view_; }
 
    private:
