@@ -98,10 +98,12 @@ Arguments Parse(int argc, char** argv) {
   return arguments;
 }
 
+// Decimal, or hexadecimal after "0x".
 long Number(const std::string& text, const std::string& option) {
   try {
     std::size_t used = 0;
-    const long value = std::stol(text, &used, 0);
+    const bool hexadecimal = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const long value = std::stol(text, &used, hexadecimal ? 16 : 10);
     if (used == text.size()) return value;
   } catch (...) {
   }
