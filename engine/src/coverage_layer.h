@@ -37,8 +37,13 @@ class CoverageLayer {
   std::int32_t height() const { return height_; }
 
  private:
+  // Grows the box of covered cells to hold [x0, x1) x [y0, y1), in layer cells.
+  void Cover(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+
   std::int32_t left_, top_, width_, height_;
   std::vector<std::uint8_t> coverage_;
+  // Cells outside [covered_x0_, covered_x1_) x [covered_y0_, covered_y1_) are all 0.
+  std::int32_t covered_x0_ = 0, covered_y0_ = 0, covered_x1_ = 0, covered_y1_ = 0;
 };
 
 }  // namespace kestrin
