@@ -1,5 +1,7 @@
 #include "kestrin_engine.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,27 +19,14 @@ std::int32_t Pixels(double reference_units, double scale) {
 
 std::int32_t Floor64(std::int32_t value) { return value >= 0 ? value / 64 : -((-value + 63) / 64); }
 
-std::string Utf8(const OrvelWideChar* name, std::size_t capacity) {
-  std::u32string decoded;
+// A record's face name (at most 32 units, NUL-terminated) as fontconfig takes it.
+std::string FaceName(const OrvelWideChar (&name)[32]) {
   std::uint16_t units[33] = {};
-  for (std::size_t i = 0; i < capacity && i < 32 && name[i] != 0; ++i) units[i] = static_cast<std::uint16_t>(name[i]);
+  for (std::size_t i = 0; i < 32 && name[i] != 0; ++i) units[i] = static_cast<std::uint16_t>(name[i]);
   std::string utf8;
   for (char32_t c : DecodeUtf16(units)) {
-    if (c < 0x80) {
-      utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-      utf8 += static_cast<char>(0xC0 | (c >> 6));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      utf8 += static_cast<char>(0xE0 | (c >> 12));
-      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xF0 | (c >> 18));
-      utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    FcChar8 bytes[FC_UTF8_MAX_LEN];
+    utf8.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(FcUcs4ToUtf8(c, bytes)));
   }
   return utf8;
 }
@@ -77,7 +66,7 @@ KestrinEngine::KestrinEngine() {
 
 FontRequest KestrinEngine::RequestFor(const orvel::TitleFontInfo& font) {
   FontRequest request;
-  request.family = Utf8(font.name, 32);
+  request.family = FaceName(font.name);
   if (request.family.empty()) request.family = "sans-serif";
   request.bold = font.bold != 0;
   request.italic = font.italic != 0;

@@ -11,6 +11,7 @@
 
 #include "support/call_log.h"
 #include "support/hosts.h"
+#include "support/test_platform.h"
 #include "support/temp_dir.h"
 #include "title/title_host.h"
 

@@ -9,6 +9,7 @@
 
 #include "support/call_log.h"
 #include "support/hosts.h"
+#include "support/test_platform.h"
 #include "support/temp_dir.h"
 
 namespace orvel::testing {

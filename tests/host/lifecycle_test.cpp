@@ -8,6 +8,7 @@
 
 #include "support/call_log.h"
 #include "support/hosts.h"
+#include "support/test_platform.h"
 
 namespace orvel::testing {
 namespace {

@@ -1,5 +1,4 @@
-// The test program's side of the stand-in engines: every call they report,
-// and the quit requests a host posted on this thread.
+// The test program's side of the stand-in engines: every call they report.
 #pragma once
 
 #include <cstdint>
@@ -32,23 +31,4 @@ struct Call {
 // Calls from all threads since the last take, oldest first.
 std::vector<Call> TakeCalls();
 std::vector<std::string> TakeCallNames();
-// Quit requests posted on the calling thread since the last take.
-std::vector<int> TakeQuitRequests();
-
-// Whatever a thread that uses hosts needs (COM on Windows), for its lifetime.
-class ThreadApartment {
- public:
-  ThreadApartment();
-  ~ThreadApartment();
-  ThreadApartment(const ThreadApartment&) = delete;
-  ThreadApartment& operator=(const ThreadApartment&) = delete;
-};
-
-// True when the tests run under Wine rather than on Windows or Linux.
-bool RunningUnderWine();
-
-// True where documents go through the library's own pugixml backend (Linux),
-// false where the platform's COM DOM reads them (Windows).
-bool UsesPortableDom();
-
 }  // namespace orvel::testing

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "engines/call_record.h"
-#include "support/call_log.h"
+#include "support/test_platform.h"
 
 namespace orvel::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include <objbase.h>
 #include <windows.h>
 
-#include "support/call_log.h"
+#include "support/test_platform.h"
 
 namespace orvel::testing {
 

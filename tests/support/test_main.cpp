@@ -1,7 +1,7 @@
 // The test programs' main: the main thread is ready for hosts before any test.
 #include <gtest/gtest.h>
 
-#include "support/call_log.h"
+#include "support/test_platform.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

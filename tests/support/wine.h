@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/call_log.h"
+#include "support/test_platform.h"
 
 namespace orvel::testing {
 

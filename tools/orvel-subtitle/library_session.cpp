@@ -2,7 +2,8 @@
 
 #include <dlfcn.h>
 
-#include "text_encoding.h"
+#include <filesystem>
+
 
 namespace tool {
 namespace {
@@ -47,7 +48,11 @@ void WriteDocument(const Cues& cues, const StyleOptions& s, std::pair<float, flo
 }
 
 DocumentReader::DocumentReader(const std::string& path, std::int32_t width, std::int32_t height, RenderColors colors)
-    : host_(GetSubtitleParserHost()), width_(width), height_(height) {
+    : width_(width), height_(height) {
+  // Checked before anything is acquired; a load of a missing file would only report no entries.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) throw WorkError(path + ": cannot be read");
+  host_ = GetSubtitleParserHost();
   host_->SetCanvasSize(width, height, 0);
   host_->SetRenderColors(colors.face, colors.background, colors.border);
   // The host loaded the engine library by name; find that same library.
@@ -62,7 +67,7 @@ DocumentReader::DocumentReader(const std::string& path, std::int32_t width, std:
     throw WorkError("the reference title engine libOrvel_Kestrin.so was not found beside libOrvel_Subtitle.so "
                     "or on LD_LIBRARY_PATH");
   }
-  if (ReadFile(path).empty() || host_->LoadFromFileA(path.c_str()) != S_OK || host_->GetSubtitleCount(&count_) != S_OK) {
+  if (host_->LoadFromFileA(path.c_str()) != S_OK || host_->GetSubtitleCount(&count_) != S_OK) {
     ReleaseSubtitleParserHost(host_);
     dlclose(engine_library_);
     throw WorkError(path + ": not a subtitle document with entries");
