@@ -25,7 +25,10 @@ class Collector : public benchmark::BenchmarkReporter {
     shown_.ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.benchmark_name()] = run.GetAdjustedRealTime() * ToMilliseconds(run.time_unit);
+        // The fastest repetition: the one the rest of the machine disturbed least.
+        const double time = run.GetAdjustedRealTime() * ToMilliseconds(run.time_unit);
+        const auto [kept, first] = times.emplace(run.benchmark_name(), time);
+        if (!first && time < kept->second) kept->second = time;
       }
     }
   }
@@ -89,8 +92,13 @@ struct Pair {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--loaded-memory") == 0) return MeasureLoadedMemory(argv[2]);
   bool json = false;
-  std::vector<char*> arguments;
-  for (int i = 0; i < argc; ++i) {
+  // Three repetitions, library and reference runs shuffled among each other, so
+  // that a busy moment of the machine does not fall on one side only. Flags
+  // given on the command line come later and win.
+  char repetitions[] = "--benchmark_repetitions=3";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> arguments = {argv[0], repetitions, interleaving};
+  for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--json") == 0) {
       json = true;
     } else {

@@ -106,14 +106,18 @@ void ReadStyle(XmlDocumentHelper& d, DomNode* attributes, SubtitleStyle& s) {
   });
 }
 
-// The text of the current element's String: one length query, one copy.
-WideString ReadEntryText(XmlDocumentHelper& document) {
+// The text of the current element's String into `text`, whose storage is
+// reused from entry to entry: one length query, one copy.
+void ReadEntryText(XmlDocumentHelper& document, WideString& text) {
+  text.clear();
   std::int32_t needed = 0;
-  if (document.GetAttributeTextW("String", nullptr, &needed) < 0 || needed <= 1) return WideString();
-  WideString text(static_cast<std::size_t>(needed), WideChar{});
-  if (document.GetAttributeTextW("String", text.data(), &needed) < 0) return WideString();
+  if (document.GetAttributeTextW("String", nullptr, &needed) < 0 || needed <= 1) return;
+  text.resize(static_cast<std::size_t>(needed));
+  if (document.GetAttributeTextW("String", text.data(), &needed) < 0) {
+    text.clear();
+    return;
+  }
   text.resize(static_cast<std::size_t>(needed) - 1);
-  return text;
 }
 
 }  // namespace
@@ -151,6 +155,7 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   const long count = subtitles->Length();
   entries.Clear();
   entries.Reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+  WideString text;
   for (long i = 0; i < count; ++i) {
     DomNodePtr subtitle = subtitles->NextNode();
     if (!subtitle) continue;
@@ -163,20 +168,22 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
     document.GetAttributeInt64("EndTime", &end_time);
     document.GetAttributeFloat("PositionX", &position_x);
     document.GetAttributeFloat("PositionY", &position_y);
-    WideString text = ReadEntryText(document);
+    ReadEntryText(document, text);
     document.ClearSelection();
-    entries.Append(id, WithCarriageReturns(std::move(text)), start_time, end_time, position_x, position_y);
+    entries.Append(id, WithCarriageReturns(text), start_time, end_time, position_x, position_y);
   }
   return true;
 }
 
-WideString WithCarriageReturns(WideString text) {
-  if (text.find(WideChar('\n')) == WideString::npos) return text;  // most texts: one line
-  WideString result;
-  result.reserve(text.size());
+WideString WithCarriageReturns(WideStringView text) {
+  std::size_t line_breaks = 0;
+  for (WideChar c : text) line_breaks += c == '\n' ? 1 : 0;  // a loop the compiler vectorises
+  if (line_breaks == 0) return WideString(text);  // most texts: one line
+  WideString result(text.size() + line_breaks, WideChar{});
+  auto out = result.begin();
   for (WideChar c : text) {
-    if (c == '\n') result.push_back('\r');
-    result.push_back(c);
+    if (c == '\n') *out++ = '\r';
+    *out++ = c;
   }
   return result;
 }

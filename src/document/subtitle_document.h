@@ -12,6 +12,7 @@
 #include "host/subtitle_list.h"
 #include "host/subtitle_style.h"
 #include "orvel_subtitle.h"
+#include "text/wide_string.h"
 #include "xml/xml_document_helper.h"
 
 namespace orvel {
@@ -28,6 +29,6 @@ HRESULT BuildDocument(xml::XmlDocumentHelper& document, const SubtitleStyle& sty
 bool ReadDocument(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries);
 
 // Each line feed becomes CR LF, whatever stands before it.
-WideString WithCarriageReturns(WideString text);
+WideString WithCarriageReturns(WideStringView text);
 
 }  // namespace orvel

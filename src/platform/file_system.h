@@ -3,6 +3,9 @@
 // Paths are UTF-16; on Linux they reach the system in the narrow encoding.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,8 +14,25 @@
 
 namespace orvel::platform {
 
+// The bytes of a whole file. The storage is not cleared before the read fills
+// it: documents are large, and a second pass over them costs as much as the read.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+
+  // Room for `needed` bytes in all, keeping those read so far.
+  void Reserve(std::size_t needed) {
+    if (needed <= capacity) return;
+    auto grown = std::make_unique_for_overwrite<char[]>(needed);
+    std::copy_n(data.get(), size, grown.get());
+    data = std::move(grown);
+    capacity = needed;
+  }
+};
+
 // The whole content of a regular file; E_FAIL when it cannot be read.
-HRESULT ReadWholeFile(const WideString& path, std::string* bytes);
+HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes);
 
 // Creates a new, empty file of a unique name in the directory of `target`.
 HRESULT CreateFileBeside(const WideString& target, WideString* created);

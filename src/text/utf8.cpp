@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace orvel {
 namespace {
@@ -45,12 +46,21 @@ char* PutUtf8(char* out, char32_t code_point) {
 }  // namespace
 
 WideString Utf8ToUtf16(std::string_view utf8) {
-  if (std::all_of(utf8.begin(), utf8.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
-    return WideString(utf8.begin(), utf8.end());
-  }
-  WideString out(utf8.size(), WideChar{});  // never more units than bytes
+  WideString out;
+  Utf8ToUtf16(utf8, out);
+  return out;
+}
+
+void Utf8ToUtf16(std::string_view utf8, WideString& out) {
+  out.resize(utf8.size());  // never more units than bytes
   WideChar* next = out.data();
   size_t i = 0;
+  // Eight ASCII bytes at a time, which is most text of most documents.
+  for (std::uint64_t chunk; i + 8 <= utf8.size(); i += 8, next += 8) {
+    std::memcpy(&chunk, utf8.data() + i, 8);
+    if ((chunk & 0x8080808080808080u) != 0) break;
+    for (size_t k = 0; k < 8; ++k) next[k] = static_cast<unsigned char>(utf8[i + k]);
+  }
   while (i < utf8.size()) {
     const unsigned char lead = static_cast<unsigned char>(utf8[i]);
     if (lead < 0x80) {
@@ -80,7 +90,6 @@ WideString Utf8ToUtf16(std::string_view utf8) {
     i += taken;
   }
   out.resize(static_cast<size_t>(next - out.data()));
-  return out;
 }
 
 std::string Utf16ToUtf8(WideStringView utf16) {

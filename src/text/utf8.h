@@ -11,6 +11,8 @@
 namespace orvel {
 
 WideString Utf8ToUtf16(std::string_view utf8);
+// The same conversion into `out`, replacing its text and reusing its storage.
+void Utf8ToUtf16(std::string_view utf8, WideString& out);
 std::string Utf16ToUtf8(WideStringView utf16);
 
 }  // namespace orvel

@@ -16,7 +16,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 
 #include "orvel_subtitle.h"
 #include "text/wide_string.h"
@@ -55,8 +54,10 @@ class DomNodeList {
 class DomAttributes {
  public:
   virtual ~DomAttributes() = default;
-  // The value, or nothing when the node has no attribute of that name.
-  virtual std::optional<WideString> GetValue(WideStringView name) = 0;
+  // Puts the value into `value`, whose storage is reused, so that a walk over
+  // many elements allocates nothing per attribute. False, and `value` left
+  // unspecified, when the node has no attribute of that name.
+  virtual bool GetValue(WideStringView name, WideString& value) = 0;
   virtual HRESULT SetValue(WideStringView name, WideStringView value) = 0;
 };
 

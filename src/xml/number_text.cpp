@@ -27,6 +27,10 @@ bool TakeSign(std::string_view& text) {
 }
 
 int DigitValue(char c, int base) {
+  if (base == 10) {
+    const unsigned decimal = static_cast<unsigned char>(c) - unsigned{'0'};
+    return decimal < 10 ? static_cast<int>(decimal) : -1;
+  }
   int value = 36;
   if (c >= '0' && c <= '9') value = c - '0';
   else if (c >= 'a' && c <= 'z') value = c - 'a' + 10;
@@ -41,15 +45,21 @@ struct Magnitude {
 
 // Leading digits of `text` in `base`, saturating above `limit`.
 Magnitude ReadDigits(std::string_view text, int base, std::uint64_t limit) {
+  const auto radix = static_cast<std::uint64_t>(base);
+  // value * radix + digit stays within limit while value < cutoff, or equals it
+  // with digit <= last_digit.
+  const std::uint64_t cutoff = limit / radix;
+  const std::uint64_t last_digit = limit % radix;
   Magnitude magnitude;
   for (char c : text) {
     const int digit = DigitValue(c, base);
     if (digit < 0) break;
     if (magnitude.overflow) continue;
-    if (magnitude.value > (limit - static_cast<std::uint64_t>(digit)) / static_cast<std::uint64_t>(base)) {
+    const auto d = static_cast<std::uint64_t>(digit);
+    if (magnitude.value > cutoff || (magnitude.value == cutoff && d > last_digit)) {
       magnitude.overflow = true;
     } else {
-      magnitude.value = magnitude.value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+      magnitude.value = magnitude.value * radix + d;
     }
   }
   return magnitude;
@@ -120,6 +130,34 @@ float NarrowToFloat(double value) {
   return static_cast<float>(value);
 }
 
+// Plain decimals of at most 15 digits and no exponent, the form positions and
+// sizes are written in. Digits and power of ten are then exact doubles, so
+// one division rounds as the full conversion does; anything else is left to it.
+bool ParseShortDecimal(std::string_view number, double* value) {
+  constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::uint64_t digits = 0;
+  int digit_count = 0;
+  int fraction_digits = 0;
+  bool after_point = false;
+  std::size_t i = 0;
+  for (; i < number.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(number[i]) - unsigned{'0'};
+    if (digit < 10) {
+      if (++digit_count > 15) return false;
+      digits = digits * 10 + digit;
+      fraction_digits += after_point ? 1 : 0;
+    } else if (number[i] == '.' && !after_point) {
+      after_point = true;
+    } else {
+      break;
+    }
+  }
+  if (digit_count == 0 || (i < number.size() && (number[i] | 0x20) == 'e')) return false;
+  *value = static_cast<double>(digits) / kPowersOfTen[fraction_digits];
+  return true;
+}
+
 }  // namespace
 
 const char* FormatBool(std::uint8_t value) { return value != 0 ? "true" : "false"; }
@@ -166,6 +204,7 @@ float ParseFloat(std::string_view text) {
   const std::string_view number = hexadecimal ? text.substr(2) : text;
   if (!number.empty() && number.front() == '-') return 0.0f;  // a second sign: no number
   double value = 0.0;
+  if (!hexadecimal && ParseShortDecimal(number, &value)) return NarrowToFloat(negative ? -value : value);
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
                                             hexadecimal ? std::chars_format::hex : std::chars_format::general);
   if (error == std::errc::result_out_of_range) {

@@ -28,6 +28,34 @@ HRESULT CopyOut(std::basic_string_view<Char> value, Char* destination, std::int3
   return S_OK;
 }
 
+// Plain ASCII has the same bytes in every narrow encoding the system runs
+// under, so the usual values, numbers and booleans, need no conversion.
+std::string ToNarrow(WideStringView value) {
+  if (std::all_of(value.begin(), value.end(), [](WideChar unit) { return unit < 0x80; })) {
+    return std::string(value.begin(), value.end());
+  }
+  return platform::WideToNarrow(value);
+}
+
+// A boolean's or number's narrow text in `buffer`, terminated; null when it
+// does not fit there with its terminator.
+const char* NumberText(WideStringView value, NumberBuffer& buffer) {
+  if (value.size() < buffer.size()) {
+    WideChar units = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      buffer[i] = static_cast<char>(value[i]);
+      units |= value[i];
+    }
+    buffer[value.size()] = '\0';
+    if (units < 0x80) return buffer.data();
+  }
+  const std::string narrow = platform::WideToNarrow(value);
+  if (narrow.size() >= buffer.size()) return nullptr;
+  std::copy(narrow.begin(), narrow.end(), buffer.begin());
+  buffer[narrow.size()] = '\0';
+  return buffer.data();
+}
+
 }  // namespace
 
 template <typename Char, typename Convert>
@@ -36,19 +64,20 @@ HRESULT XmlDocumentHelper::GetAttributeText(const char* name, Char* destination,
   if (!current_attributes_) return E_FAIL;
   if (length == nullptr) return E_INVALIDARG;
   const NameText wide_name(name);
-  std::optional<WideString> looked_up;
-  const std::optional<WideString>* found = &last_value_;
-  if (!remember || !last_value_ || wide_name.view() != last_name_) {
-    looked_up = current_attributes_->GetValue(wide_name.view());
-    found = &looked_up;
-    if (remember) {
+  const WideString* value = &last_value_;
+  bool found = true;
+  if (!remember) {
+    found = current_attributes_->GetValue(wide_name.view(), scratch_value_);
+    value = &scratch_value_;
+  } else if (!remembered_ || wide_name.view() != last_name_) {
+    remembered_ = false;
+    found = current_attributes_->GetValue(wide_name.view(), last_value_);
+    if (found) {
       last_name_.assign(wide_name.view());
-      last_value_ = std::move(looked_up);
-      found = &last_value_;
+      remembered_ = true;
     }
   }
-  const std::optional<WideString>& value = *found;
-  if (!value) {
+  if (!found) {
     if (destination != nullptr && *length >= 1) destination[0] = Char{};
     *length = 0;
     return E_FAIL;
@@ -65,19 +94,18 @@ HRESULT XmlDocumentHelper::GetAttributeTextW(const char* name, WideChar* destina
 
 HRESULT XmlDocumentHelper::GetAttributeTextA(const char* name, char* destination,
                                              std::int32_t* length) {
-  return GetAttributeText(name, destination, length, platform::WideToNarrow, false);
+  return GetAttributeText(name, destination, length, ToNarrow, false);
 }
 
 template <typename T, typename Parse>
 HRESULT XmlDocumentHelper::GetAttributeNumber(const char* name, T* value, Parse parse) {
+  *value = T{};
+  if (!current_attributes_) return E_FAIL;
+  if (!current_attributes_->GetValue(NameText(name).view(), scratch_value_)) return E_FAIL;
   NumberBuffer buffer;
-  std::int32_t length = static_cast<std::int32_t>(buffer.size());
-  const HRESULT result = GetAttributeTextA(name, buffer.data(), &length);
-  if (result < 0) {
-    *value = T{};
-    return result;
-  }
-  *value = static_cast<T>(parse(std::string_view(buffer.data(), std::strlen(buffer.data()))));
+  const char* text = NumberText(scratch_value_, buffer);
+  if (text == nullptr) return E_INVALIDARG;
+  *value = static_cast<T>(parse(std::string_view(text)));
   return S_OK;
 }
 
@@ -103,8 +131,7 @@ HRESULT XmlDocumentHelper::GetAttributeInt64(const char* name, std::int64_t* val
 
 HRESULT XmlDocumentHelper::SetAttribute(const char* name, WideStringView value) {
   if (!current_attributes_) return E_FAIL;
-  last_name_.clear();
-  last_value_.reset();
+  remembered_ = false;
   return current_attributes_->SetValue(NameText(name).view(), value);
 }
 

@@ -1,5 +1,6 @@
 #include "xml/xml_document_helper.h"
 
+#include <array>
 #include <iterator>
 
 #include "platform/file_system.h"
@@ -17,17 +18,27 @@ class TemporaryFile {
   WideString path;
 };
 
+// Letters, digits and "_.:-": the same bytes in every ASCII-based narrow
+// encoding, so a name of them is widened unit by unit.
+constexpr auto kPlainNameBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0; c < 256; ++c) {
+    plain[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '.' || c == ':' || c == '-';
+  }
+  return plain;
+}();
+
+bool IsPlainNameByte(char c) { return kPlainNameBytes[static_cast<unsigned char>(c)]; }
+
 }  // namespace
 
 XmlDocumentHelper::NameText::NameText(const char* narrow) {
   if (narrow == nullptr) return;
   std::size_t length = 0;
-  for (; narrow[length] != '\0' && length < std::size(small_); ++length) {
-    const char c = narrow[length];
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '_' || c == '.' || c == ':' || c == '-';
-    if (!plain) break;
-    small_[length] = static_cast<WideChar>(c);
+  while (length < std::size(small_) && IsPlainNameByte(narrow[length])) {
+    small_[length] = static_cast<WideChar>(narrow[length]);
+    ++length;
   }
   if (narrow[length] == '\0') {
     view_ = WideStringView(small_, length);
@@ -41,8 +52,7 @@ XmlDocumentHelper::XmlDocumentHelper() { creation_result_ = Create(); }
 
 void XmlDocumentHelper::ForgetCurrent() {
   current_attributes_.reset();
-  last_name_.clear();
-  last_value_.reset();
+  remembered_ = false;
 }
 
 HRESULT XmlDocumentHelper::Reset() {

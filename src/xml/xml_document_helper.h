@@ -88,7 +88,7 @@ class XmlDocumentHelper {
   template <typename Char, typename Convert>
   HRESULT GetAttributeText(const char* name, Char* destination, std::int32_t* length,
                            Convert convert, bool remember);
-  // Reads a boolean or number as narrow text into a 260-byte buffer.
+  // Reads a boolean or number from its narrow text, of at most 259 bytes.
   template <typename T, typename Parse>
   HRESULT GetAttributeNumber(const char* name, T* value, Parse parse);
 
@@ -97,10 +97,13 @@ class XmlDocumentHelper {
 
   std::unique_ptr<DomDocument> document_;
   DomAttributesPtr current_attributes_;
-  // The last text read from the current element: a text read asks for its
-  // size and then for its value, and the DOM is asked once.
+  // The last text read from the current element, while `remembered_`: a text
+  // read asks for its size and then for its value, and the DOM is asked once.
   WideString last_name_;
-  std::optional<WideString> last_value_;
+  WideString last_value_;
+  bool remembered_ = false;
+  // Storage every other attribute read reuses.
+  WideString scratch_value_;
   HRESULT creation_result_ = E_FAIL;
 };
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace orvel::xml {
@@ -115,6 +117,19 @@ TEST(NumberText, FloatReadingRules) {
   EXPECT_EQ(ParseFloat("3.4028235e38"), std::numeric_limits<float>::max());
   EXPECT_EQ(ParseFloat("3.40282356e38"), std::numeric_limits<float>::max());
   EXPECT_EQ(ParseFloat("3.4028236e38"), inf);
+}
+
+TEST(NumberText, ShortDecimalsReadAsTheFullConversionReadsThem) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    // 1 to 15 digits, the point anywhere among them.
+    const std::string digits = std::to_string(random() % 1000000000000000ull);
+    const std::size_t point = random() % (digits.size() + 1);
+    const std::string text = digits.substr(0, point) + "." + digits.substr(point);
+    double expected = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_EQ(ParseFloat(text), static_cast<float>(expected)) << text;
+  }
 }
 
 TEST(NumberText, SixSignificantDigitsSurviveAWriteAndARead) {

@@ -54,19 +54,19 @@ void SyncDirectory(const std::string& directory) {
 
 }  // namespace
 
-HRESULT ReadWholeFile(const WideString& path, std::string* bytes) {
+HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
   FileDescriptor file(OpenRetrying(WideToNarrow(path), O_RDONLY));
   struct stat info;
   if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return E_FAIL;
-  bytes->clear();
-  bytes->reserve(static_cast<size_t>(info.st_size));
-  char chunk[65536];
+  *bytes = FileBytes();
+  bytes->Reserve(static_cast<std::size_t>(info.st_size));
   for (;;) {
-    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+    if (bytes->size == bytes->capacity) bytes->Reserve(bytes->capacity + 65536);  // it grew
+    const ssize_t got = ::read(file.get(), bytes->data.get() + bytes->size, bytes->capacity - bytes->size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return E_FAIL;
     if (got == 0) return S_OK;
-    bytes->append(chunk, static_cast<size_t>(got));
+    bytes->size += static_cast<std::size_t>(got);
   }
 }
 

@@ -33,18 +33,19 @@ FileHandle Open(const WideString& path, DWORD access, DWORD disposition) {
 
 }  // namespace
 
-HRESULT ReadWholeFile(const WideString& path, std::string* bytes) {
+HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
   FileHandle file = Open(path, GENERIC_READ, OPEN_EXISTING);
   LARGE_INTEGER size;
   if (!file.valid() || !GetFileSizeEx(file.get(), &size)) return E_FAIL;
-  bytes->clear();
-  bytes->reserve(static_cast<std::size_t>(size.QuadPart));
-  char chunk[65536];
+  *bytes = FileBytes();
+  bytes->Reserve(static_cast<std::size_t>(size.QuadPart));
   for (;;) {
+    if (bytes->size == bytes->capacity) bytes->Reserve(bytes->capacity + 65536);  // it grew
+    const DWORD room = static_cast<DWORD>(std::min<std::size_t>(bytes->capacity - bytes->size, 1u << 30));
     DWORD got = 0;
-    if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return E_FAIL;
+    if (!ReadFile(file.get(), bytes->data.get() + bytes->size, room, &got, nullptr)) return E_FAIL;
     if (got == 0) return S_OK;
-    bytes->append(chunk, got);
+    bytes->size += got;
   }
 }
 

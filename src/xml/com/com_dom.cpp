@@ -26,18 +26,17 @@ class ComAttributes final : public DomAttributes {
   ComAttributes(ComPtr<IXMLDOMNamedNodeMap> map, ComPtr<IXMLDOMDocument> document)
       : map_(std::move(map)), document_(std::move(document)) {}
 
-  std::optional<WideString> GetValue(WideStringView name) override {
+  bool GetValue(WideStringView name, WideString& value) override {
     ComPtr<IXMLDOMNode> attribute;
     const Bstr bstr_name(name);
-    if (map_->getNamedItem(bstr_name.get(), attribute.Receive()) < 0 || !attribute) {
-      return std::nullopt;
+    if (map_->getNamedItem(bstr_name.get(), attribute.Receive()) < 0 || !attribute) return false;
+    Variant node_value;
+    if (attribute->get_nodeValue(node_value.Receive()) < 0 || node_value.get().vt != VT_BSTR) {
+      return false;
     }
-    Variant value;
-    if (attribute->get_nodeValue(value.Receive()) < 0 || value.get().vt != VT_BSTR) {
-      return std::nullopt;
-    }
-    const BSTR text = value.get().bstrVal;
-    return WideString(text, SysStringLen(text));
+    const BSTR text = node_value.get().bstrVal;
+    value.assign(text, SysStringLen(text));
+    return true;
   }
 
   HRESULT SetValue(WideStringView name, WideStringView value) override {

@@ -2,6 +2,7 @@
 // the seam UTF-16; every name, value and text is converted at this boundary.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,18 +22,47 @@ constexpr unsigned int kParseOptions =
 
 class PugiDocument;
 
+// A name as pugixml takes it. Names are short and plain ASCII nearly always:
+// those are narrowed on the stack, anything else is converted.
+class Utf8Name {
+ public:
+  explicit Utf8Name(WideStringView name) {
+    const bool plain = name.size() < sizeof small_ &&
+                       std::all_of(name.begin(), name.end(), [](WideChar unit) { return unit < 0x80; });
+    if (plain) {
+      std::copy(name.begin(), name.end(), small_);
+      small_[name.size()] = '\0';
+      c_str_ = small_;
+    } else {
+      converted_ = Utf16ToUtf8(name);
+      c_str_ = converted_.c_str();
+    }
+  }
+  Utf8Name(const Utf8Name&) = delete;  // c_str_ may point into this object
+  Utf8Name& operator=(const Utf8Name&) = delete;
+  const char* c_str() const { return c_str_; }
+
+ private:
+  char small_[64];
+  std::string converted_;
+  const char* c_str_;
+};
+
 class PugiAttributes final : public DomAttributes {
  public:
   explicit PugiAttributes(pugi::xml_node node) : node_(node) {}
 
-  std::optional<WideString> GetValue(WideStringView name) override {
-    const pugi::xml_attribute attribute = node_.attribute(Utf16ToUtf8(name).c_str());
-    if (!attribute) return std::nullopt;
-    return Utf8ToUtf16(attribute.value());
+  bool GetValue(WideStringView name, WideString& value) override {
+    // Readers ask for attributes in the order they were written; the hint
+    // makes each such lookup a single comparison.
+    const pugi::xml_attribute attribute = node_.attribute(Utf8Name(name).c_str(), hint_);
+    if (!attribute) return false;
+    Utf8ToUtf16(attribute.value(), value);
+    return true;
   }
 
   HRESULT SetValue(WideStringView name, WideStringView value) override {
-    const std::string utf8_name = Utf16ToUtf8(name);
+    const Utf8Name utf8_name(name);
     pugi::xml_attribute attribute = node_.attribute(utf8_name.c_str());
     if (!attribute) attribute = node_.append_attribute(utf8_name.c_str());
     const std::string utf8_value = Utf16ToUtf8(value);
@@ -41,6 +71,7 @@ class PugiAttributes final : public DomAttributes {
 
  private:
   pugi::xml_node node_;
+  pugi::xml_attribute hint_;
 };
 
 // Children of `parent` that are elements named `name`, in document order.
@@ -194,17 +225,13 @@ class PugiDocument final : public DomDocument {
 
   HRESULT Load(const WideString& path) override {
     document_.reset();
-    text_.clear();
-    text_.shrink_to_fit();
+    text_ = platform::FileBytes();
     if (platform::ReadWholeFile(path, &text_) < 0) return S_FALSE;
     // Parsed where it lies: a UTF-8 file stays the document's text, one in
     // another encoding is converted into pugixml's own storage.
     const pugi::xml_parse_result parsed =
-        document_.load_buffer_inplace(text_.data(), text_.size(), kParseOptions, pugi::encoding_auto);
-    if (parsed.encoding != pugi::encoding_utf8) {
-      text_.clear();
-      text_.shrink_to_fit();
-    }
+        document_.load_buffer_inplace(text_.data.get(), text_.size, kParseOptions, pugi::encoding_auto);
+    if (parsed.encoding != pugi::encoding_utf8) text_ = platform::FileBytes();
     if (!parsed || !HasSingleRoot(document_)) {
       document_.reset();
       return S_FALSE;
@@ -252,7 +279,7 @@ class PugiDocument final : public DomDocument {
     return false;
   }
 
-  std::string text_;  // the loaded file, while the document is parsed in it; outlives it
+  platform::FileBytes text_;  // the loaded file, while the document is parsed in it; outlives it
   pugi::xml_document document_;
   // pugixml has no nodes outside a tree; created nodes wait here until appended.
   pugi::xml_document free_nodes_;
