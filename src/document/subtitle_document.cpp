@@ -1,5 +1,6 @@
 #include "document/subtitle_document.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orvel {
@@ -180,10 +181,15 @@ WideString WithCarriageReturns(WideStringView text) {
   for (WideChar c : text) line_breaks += c == '\n' ? 1 : 0;  // a loop the compiler vectorises
   if (line_breaks == 0) return WideString(text);  // most texts: one line
   WideString result(text.size() + line_breaks, WideChar{});
-  auto out = result.begin();
-  for (WideChar c : text) {
-    if (c == '\n') *out++ = '\r';
-    *out++ = c;
+  WideChar* out = result.data();
+  const WideChar* const end = text.data() + text.size();
+  for (const WideChar* line = text.data();;) {
+    const WideChar* const line_end = std::find(line, end, WideChar('\n'));
+    out = std::copy(line, line_end, out);
+    if (line_end == end) break;
+    *out++ = '\r';
+    *out++ = '\n';
+    line = line_end + 1;
   }
   return result;
 }

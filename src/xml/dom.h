@@ -22,6 +22,14 @@
 
 namespace orvel::xml {
 
+// A name of an element or attribute, in one of two forms: terminated plain
+// ASCII bytes, which nearly every name is and a UTF-8 backend takes as they
+// are, or else UTF-16.
+struct DomName {
+  const char* ascii = nullptr;  // the name, when set
+  WideStringView utf16;         // the name otherwise
+};
+
 class DomNode;
 class DomNodeList;
 class DomAttributes;
@@ -38,8 +46,8 @@ class DomNode {
   virtual HRESULT AppendChild(DomNode& child) = 0;
   virtual HRESULT GetAttributes(DomAttributesPtr* attributes) = 0;
   // Null with a non-negative result when nothing matches.
-  virtual HRESULT SelectSingleNode(WideStringView name, DomNodePtr* node) = 0;
-  virtual HRESULT SelectNodes(WideStringView name, DomNodeListPtr* nodes) = 0;
+  virtual HRESULT SelectSingleNode(const DomName& name, DomNodePtr* node) = 0;
+  virtual HRESULT SelectNodes(const DomName& name, DomNodeListPtr* nodes) = 0;
 };
 
 class DomNodeList {
@@ -57,8 +65,8 @@ class DomAttributes {
   // Puts the value into `value`, whose storage is reused, so that a walk over
   // many elements allocates nothing per attribute. False, and `value` left
   // unspecified, when the node has no attribute of that name.
-  virtual bool GetValue(WideStringView name, WideString& value) = 0;
-  virtual HRESULT SetValue(WideStringView name, WideStringView value) = 0;
+  virtual bool GetValue(const DomName& name, WideString& value) = 0;
+  virtual HRESULT SetValue(const DomName& name, WideStringView value) = 0;
 };
 
 class DomDocument {
@@ -67,7 +75,7 @@ class DomDocument {
   virtual DomNodePtr AsNode() = 0;
   // Free nodes, not yet in the tree; null on failure.
   virtual DomNodePtr CreateProcessingInstruction(WideStringView target, WideStringView data) = 0;
-  virtual DomNodePtr CreateElement(WideStringView name) = 0;
+  virtual DomNodePtr CreateElement(const DomName& name) = 0;
   virtual DomNodePtr CreateTextNode(WideStringView text) = 0;
   virtual HRESULT Load(const WideString& path) = 0;
   virtual HRESULT Save(const WideString& path) = 0;

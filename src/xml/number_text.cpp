@@ -45,6 +45,18 @@ struct Magnitude {
 
 // Leading digits of `text` in `base`, saturating above `limit`.
 Magnitude ReadDigits(std::string_view text, int base, std::uint64_t limit) {
+  if (base == 10) {
+    // Up to 19 decimal digits fit 64 bits unchecked, which covers every
+    // number a document normally holds; longer runs take the checked loop.
+    std::uint64_t value = 0;
+    std::size_t count = 0;
+    for (; count < text.size() && count < 19; ++count) {
+      const unsigned digit = static_cast<unsigned char>(text[count]) - unsigned{'0'};
+      if (digit >= 10) break;
+      value = value * 10 + digit;
+    }
+    if (count == text.size() || DigitValue(text[count], 10) < 0) return Magnitude{value, value > limit};
+  }
   const auto radix = static_cast<std::uint64_t>(base);
   // value * radix + digit stays within limit while value < cutoff, or equals it
   // with digit <= last_digit.

@@ -63,17 +63,17 @@ HRESULT XmlDocumentHelper::GetAttributeText(const char* name, Char* destination,
                                             std::int32_t* length, Convert convert, bool remember) {
   if (!current_attributes_) return E_FAIL;
   if (length == nullptr) return E_INVALIDARG;
-  const NameText wide_name(name);
+  const NameText dom_name(name);
   const WideString* value = &last_value_;
   bool found = true;
   if (!remember) {
-    found = current_attributes_->GetValue(wide_name.view(), scratch_value_);
+    found = current_attributes_->GetValue(dom_name.name(), scratch_value_);
     value = &scratch_value_;
-  } else if (!remembered_ || wide_name.view() != last_name_) {
+  } else if (!remembered_ || last_name_ != (name != nullptr ? name : "")) {
     remembered_ = false;
-    found = current_attributes_->GetValue(wide_name.view(), last_value_);
+    found = current_attributes_->GetValue(dom_name.name(), last_value_);
     if (found) {
-      last_name_.assign(wide_name.view());
+      last_name_.assign(name != nullptr ? name : "");
       remembered_ = true;
     }
   }
@@ -101,7 +101,7 @@ template <typename T, typename Parse>
 HRESULT XmlDocumentHelper::GetAttributeNumber(const char* name, T* value, Parse parse) {
   *value = T{};
   if (!current_attributes_) return E_FAIL;
-  if (!current_attributes_->GetValue(NameText(name).view(), scratch_value_)) return E_FAIL;
+  if (!current_attributes_->GetValue(NameText(name).name(), scratch_value_)) return E_FAIL;
   NumberBuffer buffer;
   const char* text = NumberText(scratch_value_, buffer);
   if (text == nullptr) return E_INVALIDARG;
@@ -132,7 +132,7 @@ HRESULT XmlDocumentHelper::GetAttributeInt64(const char* name, std::int64_t* val
 HRESULT XmlDocumentHelper::SetAttribute(const char* name, WideStringView value) {
   if (!current_attributes_) return E_FAIL;
   remembered_ = false;
-  return current_attributes_->SetValue(NameText(name).view(), value);
+  return current_attributes_->SetValue(NameText(name).name(), value);
 }
 
 HRESULT XmlDocumentHelper::SetAttributeTextW(const char* name, const WideChar* value) {

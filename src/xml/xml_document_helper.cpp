@@ -1,7 +1,6 @@
 #include "xml/xml_document_helper.h"
 
 #include <array>
-#include <iterator>
 
 #include "platform/file_system.h"
 #include "platform/narrow_text.h"
@@ -19,7 +18,7 @@ class TemporaryFile {
 };
 
 // Letters, digits and "_.:-": the same bytes in every ASCII-based narrow
-// encoding, so a name of them is widened unit by unit.
+// encoding, and in UTF-8 and (unit by unit) UTF-16.
 constexpr auto kPlainNameBytes = [] {
   std::array<bool, 256> plain{};
   for (int c = 0; c < 256; ++c) {
@@ -35,16 +34,13 @@ bool IsPlainNameByte(char c) { return kPlainNameBytes[static_cast<unsigned char>
 
 XmlDocumentHelper::NameText::NameText(const char* narrow) {
   if (narrow == nullptr) return;
-  std::size_t length = 0;
-  while (length < std::size(small_) && IsPlainNameByte(narrow[length])) {
-    small_[length] = static_cast<WideChar>(narrow[length]);
-    ++length;
-  }
-  if (narrow[length] == '\0') {
-    view_ = WideStringView(small_, length);
+  const char* end = narrow;
+  while (IsPlainNameByte(*end)) ++end;
+  if (*end == '\0') {
+    ascii_ = narrow;
   } else {
+    ascii_ = nullptr;
     converted_ = platform::NarrowToWide(narrow);
-    view_ = converted_;
   }
 }
 
@@ -77,7 +73,7 @@ HRESULT XmlDocumentHelper::Create() {
   // Without its encoding the declaration still stands; that is not reported.
   DomAttributesPtr pseudo_attributes;
   if (declaration->GetAttributes(&pseudo_attributes) >= 0 && pseudo_attributes) {
-    pseudo_attributes->SetValue(ORVEL_WIDE("encoding"), ORVEL_WIDE("UTF-16"));
+    pseudo_attributes->SetValue(DomName{"encoding", {}}, ORVEL_WIDE("UTF-16"));
   }
   return result;
 }
@@ -97,7 +93,7 @@ DomNodePtr XmlDocumentHelper::CreateRootElement(const char* name) {
   if (!document_) return nullptr;
   DomNodePtr document_node = document_->AsNode();
   if (!document_node) return nullptr;
-  DomNodePtr element = document_->CreateElement(NameText(name).view());
+  DomNodePtr element = document_->CreateElement(NameText(name).name());
   if (!element || document_node->AppendChild(*element) < 0) return nullptr;
   ForgetCurrent();
   return element;
@@ -105,7 +101,7 @@ DomNodePtr XmlDocumentHelper::CreateRootElement(const char* name) {
 
 DomNodePtr XmlDocumentHelper::CreateChildElement(DomNode* parent, const char* name) {
   if (parent == nullptr || !document_) return nullptr;
-  DomNodePtr element = document_->CreateElement(NameText(name).view());
+  DomNodePtr element = document_->CreateElement(NameText(name).name());
   if (!element) return nullptr;
   if (DomNodePtr line_break = document_->CreateTextNode(ORVEL_WIDE("\r\n"))) {
     parent->AppendChild(*line_break);
@@ -124,14 +120,14 @@ DomNodePtr XmlDocumentHelper::FindRoot(const char* name) {
 DomNodePtr XmlDocumentHelper::FindChild(DomNode* node, const char* name) {
   if (node == nullptr) return nullptr;
   DomNodePtr found;
-  if (node->SelectSingleNode(NameText(name).view(), &found) < 0) return nullptr;
+  if (node->SelectSingleNode(NameText(name).name(), &found) < 0) return nullptr;
   return found;
 }
 
 DomNodeListPtr XmlDocumentHelper::FindChildren(DomNode* node, const char* name) {
   if (node == nullptr) return nullptr;
   DomNodeListPtr found;
-  if (node->SelectNodes(NameText(name).view(), &found) < 0) return nullptr;
+  if (node->SelectNodes(NameText(name).name(), &found) < 0) return nullptr;
   return found;
 }
 

@@ -68,18 +68,17 @@ class XmlDocumentHelper {
  private:
   // A narrow name as the DOM takes it; null is the empty name. Names of
   // letters, digits and "_.:-", which every ASCII-based narrow encoding
-  // holds alike, are widened in place without a conversion or an allocation.
+  // holds alike, pass as their bytes, without a conversion or an allocation.
   class NameText {
    public:
     explicit NameText(const char* narrow);
-    NameText(const NameText&) = delete;  // the view may point into this object
+    NameText(const NameText&) = delete;  // the name may point into this object
     NameText& operator=(const NameText&) = delete;
-    WideStringView view() const { return view_; }
+    DomName name() const { return ascii_ != nullptr ? DomName{ascii_, {}} : DomName{nullptr, converted_}; }
 
    private:
-    WideChar small_[48];
+    const char* ascii_ = "";
     WideString converted_;
-    WideStringView view_;
   };
   HRESULT Create();
   HRESULT SetAttribute(const char* name, WideStringView value);
@@ -99,7 +98,7 @@ class XmlDocumentHelper {
   DomAttributesPtr current_attributes_;
   // The last text read from the current element, while `remembered_`: a text
   // read asks for its size and then for its value, and the DOM is asked once.
-  WideString last_name_;
+  std::string last_name_;
   WideString last_value_;
   bool remembered_ = false;
   // Storage every other attribute read reuses.

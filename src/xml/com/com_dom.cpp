@@ -26,7 +26,7 @@ class ComAttributes final : public DomAttributes {
   ComAttributes(ComPtr<IXMLDOMNamedNodeMap> map, ComPtr<IXMLDOMDocument> document)
       : map_(std::move(map)), document_(std::move(document)) {}
 
-  bool GetValue(WideStringView name, WideString& value) override {
+  bool GetValue(const DomName& name, WideString& value) override {
     ComPtr<IXMLDOMNode> attribute;
     const Bstr bstr_name(name);
     if (map_->getNamedItem(bstr_name.get(), attribute.Receive()) < 0 || !attribute) return false;
@@ -39,7 +39,7 @@ class ComAttributes final : public DomAttributes {
     return true;
   }
 
-  HRESULT SetValue(WideStringView name, WideStringView value) override {
+  HRESULT SetValue(const DomName& name, WideStringView value) override {
     ComPtr<IXMLDOMAttribute> attribute;
     const Bstr bstr_name(name);
     HRESULT result = document_->createAttribute(bstr_name.get(), attribute.Receive());
@@ -97,7 +97,7 @@ class ComNode final : public DomNode {
     return S_OK;
   }
 
-  HRESULT SelectSingleNode(WideStringView name, DomNodePtr* found) override {
+  HRESULT SelectSingleNode(const DomName& name, DomNodePtr* found) override {
     ComPtr<IXMLDOMNode> node;
     const Bstr query(name);
     const HRESULT result = node_->selectSingleNode(query.get(), node.Receive());
@@ -107,7 +107,7 @@ class ComNode final : public DomNode {
     return result;
   }
 
-  HRESULT SelectNodes(WideStringView name, DomNodeListPtr* nodes) override {
+  HRESULT SelectNodes(const DomName& name, DomNodeListPtr* nodes) override {
     ComPtr<IXMLDOMNodeList> list;
     const Bstr query(name);
     const HRESULT result = node_->selectNodes(query.get(), list.Receive());
@@ -147,7 +147,7 @@ class ComDocument final : public DomDocument {
     return WrapAs(instruction);
   }
 
-  DomNodePtr CreateElement(WideStringView name) override {
+  DomNodePtr CreateElement(const DomName& name) override {
     ComPtr<IXMLDOMNode> node;
     const Variant element_type(static_cast<short>(NODE_ELEMENT));
     const Bstr bstr_name(name), no_namespace(WideStringView{});

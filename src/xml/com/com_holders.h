@@ -5,12 +5,15 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <utility>
 
 #include "orvel_subtitle.h"
 #include "text/wide_string.h"
+#include "xml/dom.h"
 
 namespace orvel::xml::com {
 
@@ -62,10 +65,16 @@ class ComPtr {
 // An automation string made from UTF-16 text.
 class Bstr {
  public:
-  explicit Bstr(WideStringView text) {
-    if (text.size() > UINT_MAX) throw OrvelResultError(E_INVALIDARG);
-    value_ = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (value_ == nullptr) throw std::bad_alloc();
+  explicit Bstr(WideStringView text) : value_(Allocate(text.data(), text.size())) {}
+  // An element or attribute name, widened from its ASCII bytes where it has them.
+  explicit Bstr(const DomName& name) {
+    if (name.ascii == nullptr) {
+      value_ = Allocate(name.utf16.data(), name.utf16.size());
+      return;
+    }
+    const std::size_t length = std::strlen(name.ascii);
+    value_ = Allocate(nullptr, length);
+    std::copy(name.ascii, name.ascii + length, value_);
   }
   ~Bstr() { SysFreeString(value_); }
   Bstr(const Bstr&) = delete;
@@ -74,6 +83,14 @@ class Bstr {
   BSTR Detach() { return std::exchange(value_, nullptr); }
 
  private:
+  // Without a text, `length` units left for the caller to fill.
+  static BSTR Allocate(const OLECHAR* text, std::size_t length) {
+    if (length > UINT_MAX) throw OrvelResultError(E_INVALIDARG);
+    const BSTR value = SysAllocStringLen(text, static_cast<UINT>(length));
+    if (value == nullptr) throw std::bad_alloc();
+    return value;
+  }
+
   BSTR value_ = nullptr;
 };
 

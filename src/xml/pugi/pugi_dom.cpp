@@ -2,7 +2,6 @@
 // the seam UTF-16; every name, value and text is converted at this boundary.
 #include <pugixml.hpp>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -22,28 +21,23 @@ constexpr unsigned int kParseOptions =
 
 class PugiDocument;
 
-// A name as pugixml takes it. Names are short and plain ASCII nearly always:
-// those are narrowed on the stack, anything else is converted.
+// A name as pugixml takes it: ASCII as it comes, UTF-16 converted.
 class Utf8Name {
  public:
-  explicit Utf8Name(WideStringView name) {
-    const bool plain = name.size() < sizeof small_ &&
-                       std::all_of(name.begin(), name.end(), [](WideChar unit) { return unit < 0x80; });
-    if (plain) {
-      std::copy(name.begin(), name.end(), small_);
-      small_[name.size()] = '\0';
-      c_str_ = small_;
+  explicit Utf8Name(const DomName& name) {
+    if (name.ascii != nullptr) {
+      c_str_ = name.ascii;
     } else {
-      converted_ = Utf16ToUtf8(name);
+      converted_ = Utf16ToUtf8(name.utf16);
       c_str_ = converted_.c_str();
     }
   }
   Utf8Name(const Utf8Name&) = delete;  // c_str_ may point into this object
   Utf8Name& operator=(const Utf8Name&) = delete;
   const char* c_str() const { return c_str_; }
+  std::string_view view() const { return c_str_; }
 
  private:
-  char small_[64];
   std::string converted_;
   const char* c_str_;
 };
@@ -52,7 +46,7 @@ class PugiAttributes final : public DomAttributes {
  public:
   explicit PugiAttributes(pugi::xml_node node) : node_(node) {}
 
-  bool GetValue(WideStringView name, WideString& value) override {
+  bool GetValue(const DomName& name, WideString& value) override {
     // Readers ask for attributes in the order they were written; the hint
     // makes each such lookup a single comparison.
     const pugi::xml_attribute attribute = node_.attribute(Utf8Name(name).c_str(), hint_);
@@ -61,7 +55,7 @@ class PugiAttributes final : public DomAttributes {
     return true;
   }
 
-  HRESULT SetValue(WideStringView name, WideStringView value) override {
+  HRESULT SetValue(const DomName& name, WideStringView value) override {
     const Utf8Name utf8_name(name);
     pugi::xml_attribute attribute = node_.attribute(utf8_name.c_str());
     if (!attribute) attribute = node_.append_attribute(utf8_name.c_str());
@@ -74,10 +68,10 @@ class PugiAttributes final : public DomAttributes {
   pugi::xml_attribute hint_;
 };
 
-// Children of `parent` that are elements named `name`, in document order.
-pugi::xml_node NextElementNamed(pugi::xml_node from, const std::string& name) {
-  for (pugi::xml_node node = from; node; node = node.next_sibling(name.c_str())) {
-    if (node.type() == pugi::node_element && name == node.name()) return node;
+// The first of `from` and its following siblings that is an element named `name`.
+pugi::xml_node NextElementNamed(pugi::xml_node from, const char* name) {
+  for (pugi::xml_node node = from; node; node = node.next_sibling(name)) {
+    if (node.type() == pugi::node_element && std::strcmp(name, node.name()) == 0) return node;
   }
   return pugi::xml_node();
 }
@@ -86,11 +80,11 @@ class PugiNodeList final : public DomNodeList {
  public:
   PugiNodeList(PugiDocument& document, pugi::xml_node parent, std::string name)
       : document_(document), name_(std::move(name)),
-        next_(NextElementNamed(parent.child(name_.c_str()), name_)) {}
+        next_(NextElementNamed(parent.child(name_.c_str()), name_.c_str())) {}
 
   long Length() override {
     long length = 0;
-    for (pugi::xml_node node = first_; node; node = NextElementNamed(node.next_sibling(name_.c_str()), name_)) {
+    for (pugi::xml_node node = first_; node; node = NextElementNamed(node.next_sibling(name_.c_str()), name_.c_str())) {
       ++length;
     }
     return length;
@@ -118,15 +112,15 @@ class PugiNode final : public DomNode {
     return S_OK;
   }
 
-  HRESULT SelectSingleNode(WideStringView name, DomNodePtr* found) override {
-    const std::string utf8_name = Utf16ToUtf8(name);
-    const pugi::xml_node node = NextElementNamed(node_.child(utf8_name.c_str()), utf8_name);
+  HRESULT SelectSingleNode(const DomName& name, DomNodePtr* found) override {
+    const Utf8Name utf8_name(name);
+    const pugi::xml_node node = NextElementNamed(node_.child(utf8_name.c_str()), utf8_name.c_str());
     *found = node ? std::make_unique<PugiNode>(document_, node) : nullptr;
     return node ? S_OK : S_FALSE;
   }
 
-  HRESULT SelectNodes(WideStringView name, DomNodeListPtr* nodes) override {
-    *nodes = std::make_unique<PugiNodeList>(document_, node_, Utf16ToUtf8(name));
+  HRESULT SelectNodes(const DomName& name, DomNodeListPtr* nodes) override {
+    *nodes = std::make_unique<PugiNodeList>(document_, node_, std::string(Utf8Name(name).view()));
     return S_OK;
   }
 
@@ -141,7 +135,7 @@ class PugiNode final : public DomNode {
 DomNodePtr PugiNodeList::NextNode() {
   if (!next_) return nullptr;
   auto node = std::make_unique<PugiNode>(document_, next_);
-  next_ = NextElementNamed(next_.next_sibling(name_.c_str()), name_);
+  next_ = NextElementNamed(next_.next_sibling(name_.c_str()), name_.c_str());
   return node;
 }
 
@@ -211,9 +205,9 @@ class PugiDocument final : public DomDocument {
     return Wrap(node);
   }
 
-  DomNodePtr CreateElement(WideStringView name) override {
+  DomNodePtr CreateElement(const DomName& name) override {
     pugi::xml_node node = free_nodes_.append_child(pugi::node_element);
-    if (node && !node.set_name(Utf16ToUtf8(name).c_str())) node = pugi::xml_node();
+    if (node && !node.set_name(Utf8Name(name).c_str())) node = pugi::xml_node();
     return Wrap(node);
   }
 
