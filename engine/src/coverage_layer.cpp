@@ -1,51 +1,111 @@
 #include "coverage_layer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "blend.h"
 
 namespace kestrin {
 namespace {
 
-// One box blur along every row, in place.
-void BlurRows(std::vector<std::uint8_t>& data, std::int32_t width, std::int32_t height, std::int32_t radius) {
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(width));
+// From this radius on, blurs run at half resolution.
+constexpr std::int32_t kHalfResolutionRadius = 4;
+
+// A rectangle of cells, rows `stride` apart.
+struct Cells {
+  std::uint8_t* data;
+  std::int32_t width, height, stride;
+  std::uint8_t* row(std::int32_t y) const { return data + static_cast<std::ptrdiff_t>(y) * stride; }
+};
+
+// Sums of a window of 2 * radius + 1 cells back to a mean, in 16.16.
+std::uint32_t Reciprocal(std::int32_t radius) {
   const std::uint32_t window = 2 * static_cast<std::uint32_t>(radius) + 1;
-  const std::uint32_t reciprocal = (65536u + window / 2) / window;  // 16.16
-  for (std::int32_t y = 0; y < height; ++y) {
-    std::uint8_t* row = data.data() + static_cast<std::ptrdiff_t>(y) * width;
-    if (std::all_of(row, row + width, [](std::uint8_t c) { return c == 0; })) continue;  // nothing to spread
-    std::copy(row, row + width, line.begin());
+  return (65536u + window / 2) / window;
+}
+
+// One box blur along every row, in place; cells beyond the edges count as 0.
+void BlurRows(const Cells& cells, std::int32_t radius) {
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(cells.width));
+  const std::uint32_t reciprocal = Reciprocal(radius);
+  for (std::int32_t y = 0; y < cells.height; ++y) {
+    std::uint8_t* row = cells.row(y);
+    if (std::all_of(row, row + cells.width, [](std::uint8_t c) { return c == 0; })) continue;  // nothing to spread
+    std::copy(row, row + cells.width, line.begin());
     std::uint32_t sum = 0;
-    for (std::int32_t i = 0; i <= radius && i < width; ++i) sum += line[static_cast<std::size_t>(i)];
-    for (std::int32_t x = 0; x < width; ++x) {
+    for (std::int32_t i = 0; i <= radius && i < cells.width; ++i) sum += line[static_cast<std::size_t>(i)];
+    for (std::int32_t x = 0; x < cells.width; ++x) {
       row[x] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (sum * reciprocal) >> 16));
       if (x - radius >= 0) sum -= line[static_cast<std::size_t>(x - radius)];
-      if (x + radius + 1 < width) sum += line[static_cast<std::size_t>(x + radius + 1)];
+      if (x + radius + 1 < cells.width) sum += line[static_cast<std::size_t>(x + radius + 1)];
     }
   }
 }
 
 // One box blur down every column, row by row so that memory is read in order.
-void BlurColumns(std::vector<std::uint8_t>& data, std::int32_t width, std::int32_t height, std::int32_t radius) {
-  const std::vector<std::uint8_t> source = data;
-  std::vector<std::uint32_t> sums(static_cast<std::size_t>(width), 0);
-  const std::uint32_t window = 2 * static_cast<std::uint32_t>(radius) + 1;
-  const std::uint32_t reciprocal = (65536u + window / 2) / window;
-  const auto row = [&](std::int32_t y) { return source.data() + static_cast<std::ptrdiff_t>(y) * width; };
-  for (std::int32_t y = 0; y <= radius && y < height; ++y) {
-    for (std::int32_t x = 0; x < width; ++x) sums[static_cast<std::size_t>(x)] += row(y)[x];
+void BlurColumns(const Cells& cells, std::int32_t radius) {
+  const auto width = static_cast<std::size_t>(cells.width);
+  std::vector<std::uint8_t> source(width * static_cast<std::size_t>(cells.height));
+  for (std::int32_t y = 0; y < cells.height; ++y) std::copy(cells.row(y), cells.row(y) + width, source.data() + y * width);
+  const auto original = [&](std::int32_t y) { return source.data() + static_cast<std::ptrdiff_t>(y) * cells.width; };
+  std::vector<std::uint32_t> sums(width, 0);
+  const std::uint32_t reciprocal = Reciprocal(radius);
+  for (std::int32_t y = 0; y <= radius && y < cells.height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) sums[x] += original(y)[x];
   }
-  for (std::int32_t y = 0; y < height; ++y) {
-    std::uint8_t* out = data.data() + static_cast<std::ptrdiff_t>(y) * width;
-    for (std::int32_t x = 0; x < width; ++x) {
-      out[x] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (sums[static_cast<std::size_t>(x)] * reciprocal) >> 16));
+  for (std::int32_t y = 0; y < cells.height; ++y) {
+    std::uint8_t* out = cells.row(y);
+    for (std::size_t x = 0; x < width; ++x) {
+      out[x] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (sums[x] * reciprocal) >> 16));
     }
     if (y - radius >= 0) {
-      for (std::int32_t x = 0; x < width; ++x) sums[static_cast<std::size_t>(x)] -= row(y - radius)[x];
+      for (std::size_t x = 0; x < width; ++x) sums[x] -= original(y - radius)[x];
     }
-    if (y + radius + 1 < height) {
-      for (std::int32_t x = 0; x < width; ++x) sums[static_cast<std::size_t>(x)] += row(y + radius + 1)[x];
+    if (y + radius + 1 < cells.height) {
+      for (std::size_t x = 0; x < width; ++x) sums[x] += original(y + radius + 1)[x];
+    }
+  }
+}
+
+// Three box blurs each way: close to a Gaussian.
+void BoxBlur3(const Cells& cells, std::int32_t radius) {
+  for (int pass = 0; pass < 3; ++pass) BlurRows(cells, radius);
+  for (int pass = 0; pass < 3; ++pass) BlurColumns(cells, radius);
+}
+
+// The same blur at half resolution, for wide radii where a soft shadow has no
+// detail to lose: a quarter of the cells to blur, then a bilinear enlargement.
+void HalfResolutionBlur(const Cells& cells, std::int32_t radius) {
+  const std::int32_t half_width = (cells.width + 1) / 2, half_height = (cells.height + 1) / 2;
+  std::vector<std::uint8_t> half(static_cast<std::size_t>(half_width) * half_height);
+  const auto at = [&](std::int32_t x, std::int32_t y) -> std::uint32_t {
+    return x < cells.width && y < cells.height ? cells.row(y)[x] : 0;
+  };
+  for (std::int32_t y = 0; y < half_height; ++y) {
+    for (std::int32_t x = 0; x < half_width; ++x) {
+      const std::uint32_t sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
+      half[static_cast<std::size_t>(y) * half_width + x] = static_cast<std::uint8_t>((sum + 2) / 4);
+    }
+  }
+  // Half the radius at twice the cell size spreads about as far.
+  BoxBlur3({half.data(), half_width, half_height, half_width}, radius / 2);
+  // On each axis a cell's centre lies a quarter of a half cell from its own
+  // half cell's centre and three quarters from the nearer neighbour's:
+  // weights 3/4 and 1/4, first down the rows, then along them.
+  const auto half_row = [&](std::int32_t y) {
+    return half.data() + static_cast<std::size_t>(std::clamp(y, 0, half_height - 1)) * half_width;
+  };
+  std::vector<std::uint32_t> blended(static_cast<std::size_t>(half_width));
+  for (std::int32_t y = 0; y < cells.height; ++y) {
+    // Rows first: this cell row's mix of its own half row and the nearer neighbour.
+    const std::uint8_t* near = half_row(y / 2);
+    const std::uint8_t* far = half_row(y % 2 == 0 ? y / 2 - 1 : y / 2 + 1);
+    for (std::int32_t x = 0; x < half_width; ++x) blended[x] = 3u * near[x] + far[x];
+    std::uint8_t* row = cells.row(y);
+    for (std::int32_t x = 0; x < cells.width; ++x) {
+      const std::int32_t near_x = x / 2;
+      const std::int32_t far_x = std::clamp(x % 2 == 0 ? near_x - 1 : near_x + 1, 0, half_width - 1);
+      row[x] = static_cast<std::uint8_t>((3u * blended[near_x] + blended[far_x] + 8) / 16);
     }
   }
 }
@@ -70,14 +130,14 @@ void CoverageLayer::Cover(std::int32_t x0, std::int32_t y0, std::int32_t x1, std
 void CoverageLayer::Stamp(const GlyphMask& glyph, std::int32_t x, std::int32_t baseline) {
   const std::int32_t x0 = x + glyph.left - left_, y0 = baseline - glyph.top - top_;
   Cover(x0, y0, x0 + glyph.width, y0 + glyph.height);
-  for (std::int32_t row = 0; row < glyph.height; ++row) {
-    const std::int32_t y = y0 + row;
-    if (y < 0 || y >= height_) continue;
-    for (std::int32_t column = 0; column < glyph.width; ++column) {
-      const std::int32_t cx = x0 + column;
-      if (cx < 0 || cx >= width_) continue;
-      std::uint8_t& cell = coverage_[static_cast<std::size_t>(y) * width_ + cx];
-      cell = std::max(cell, glyph.coverage[static_cast<std::size_t>(row) * glyph.width + column]);
+  // The part of the glyph inside the layer, in glyph cells.
+  const std::int32_t column_begin = std::max(0, -x0), column_end = std::min(glyph.width, width_ - x0);
+  const std::int32_t row_begin = std::max(0, -y0), row_end = std::min(glyph.height, height_ - y0);
+  for (std::int32_t row = row_begin; row < row_end; ++row) {
+    const std::uint8_t* source = glyph.coverage.data() + static_cast<std::size_t>(row) * glyph.width;
+    std::uint8_t* cells = coverage_.data() + static_cast<std::size_t>(y0 + row) * width_ + x0;
+    for (std::int32_t column = column_begin; column < column_end; ++column) {
+      cells[column] = std::max(cells[column], source[column]);
     }
   }
 }
@@ -90,26 +150,42 @@ void CoverageLayer::Merge(const CoverageLayer& other) {
 }
 
 void CoverageLayer::Blur(std::int32_t radius) {
-  if (radius <= 0) return;
-  for (int pass = 0; pass < 3; ++pass) BlurRows(coverage_, width_, height_, radius);
-  for (int pass = 0; pass < 3; ++pass) BlurColumns(coverage_, width_, height_, radius);
-  // Three passes spread the coverage by three radii each way.
+  if (radius <= 0 || covered_x0_ >= covered_x1_) return;
+  // Three passes spread the coverage by three radii each way; cells further
+  // out stay 0, so only the covered box so grown is blurred.
   Cover(covered_x0_ - 3 * radius, covered_y0_ - 3 * radius, covered_x1_ + 3 * radius, covered_y1_ + 3 * radius);
+  const Cells box{coverage_.data() + static_cast<std::ptrdiff_t>(covered_y0_) * width_ + covered_x0_,
+                  covered_x1_ - covered_x0_, covered_y1_ - covered_y0_, width_};
+  if (radius >= kHalfResolutionRadius) {
+    HalfResolutionBlur(box, radius);
+  } else {
+    BoxBlur3(box, radius);
+  }
 }
 
 void CoverageLayer::Composite(std::uint32_t bgr, std::uint8_t alpha, std::int32_t dx, std::int32_t dy,
                               const Surface& surface) const {
   if (alpha == 0) return;
   const std::uint32_t r = bgr & 0xFF, g = (bgr >> 8) & 0xFF, b = (bgr >> 16) & 0xFF;
-  for (std::int32_t row = covered_y0_; row < covered_y1_; ++row) {
-    const std::int32_t y = top_ + dy + row - surface.top;
-    if (y < 0 || y >= surface.height) continue;
-    for (std::int32_t column = covered_x0_; column < covered_x1_; ++column) {
-      const std::int32_t x = left_ + dx + column - surface.left;
-      const std::uint8_t cover = coverage_[static_cast<std::size_t>(row) * width_ + column];
-      if (cover == 0 || x < 0 || x >= surface.width) continue;
-      std::uint32_t& pixel = surface.pixels[static_cast<std::size_t>(y) * surface.width + x];
-      pixel = Over(pixel, r, g, b, Div255(cover * alpha));
+  // Layer cell (column, row) lands on surface pixel (column + offset_x, row + offset_y).
+  const std::int32_t offset_x = left_ + dx - surface.left, offset_y = top_ + dy - surface.top;
+  const std::int32_t column_begin = std::max(covered_x0_, -offset_x);
+  const std::int32_t column_end = std::min(covered_x1_, surface.width - offset_x);
+  const std::int32_t row_begin = std::max(covered_y0_, -offset_y);
+  const std::int32_t row_end = std::min(covered_y1_, surface.height - offset_y);
+  for (std::int32_t row = row_begin; row < row_end; ++row) {
+    const std::uint8_t* cover = coverage_.data() + static_cast<std::size_t>(row) * width_;
+    std::uint32_t* target = surface.pixels + static_cast<std::ptrdiff_t>(row + offset_y) * surface.width + offset_x;
+    for (std::int32_t column = column_begin; column < column_end; ++column) {
+      // Most of a layer's box is empty: step over empty cells eight at a time.
+      std::uint64_t eight;
+      if (column + 8 <= column_end && (std::memcpy(&eight, cover + column, 8), eight == 0)) {
+        column += 7;
+        continue;
+      }
+      const std::uint32_t c = cover[column];
+      if (c == 0) continue;
+      target[column] = Over(target[column], r, g, b, alpha == 255 ? c : Div255(c * alpha));
     }
   }
 }

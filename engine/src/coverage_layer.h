@@ -24,7 +24,7 @@ class CoverageLayer {
   void Stamp(const GlyphMask& glyph, std::int32_t x, std::int32_t baseline);
   // Takes the larger coverage of this layer and `other` (same rectangle).
   void Merge(const CoverageLayer& other);
-  // Three box blurs of the given radius: close to a Gaussian.
+  // Three box blurs of the given radius each way: close to a Gaussian.
   void Blur(std::int32_t radius);
 
   // Draws the layer displaced by (dx, dy) in a 0x00BBGGRR colour at `alpha`
