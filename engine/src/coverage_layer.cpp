@@ -78,14 +78,19 @@ void BoxBlur3(const Cells& cells, std::int32_t radius) {
 void HalfResolutionBlur(const Cells& cells, std::int32_t radius) {
   const std::int32_t half_width = (cells.width + 1) / 2, half_height = (cells.height + 1) / 2;
   std::vector<std::uint8_t> half(static_cast<std::size_t>(half_width) * half_height);
-  const auto at = [&](std::int32_t x, std::int32_t y) -> std::uint32_t {
-    return x < cells.width && y < cells.height ? cells.row(y)[x] : 0;
-  };
+  // Each half cell is the mean of the 2 by 2 cells it stands for; cells past
+  // an odd edge count as 0.
+  const std::vector<std::uint8_t> empty_row(static_cast<std::size_t>(cells.width) + 1, 0);
   for (std::int32_t y = 0; y < half_height; ++y) {
-    for (std::int32_t x = 0; x < half_width; ++x) {
-      const std::uint32_t sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
-      half[static_cast<std::size_t>(y) * half_width + x] = static_cast<std::uint8_t>((sum + 2) / 4);
+    const std::uint8_t* top = cells.row(2 * y);
+    const std::uint8_t* bottom = 2 * y + 1 < cells.height ? cells.row(2 * y + 1) : empty_row.data();
+    std::uint8_t* out = half.data() + static_cast<std::size_t>(y) * half_width;
+    const std::int32_t pairs = cells.width / 2;
+    for (std::int32_t x = 0; x < pairs; ++x) {
+      const std::uint32_t sum = top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1];
+      out[x] = static_cast<std::uint8_t>((sum + 2) / 4);
     }
+    if (pairs < half_width) out[pairs] = static_cast<std::uint8_t>((top[2 * pairs] + bottom[2 * pairs] + 2u) / 4);
   }
   // Half the radius at twice the cell size spreads about as far.
   BoxBlur3({half.data(), half_width, half_height, half_width}, radius / 2);
@@ -95,17 +100,18 @@ void HalfResolutionBlur(const Cells& cells, std::int32_t radius) {
   const auto half_row = [&](std::int32_t y) {
     return half.data() + static_cast<std::size_t>(std::clamp(y, 0, half_height - 1)) * half_width;
   };
-  std::vector<std::uint32_t> blended(static_cast<std::size_t>(half_width));
+  std::vector<std::uint32_t> mixed(static_cast<std::size_t>(half_width) + 2);
   for (std::int32_t y = 0; y < cells.height; ++y) {
-    // Rows first: this cell row's mix of its own half row and the nearer neighbour.
     const std::uint8_t* near = half_row(y / 2);
     const std::uint8_t* far = half_row(y % 2 == 0 ? y / 2 - 1 : y / 2 + 1);
-    for (std::int32_t x = 0; x < half_width; ++x) blended[x] = 3u * near[x] + far[x];
+    // mixed[i + 1] for half column i, with the edge columns repeated beside it.
+    for (std::int32_t x = 0; x < half_width; ++x) mixed[x + 1] = 3u * near[x] + far[x];
+    mixed[0] = mixed[1];
+    mixed[half_width + 1] = mixed[half_width];
     std::uint8_t* row = cells.row(y);
     for (std::int32_t x = 0; x < cells.width; ++x) {
-      const std::int32_t near_x = x / 2;
-      const std::int32_t far_x = std::clamp(x % 2 == 0 ? near_x - 1 : near_x + 1, 0, half_width - 1);
-      row[x] = static_cast<std::uint8_t>((3u * blended[near_x] + blended[far_x] + 8) / 16);
+      const std::uint32_t own = mixed[x / 2 + 1], neighbour = mixed[x % 2 == 0 ? x / 2 : x / 2 + 2];
+      row[x] = static_cast<std::uint8_t>((3u * own + neighbour + 8) / 16);
     }
   }
 }
