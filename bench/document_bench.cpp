@@ -1,8 +1,11 @@
 // Load and save of whole documents: the library beside pugixml doing the same
 // work on the same file (walking every Subtitle into entries; building the
-// same tree and saving it in UTF-16 with a byte order mark).
+// same tree and saving it in UTF-16 with a byte order mark, then forcing the
+// file to storage, as every library save does).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <pugixml.hpp>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -104,21 +107,33 @@ void SavePugixml(benchmark::State& state) {
     }
     document.save_file(path.c_str(), "", pugi::format_raw | pugi::format_write_bom | pugi::format_no_declaration,
                        pugi::encoding_utf16_le);
+    const int file = ::open(path.c_str(), O_RDONLY);
+    if (file < 0 || ::fsync(file) != 0) state.SkipWithError("the saved file could not be flushed");
+    if (file >= 0) ::close(file);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-constexpr std::int64_t kSizes[] = {1000, 10000, 100000, 1000000};
+// Each library run stands right beside its reference run, size by size, so
+// that both meet the machine in the same state.
+using Run = void (*)(benchmark::State&);
+struct Pair {
+  const char* library_name;
+  Run library;
+  const char* reference_name;
+  Run reference;
+};
 
-void Sizes(benchmark::internal::Benchmark* b) {
-  for (std::int64_t n : kSizes) b->Arg(n);
-  b->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
-BENCHMARK(LoadLibrary)->Apply(Sizes);
-BENCHMARK(LoadPugixml)->Apply(Sizes);
-BENCHMARK(SaveLibrary)->Apply(Sizes);
-BENCHMARK(SavePugixml)->Apply(Sizes);
+const bool kRegistered = [] {
+  for (const Pair& pair : {Pair{"LoadLibrary", LoadLibrary, "LoadPugixml", LoadPugixml},
+                           Pair{"SaveLibrary", SaveLibrary, "SavePugixml", SavePugixml}}) {
+    for (const std::int64_t n : {1000, 10000, 100000, 1000000}) {
+      benchmark::RegisterBenchmark(pair.library_name, pair.library)->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
+      benchmark::RegisterBenchmark(pair.reference_name, pair.reference)->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+  }
+  return true;
+}();
 
 }  // namespace
 }  // namespace bench

@@ -92,12 +92,10 @@ struct Pair {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--loaded-memory") == 0) return MeasureLoadedMemory(argv[2]);
   bool json = false;
-  // Three repetitions, library and reference runs shuffled among each other, so
-  // that a busy moment of the machine does not fall on one side only. Flags
-  // given on the command line come later and win.
+  // Three repetitions, of which the table keeps the fastest. Flags given on
+  // the command line come later and win.
   char repetitions[] = "--benchmark_repetitions=3";
-  char interleaving[] = "--benchmark_enable_random_interleaving=true";
-  std::vector<char*> arguments = {argv[0], repetitions, interleaving};
+  std::vector<char*> arguments = {argv[0], repetitions};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--json") == 0) {
       json = true;
@@ -124,6 +122,8 @@ int main(int argc, char** argv) {
       {"save 100,000", "SaveLibrary/100000/real_time", "SavePugixml/100000/real_time", 1.25},
       {"save 1,000,000", "SaveLibrary/1000000/real_time", "SavePugixml/1000000/real_time", 1.25},
       {"render, fresh text", "RenderFreshLibrary/real_time", "RenderFreshLibass/real_time", 1.0},
+      // libass draws no blur unless asked; the library's shadow is blurred.
+      {"  libass blurring too", "RenderFreshLibrary/real_time", "RenderFreshLibassBlurred/real_time", 1.0},
       {"render, repeated text", "RenderRepeatedLibrary/real_time", "RenderRepeatedLibass/real_time", 0.5},
       {"background fill", "FillLibrary/real_time", "FillMemset/real_time", 1.1},
       {"begin + 100,000 additions", "ListLibrary/100000/real_time", "ListVector/100000/real_time", 0},
@@ -138,13 +138,31 @@ int main(int argc, char** argv) {
     if (pair.target > 0) std::snprintf(target, sizeof target, "%s%.2f", ratio <= pair.target ? "ok " : "NO ", pair.target);
     std::printf("%-28s %14.3f %14.3f %8.2f %8s\n", pair.step, library->second, reference->second, ratio, target);
   }
+  // Time per entry at each size, library beside reference, in microseconds.
   for (const char* step : {"Load", "Save"}) {
-    const auto small = t.find(std::string(step) + "Library/100000/real_time");
-    const auto large = t.find(std::string(step) + "Library/1000000/real_time");
-    if (small != t.end() && large != t.end()) {
-      std::printf("%-28s %14.3f %14.3f %8.2f %8s\n", (std::string(step) + " 1M / 100k (ideal 10)").c_str(),
-                  large->second, small->second, large->second / small->second,
-                  large->second / small->second <= 11.0 ? "ok 11" : "NO 11");
+    std::string line;
+    for (const char* size : {"1000", "10000", "100000", "1000000"}) {
+      const auto library = t.find(std::string(step) + "Library/" + size + "/real_time");
+      const auto reference = t.find(std::string(step) + "Pugixml/" + size + "/real_time");
+      if (library == t.end() || reference == t.end()) continue;
+      const double entries = std::stod(size);
+      char figures[96];
+      std::snprintf(figures, sizeof figures, "  %s: %.2f / %.2f", size, library->second * 1e3 / entries,
+                    reference->second * 1e3 / entries);
+      line += figures;
+    }
+    if (!line.empty()) std::printf("%s per entry, us (library / reference):%s\n", step, line.c_str());
+  }
+  for (const char* step : {"Load", "Save"}) {
+    for (const char* side : {"Library", "Pugixml"}) {
+      const auto small = t.find(std::string(step) + side + "/100000/real_time");
+      const auto large = t.find(std::string(step) + side + "/1000000/real_time");
+      if (small == t.end() || large == t.end()) continue;
+      const bool library = std::strcmp(side, "Library") == 0;
+      const std::string row = std::string(step) + " 1M / 100k" + (library ? " (ideal 10)" : ", reference");
+      const double ratio = large->second / small->second;
+      std::printf("%-28s %14.3f %14.3f %8.2f %8s\n", row.c_str(), large->second, small->second, ratio,
+                  library ? (ratio <= 11.0 ? "ok 11" : "NO 11") : "-");
     }
   }
   double peak = 0, file = 0;

@@ -53,7 +53,9 @@ class LibraryRender {
 
 class LibassRender {
  public:
-  LibassRender() {
+  // `blurred`: the outline and shadow also softened by a blur as wide as the
+  // library's shadow blur (radius 3, in script units as the library's are).
+  explicit LibassRender(bool blurred = false) {
     library_ = ass_library_init();
     renderer_ = ass_renderer_init(library_);
     ass_set_frame_size(renderer_, kWidth, kHeight);
@@ -70,7 +72,7 @@ class LibassRender {
       text.replace(text.find('\n'), 1, "\\N");
       char times[64];
       std::snprintf(times, sizeof times, "0:%02d:%02d.00,0:%02d:%02d.99", i / 60 % 60, i % 60, i / 60 % 60, i % 60);
-      script += "Dialogue: 0," + std::string(times) + ",Default,,0,0,0,," + text + "\n";
+      script += "Dialogue: 0," + std::string(times) + ",Default,,0,0,0,," + (blurred ? "{\\blur3}" : "") + text + "\n";
     }
     track_ = ass_read_memory(library_, script.data(), script.size(), nullptr);
   }
@@ -119,6 +121,11 @@ void RenderFreshLibass(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) render.Draw(i++ % kDistinct);
 }
+void RenderFreshLibassBlurred(benchmark::State& state) {
+  LibassRender render(true);
+  int i = 0;
+  for (auto _ : state) render.Draw(i++ % kDistinct);
+}
 void RenderRepeatedLibrary(benchmark::State& state) {
   LibraryRender render;
   if (!render.loaded()) state.SkipWithError("no title engine on the library path");
@@ -151,6 +158,7 @@ void FillMemset(benchmark::State& state) {
 
 BENCHMARK(RenderFreshLibrary)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(RenderFreshLibass)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(RenderFreshLibassBlurred)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(RenderRepeatedLibrary)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(RenderRepeatedLibass)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(FillLibrary)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -59,9 +59,9 @@ HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
   struct stat info;
   if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return E_FAIL;
   *bytes = FileBytes();
-  bytes->Reserve(static_cast<std::size_t>(info.st_size));
+  bytes->Reserve(static_cast<std::size_t>(info.st_size) + 1);  // room to see the end without growing
   for (;;) {
-    if (bytes->size == bytes->capacity) bytes->Reserve(bytes->capacity + 65536);  // it grew
+    if (bytes->size == bytes->capacity) bytes->Reserve(2 * bytes->capacity);  // it grew
     const ssize_t got = ::read(file.get(), bytes->data.get() + bytes->size, bytes->capacity - bytes->size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return E_FAIL;

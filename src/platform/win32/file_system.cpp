@@ -38,9 +38,9 @@ HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
   LARGE_INTEGER size;
   if (!file.valid() || !GetFileSizeEx(file.get(), &size)) return E_FAIL;
   *bytes = FileBytes();
-  bytes->Reserve(static_cast<std::size_t>(size.QuadPart));
+  bytes->Reserve(static_cast<std::size_t>(size.QuadPart) + 1);  // room to see the end without growing
   for (;;) {
-    if (bytes->size == bytes->capacity) bytes->Reserve(bytes->capacity + 65536);  // it grew
+    if (bytes->size == bytes->capacity) bytes->Reserve(2 * bytes->capacity);  // it grew
     const DWORD room = static_cast<DWORD>(std::min<std::size_t>(bytes->capacity - bytes->size, 1u << 30));
     DWORD got = 0;
     if (!ReadFile(file.get(), bytes->data.get() + bytes->size, room, &got, nullptr)) return E_FAIL;
