@@ -64,16 +64,17 @@ HRESULT XmlDocumentHelper::GetAttributeText(const char* name, Char* destination,
   if (!current_attributes_) return E_FAIL;
   if (length == nullptr) return E_INVALIDARG;
   const NameText dom_name(name);
+  const char* const key = name != nullptr ? name : "";
   const WideString* value = &last_value_;
   bool found = true;
   if (!remember) {
     found = current_attributes_->GetValue(dom_name.name(), scratch_value_);
     value = &scratch_value_;
-  } else if (!remembered_ || last_name_ != (name != nullptr ? name : "")) {
+  } else if (!remembered_ || last_name_ != key) {
     remembered_ = false;
     found = current_attributes_->GetValue(dom_name.name(), last_value_);
     if (found) {
-      last_name_.assign(name != nullptr ? name : "");
+      last_name_.assign(key);
       remembered_ = true;
     }
   }

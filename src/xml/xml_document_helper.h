@@ -1,8 +1,9 @@
 // The host's XML document, and the attribute set of its current element,
 // which every typed attribute read and write addresses.
 //
-// Names and narrow paths arrive in the system's narrow encoding and reach the
-// DOM as UTF-16. Returned elements and node lists belong to the caller.
+// Names and narrow paths arrive in the system's narrow encoding. Paths reach
+// the DOM as UTF-16, names as their bytes when plain ASCII and as UTF-16
+// otherwise. Returned elements and node lists belong to the caller.
 #pragma once
 
 #include <cstdint>
