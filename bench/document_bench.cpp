@@ -127,7 +127,7 @@ struct Pair {
 const bool kRegistered = [] {
   for (const Pair& pair : {Pair{"LoadLibrary", LoadLibrary, "LoadPugixml", LoadPugixml},
                            Pair{"SaveLibrary", SaveLibrary, "SavePugixml", SavePugixml}}) {
-    for (const std::int64_t n : {1000, 10000, 100000, 1000000}) {
+    for (const std::int64_t n : kDocumentSizes) {
       benchmark::RegisterBenchmark(pair.library_name, pair.library)->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
       benchmark::RegisterBenchmark(pair.reference_name, pair.reference)->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
     }

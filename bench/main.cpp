@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orvel_subtitle.h"
@@ -82,10 +83,25 @@ double LoadedMemoryRatio(std::int64_t entries, double* peak_mb, double* file_mb)
 }
 
 struct Pair {
-  const char* step;
+  std::string step;
   std::string library, reference;
   double target;  // at most this ratio
 };
+
+// The name of a document benchmark run: step "Load" or "Save", side
+// "Library" or "Pugixml".
+std::string DocumentRun(const char* step, const char* side, std::int64_t size) {
+  return std::string(step) + side + "/" + std::to_string(size) + "/real_time";
+}
+
+// 1000000 as "1,000,000".
+std::string Thousands(std::int64_t value) {
+  std::string digits = std::to_string(value);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), ",");
+  }
+  return digits;
+}
 
 }  // namespace
 
@@ -112,23 +128,28 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (json) return 0;
 
-  const std::vector<Pair> pairs = {
-      {"load 1,000", "LoadLibrary/1000/real_time", "LoadPugixml/1000/real_time", 1.25},
-      {"load 10,000", "LoadLibrary/10000/real_time", "LoadPugixml/10000/real_time", 1.25},
-      {"load 100,000", "LoadLibrary/100000/real_time", "LoadPugixml/100000/real_time", 1.25},
-      {"load 1,000,000", "LoadLibrary/1000000/real_time", "LoadPugixml/1000000/real_time", 1.25},
-      {"save 1,000", "SaveLibrary/1000/real_time", "SavePugixml/1000/real_time", 1.25},
-      {"save 10,000", "SaveLibrary/10000/real_time", "SavePugixml/10000/real_time", 1.25},
-      {"save 100,000", "SaveLibrary/100000/real_time", "SavePugixml/100000/real_time", 1.25},
-      {"save 1,000,000", "SaveLibrary/1000000/real_time", "SavePugixml/1000000/real_time", 1.25},
+  const auto& t = collector.times;
+  // The fastest run of a document step on one side at a size, or null when it did not run.
+  const auto document_time = [&](const char* step, const char* side, std::int64_t size) -> const double* {
+    const auto found = t.find(DocumentRun(step, side, size));
+    return found == t.end() ? nullptr : &found->second;
+  };
+
+  std::vector<Pair> pairs;
+  for (const auto& [step, row] : {std::pair{"Load", "load "}, std::pair{"Save", "save "}}) {
+    for (const std::int64_t size : bench::kDocumentSizes) {
+      pairs.push_back({row + Thousands(size), DocumentRun(step, "Library", size), DocumentRun(step, "Pugixml", size),
+                       1.25});
+    }
+  }
+  pairs.insert(pairs.end(), {
       {"render, fresh text", "RenderFreshLibrary/real_time", "RenderFreshLibass/real_time", 1.0},
       // libass draws no blur unless asked; the library's shadow is blurred.
       {"  libass blurring too", "RenderFreshLibrary/real_time", "RenderFreshLibassBlurred/real_time", 1.0},
       {"render, repeated text", "RenderRepeatedLibrary/real_time", "RenderRepeatedLibass/real_time", 0.5},
       {"background fill", "FillLibrary/real_time", "FillMemset/real_time", 1.1},
       {"begin + 100,000 additions", "ListLibrary/100000/real_time", "ListVector/100000/real_time", 0},
-  };
-  const auto& t = collector.times;
+  });
   std::printf("\n%-28s %14s %14s %8s %8s\n", "step (library vs reference)", "library ms", "reference ms", "ratio", "target");
   for (const Pair& pair : pairs) {
     const auto library = t.find(pair.library), reference = t.find(pair.reference);
@@ -136,32 +157,31 @@ int main(int argc, char** argv) {
     const double ratio = library->second / reference->second;
     char target[32] = "-";
     if (pair.target > 0) std::snprintf(target, sizeof target, "%s%.2f", ratio <= pair.target ? "ok " : "NO ", pair.target);
-    std::printf("%-28s %14.3f %14.3f %8.2f %8s\n", pair.step, library->second, reference->second, ratio, target);
+    std::printf("%-28s %14.3f %14.3f %8.2f %8s\n", pair.step.c_str(), library->second, reference->second, ratio, target);
   }
   // Time per entry at each size, library beside reference, in microseconds.
   for (const char* step : {"Load", "Save"}) {
     std::string line;
-    for (const char* size : {"1000", "10000", "100000", "1000000"}) {
-      const auto library = t.find(std::string(step) + "Library/" + size + "/real_time");
-      const auto reference = t.find(std::string(step) + "Pugixml/" + size + "/real_time");
-      if (library == t.end() || reference == t.end()) continue;
-      const double entries = std::stod(size);
+    for (const std::int64_t size : bench::kDocumentSizes) {
+      const double* library = document_time(step, "Library", size);
+      const double* reference = document_time(step, "Pugixml", size);
+      if (library == nullptr || reference == nullptr) continue;
       char figures[96];
-      std::snprintf(figures, sizeof figures, "  %s: %.2f / %.2f", size, library->second * 1e3 / entries,
-                    reference->second * 1e3 / entries);
+      std::snprintf(figures, sizeof figures, "  %lld: %.2f / %.2f", static_cast<long long>(size),
+                    *library * 1e3 / static_cast<double>(size), *reference * 1e3 / static_cast<double>(size));
       line += figures;
     }
     if (!line.empty()) std::printf("%s per entry, us (library / reference):%s\n", step, line.c_str());
   }
   for (const char* step : {"Load", "Save"}) {
     for (const char* side : {"Library", "Pugixml"}) {
-      const auto small = t.find(std::string(step) + side + "/100000/real_time");
-      const auto large = t.find(std::string(step) + side + "/1000000/real_time");
-      if (small == t.end() || large == t.end()) continue;
+      const double* small = document_time(step, side, 100000);
+      const double* large = document_time(step, side, 1000000);
+      if (small == nullptr || large == nullptr) continue;
       const bool library = std::strcmp(side, "Library") == 0;
       const std::string row = std::string(step) + " 1M / 100k" + (library ? " (ideal 10)" : ", reference");
-      const double ratio = large->second / small->second;
-      std::printf("%-28s %14.3f %14.3f %8.2f %8s\n", row.c_str(), large->second, small->second, ratio,
+      const double ratio = *large / *small;
+      std::printf("%-28s %14.3f %14.3f %8.2f %8s\n", row.c_str(), *large, *small, ratio,
                   library ? (ratio <= 11.0 ? "ok 11" : "NO 11") : "-");
     }
   }

@@ -8,6 +8,9 @@
 
 namespace bench {
 
+// The document sizes that loads and saves are measured at, in entries.
+inline constexpr std::int64_t kDocumentSizes[] = {1000, 10000, 100000, 1000000};
+
 struct Entry {
   std::int32_t id;
   std::u16string text;  // lines separated by LF

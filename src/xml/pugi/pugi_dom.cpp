@@ -35,7 +35,6 @@ class Utf8Name {
   Utf8Name(const Utf8Name&) = delete;  // c_str_ may point into this object
   Utf8Name& operator=(const Utf8Name&) = delete;
   const char* c_str() const { return c_str_; }
-  std::string_view view() const { return c_str_; }
 
  private:
   std::string converted_;
@@ -120,7 +119,7 @@ class PugiNode final : public DomNode {
   }
 
   HRESULT SelectNodes(const DomName& name, DomNodeListPtr* nodes) override {
-    *nodes = std::make_unique<PugiNodeList>(document_, node_, std::string(Utf8Name(name).view()));
+    *nodes = std::make_unique<PugiNodeList>(document_, node_, std::string(Utf8Name(name).c_str()));
     return S_OK;
   }
 
