@@ -1,7 +1,9 @@
 #include "document/subtitle_document.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
+#include <variant>
 
 namespace orvel {
 
@@ -11,100 +13,137 @@ using xml::XmlDocumentHelper;
 
 namespace {
 
-// Makes a new child element current for the attribute writes of `write`.
-template <typename Write>
-void WriteElement(XmlDocumentHelper& document, DomNode* parent, const char* name, Write write) {
+// The style as the document holds it: one table for writing and reading.
+// Attributes stand in the order they are written; a reader finds them by name.
+using StyleField = std::variant<std::uint8_t SubtitleStyle::*, std::int32_t SubtitleStyle::*,
+                                std::uint32_t SubtitleStyle::*, float SubtitleStyle::*,
+                                WideChar (SubtitleStyle::*)[kFontNameUnits]>;
+
+struct StyleAttribute {
+  const char* name;
+  StyleField field;  // a one-byte field is written and read as a boolean
+};
+
+struct StyleElement {
+  const char* name;
+  // The first attribute is the part's Enable flag: the others are read only
+  // while it reads true.
+  bool gated;
+  std::span<const StyleAttribute> attributes;
+};
+
+constexpr StyleAttribute kFont[] = {
+    {"Name", &SubtitleStyle::font_name},
+    {"Italic", &SubtitleStyle::font_italic},
+    {"Bold", &SubtitleStyle::font_bold},
+    {"Charset", &SubtitleStyle::font_charset},  // a flag in the document: "true" for any set but 0
+    {"Height", &SubtitleStyle::font_height},
+};
+constexpr StyleAttribute kFace[] = {
+    {"Enable", &SubtitleStyle::face_enable},
+    {"Color", &SubtitleStyle::face_color},
+    {"Alpha", &SubtitleStyle::face_alpha},
+};
+constexpr StyleAttribute kBorder[] = {
+    {"Enable", &SubtitleStyle::border_enable},
+    {"Color", &SubtitleStyle::border_color},
+    {"Alpha", &SubtitleStyle::border_alpha},
+    {"Size", &SubtitleStyle::border_size},
+};
+constexpr StyleAttribute kShadow[] = {
+    {"Enable", &SubtitleStyle::shadow_enable},
+    {"Color", &SubtitleStyle::shadow_color},
+    {"Alpha", &SubtitleStyle::shadow_alpha},
+    {"BlurRadius", &SubtitleStyle::shadow_blur_radius},
+    {"OffsetX", &SubtitleStyle::shadow_offset_x},
+    {"OffsetY", &SubtitleStyle::shadow_offset_y},
+    {"Direction", &SubtitleStyle::shadow_direction},
+    {"Fill", &SubtitleStyle::shadow_fill},
+};
+constexpr StyleAttribute kParagraph[] = {
+    {"Alignment", &SubtitleStyle::alignment},
+    {"AspectX", &SubtitleStyle::aspect_x},
+    {"AspectY", &SubtitleStyle::aspect_y},
+};
+constexpr StyleElement kStyleElements[] = {
+    {"Font", false, kFont},     {"Face", true, kFace},           {"Border", true, kBorder},
+    {"Shadow", true, kShadow},  {"Paragraph", false, kParagraph},
+};
+
+// Overloads by field type, so that the table's variant picks the form.
+HRESULT Write(XmlDocumentHelper& d, const char* name, const WideChar* text) { return d.SetAttributeTextW(name, text); }
+HRESULT Write(XmlDocumentHelper& d, const char* name, std::uint8_t flag) { return d.SetAttributeBool(name, flag); }
+HRESULT Write(XmlDocumentHelper& d, const char* name, std::int32_t value) { return d.SetAttributeInt32(name, value); }
+HRESULT Write(XmlDocumentHelper& d, const char* name, std::uint32_t value) { return d.SetAttributeUInt32(name, value); }
+HRESULT Write(XmlDocumentHelper& d, const char* name, float value) { return d.SetAttributeFloat(name, value); }
+
+void Read(XmlDocumentHelper& d, const char* name, WideChar (&text)[kFontNameUnits]) {
+  std::int32_t capacity = kFontNameUnits;
+  d.GetAttributeTextW(name, text, &capacity);
+}
+void Read(XmlDocumentHelper& d, const char* name, std::uint8_t& flag) { d.GetAttributeBool(name, &flag); }
+void Read(XmlDocumentHelper& d, const char* name, std::int32_t& value) { d.GetAttributeInt32(name, &value); }
+void Read(XmlDocumentHelper& d, const char* name, std::uint32_t& value) { d.GetAttributeUInt32(name, &value); }
+void Read(XmlDocumentHelper& d, const char* name, float& value) { d.GetAttributeFloat(name, &value); }
+
+// A new child element made current for the attribute writes of `write`,
+// which returns the first failure of them. Any failure fails the build.
+template <typename WriteAttributes>
+HRESULT WriteElement(XmlDocumentHelper& document, DomNode* parent, const char* name,
+                     WriteAttributes write) {
   DomNodePtr element = document.CreateChildElement(parent, name);
-  document.SelectElement(element.get());
-  write();
+  if (!element || document.SelectElement(element.get()) < 0) return E_FAIL;
+  const HRESULT result = write();
   document.ClearSelection();
+  return result;
 }
 
-void WriteStyle(XmlDocumentHelper& d, DomNode* attributes, const SubtitleStyle& s) {
-  WriteElement(d, attributes, "Font", [&] {
-    d.SetAttributeTextW("Name", s.font_name);
-    d.SetAttributeBool("Italic", s.font_italic);
-    d.SetAttributeBool("Bold", s.font_bold);
-    d.SetAttributeBool("Charset", s.font_charset);  // "true" for any set other than 0
-    d.SetAttributeFloat("Height", s.font_height);
-  });
-  WriteElement(d, attributes, "Face", [&] {
-    d.SetAttributeBool("Enable", s.face_enable);
-    d.SetAttributeUInt32("Color", s.face_color);
-    d.SetAttributeInt32("Alpha", s.face_alpha);
-  });
-  WriteElement(d, attributes, "Border", [&] {
-    d.SetAttributeBool("Enable", s.border_enable);
-    d.SetAttributeUInt32("Color", s.border_color);
-    d.SetAttributeInt32("Alpha", s.border_alpha);
-    d.SetAttributeInt32("Size", s.border_size);
-  });
-  WriteElement(d, attributes, "Shadow", [&] {
-    d.SetAttributeBool("Enable", s.shadow_enable);
-    d.SetAttributeUInt32("Color", s.shadow_color);
-    d.SetAttributeInt32("Alpha", s.shadow_alpha);
-    d.SetAttributeInt32("BlurRadius", s.shadow_blur_radius);
-    d.SetAttributeFloat("OffsetX", s.shadow_offset_x);
-    d.SetAttributeFloat("OffsetY", s.shadow_offset_y);
-    d.SetAttributeUInt32("Direction", s.shadow_direction);
-    d.SetAttributeBool("Fill", s.shadow_fill);
-  });
-  WriteElement(d, attributes, "Paragraph", [&] {
-    d.SetAttributeUInt32("Alignment", s.alignment);
-    d.SetAttributeInt32("AspectX", s.aspect_x);
-    d.SetAttributeInt32("AspectY", s.aspect_y);
-  });
+HRESULT WriteStyle(XmlDocumentHelper& document, DomNode* parent, const SubtitleStyle& style) {
+  for (const StyleElement& element : kStyleElements) {
+    const HRESULT result = WriteElement(document, parent, element.name, [&] {
+      for (const StyleAttribute& attribute : element.attributes) {
+        const HRESULT written = std::visit(
+            [&](auto field) { return Write(document, attribute.name, style.*field); }, attribute.field);
+        if (written < 0) return written;
+      }
+      return S_OK;
+    });
+    if (result < 0) return result;
+  }
+  return S_OK;
 }
 
-// Makes the first child of that name current for the reads of `read`; with no
-// such child nothing is current and every read gives its failure value.
-template <typename Read>
-void ReadElement(XmlDocumentHelper& document, DomNode* parent, const char* name, Read read) {
-  DomNodePtr element = document.FindChild(parent, name);
-  document.SelectElement(element.get());
-  read();
-  document.ClearSelection();
+// The first child of each style element's name is made current; without one
+// nothing is current and every read gives its failure value.
+void ReadStyle(XmlDocumentHelper& document, DomNode* parent, SubtitleStyle& style) {
+  for (const StyleElement& element : kStyleElements) {
+    DomNodePtr found = document.FindChild(parent, element.name);
+    document.SelectElement(found.get());
+    for (const StyleAttribute& attribute : element.attributes) {
+      std::visit([&](auto field) { Read(document, attribute.name, style.*field); }, attribute.field);
+      // The part's other values count only while it is enabled.
+      if (element.gated && &attribute == &element.attributes.front() &&
+          style.*std::get<std::uint8_t SubtitleStyle::*>(attribute.field) == 0) {
+        break;
+      }
+    }
+    document.ClearSelection();
+  }
 }
 
-void ReadStyle(XmlDocumentHelper& d, DomNode* attributes, SubtitleStyle& s) {
-  ReadElement(d, attributes, "Font", [&] {
-    std::int32_t capacity = kFontNameUnits;
-    d.GetAttributeTextW("Name", s.font_name, &capacity);
-    d.GetAttributeBool("Italic", &s.font_italic);
-    d.GetAttributeBool("Bold", &s.font_bold);
-    d.GetAttributeBool("Charset", &s.font_charset);
-    d.GetAttributeFloat("Height", &s.font_height);
-  });
-  // The colours and sizes of a part count only while the part is enabled.
-  ReadElement(d, attributes, "Face", [&] {
-    d.GetAttributeBool("Enable", &s.face_enable);
-    if (s.face_enable == 0) return;
-    d.GetAttributeInt32("Color", &s.face_color);
-    d.GetAttributeInt32("Alpha", &s.face_alpha);
-  });
-  ReadElement(d, attributes, "Border", [&] {
-    d.GetAttributeBool("Enable", &s.border_enable);
-    if (s.border_enable == 0) return;
-    d.GetAttributeInt32("Color", &s.border_color);
-    d.GetAttributeInt32("Alpha", &s.border_alpha);
-    d.GetAttributeInt32("Size", &s.border_size);
-  });
-  ReadElement(d, attributes, "Shadow", [&] {
-    d.GetAttributeBool("Enable", &s.shadow_enable);
-    if (s.shadow_enable == 0) return;
-    d.GetAttributeInt32("Color", &s.shadow_color);
-    d.GetAttributeInt32("Alpha", &s.shadow_alpha);
-    d.GetAttributeFloat("OffsetX", &s.shadow_offset_x);
-    d.GetAttributeFloat("OffsetY", &s.shadow_offset_y);
-    d.GetAttributeInt32("BlurRadius", &s.shadow_blur_radius);
-    d.GetAttributeInt32("Direction", &s.shadow_direction);
-    d.GetAttributeBool("Fill", &s.shadow_fill);
-  });
-  ReadElement(d, attributes, "Paragraph", [&] {
-    d.GetAttributeInt32("Alignment", &s.alignment);
-    d.GetAttributeInt32("AspectX", &s.aspect_x);
-    d.GetAttributeInt32("AspectY", &s.aspect_y);
-  });
+HRESULT WriteEntry(XmlDocumentHelper& document, const SubtitleEntry& entry) {
+  const HRESULT results[] = {
+      document.SetAttributeInt32("Id", entry.id),
+      document.SetAttributeInt64("StartTime", entry.start_time),
+      document.SetAttributeInt64("EndTime", entry.end_time),
+      document.SetAttributeFloat("PositionX", entry.position_x),
+      document.SetAttributeFloat("PositionY", entry.position_y),
+      document.SetAttributeTextW("String", entry.text.c_str()),
+  };
+  for (HRESULT result : results) {
+    if (result < 0) return result;
+  }
+  return S_OK;
 }
 
 // The text of the current element's String into `text`, whose storage is
@@ -128,17 +167,13 @@ HRESULT BuildDocument(XmlDocumentHelper& document, const SubtitleStyle& style,
   if (entries.empty()) return E_FAIL;
   DomNodePtr title = document.CreateRootElement("Title");
   DomNodePtr attributes = document.CreateChildElement(title.get(), "SubtitleAttributes");
-  WriteStyle(document, attributes.get(), style);
+  if (!attributes || WriteStyle(document, attributes.get(), style) < 0) return E_FAIL;
   DomNodePtr list = document.CreateChildElement(title.get(), "SubtitleList");
+  if (!list) return E_FAIL;
   for (const SubtitleEntry& entry : entries) {
-    WriteElement(document, list.get(), "Subtitle", [&] {
-      document.SetAttributeInt32("Id", entry.id);
-      document.SetAttributeInt64("StartTime", entry.start_time);
-      document.SetAttributeInt64("EndTime", entry.end_time);
-      document.SetAttributeFloat("PositionX", entry.position_x);
-      document.SetAttributeFloat("PositionY", entry.position_y);
-      document.SetAttributeTextW("String", entry.text.c_str());
-    });
+    if (WriteElement(document, list.get(), "Subtitle", [&] { return WriteEntry(document, entry); }) < 0) {
+      return E_FAIL;
+    }
   }
   return S_OK;
 }
@@ -177,20 +212,22 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
 }
 
 WideString WithCarriageReturns(WideStringView text) {
-  std::size_t line_breaks = 0;
-  for (WideChar c : text) line_breaks += c == '\n' ? 1 : 0;  // a loop the compiler vectorises
-  if (line_breaks == 0) return WideString(text);  // most texts: one line
-  WideString result(text.size() + line_breaks, WideChar{});
+  std::size_t line_feeds = 0;
+  for (WideChar c : text) line_feeds += c == '\n' ? 1 : 0;  // a loop the compiler vectorises
+  if (line_feeds == 0) return WideString(text);  // most texts: one line
+  WideString result(text.size() + line_feeds, WideChar{});
   WideChar* out = result.data();
   const WideChar* const end = text.data() + text.size();
   for (const WideChar* line = text.data();;) {
     const WideChar* const line_end = std::find(line, end, WideChar('\n'));
     out = std::copy(line, line_end, out);
     if (line_end == end) break;
-    *out++ = '\r';
+    // A line feed that already follows its carriage return stays as it is.
+    if (line_end == text.data() || line_end[-1] != '\r') *out++ = '\r';
     *out++ = '\n';
     line = line_end + 1;
   }
+  result.resize(static_cast<std::size_t>(out - result.data()));
   return result;
 }
 

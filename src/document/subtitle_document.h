@@ -18,8 +18,8 @@
 namespace orvel {
 
 // Adds the tree to a document that holds only the declaration. E_FAIL for an
-// empty list, before the document is touched; otherwise S_OK, even where a
-// single element or attribute could not be made.
+// empty list, before the document is touched, and for any element or
+// attribute the document refuses: a partial document is never saved.
 HRESULT BuildDocument(xml::XmlDocumentHelper& document, const SubtitleStyle& style,
                       const SubtitleList& entries);
 
@@ -28,7 +28,8 @@ HRESULT BuildDocument(xml::XmlDocumentHelper& document, const SubtitleStyle& sty
 // which is when the engine is to receive the style.
 bool ReadDocument(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries);
 
-// Each line feed becomes CR LF, whatever stands before it.
+// Each lone line feed becomes CR LF; a CR LF stays as it is, so a text saved
+// with CR LF reads back unchanged.
 WideString WithCarriageReturns(WideStringView text);
 
 }  // namespace orvel

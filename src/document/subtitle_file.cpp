@@ -33,9 +33,9 @@ LoadOutcome Load(xml::XmlDocumentHelper& document, SubtitleStyle& style, Subtitl
       return document.LoadFileW(path);
     }
   }();
-  // S_FALSE, for a file that could not be read or parsed, is a success that
-  // leaves an empty document behind.
   if (loaded < 0) return LoadOutcome::kFailed;
+  // S_FALSE: a file that could not be read or parsed left an empty document.
+  if (loaded != S_OK) return LoadOutcome::kNothingRead;
   return ReadDocument(document, style, entries) ? LoadOutcome::kReadWithEntries : LoadOutcome::kRead;
 }
 

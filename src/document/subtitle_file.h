@@ -18,7 +18,8 @@ HRESULT SaveSubtitleFile(xml::XmlDocumentHelper& document, const SubtitleStyle& 
 
 enum class LoadOutcome {
   kFailed,           // the XML layer failed; nothing was read
-  kRead,             // a file, possibly unreadable or incomplete, was read as far as it went
+  kNothingRead,      // the file is missing, unreadable or not well-formed; the host is unchanged
+  kRead,             // a document was read as far as it went
   kReadWithEntries,  // the document's entry list was reached: the engine is to get the style
 };
 

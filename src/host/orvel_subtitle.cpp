@@ -46,6 +46,7 @@ HRESULT Orvel_Subtitle::LoadFromFileA(const char* path) {
 HRESULT Orvel_Subtitle::FinishLoad(LoadOutcome outcome) {
   switch (outcome) {
     case LoadOutcome::kFailed: return E_FAIL;
+    case LoadOutcome::kNothingRead: return S_FALSE;
     case LoadOutcome::kRead: return S_OK;
     case LoadOutcome::kReadWithEntries: break;
   }

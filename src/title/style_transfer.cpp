@@ -1,7 +1,10 @@
 #include "title/style_transfer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include "title/engine_record.h"
 
 namespace orvel {
 namespace {
@@ -13,9 +16,12 @@ bool EngineKnowsAlignment(std::uint32_t alignment) {
 }
 
 void TransferFont(TitleHost& engine, const SubtitleStyle& style) {
-  TitleFontInfo font;
+  EngineRecord<TitleFontInfo> record;
+  TitleFontInfo& font = *record.get();
   engine.GetFontInfo(0, 0, &font);
-  std::copy(std::begin(style.font_name), std::end(style.font_name), font.name);
+  // The name and its terminator; the units after it stay as the engine left them.
+  const WideChar* const name_end = std::find(std::begin(style.font_name), std::end(style.font_name), WideChar{});
+  std::copy(std::begin(style.font_name), std::min(name_end + 1, std::end(style.font_name)), font.name);
   font.charset = style.font_charset;
   font.height = style.font_height;
   font.bold = style.font_bold;
@@ -24,7 +30,8 @@ void TransferFont(TitleHost& engine, const SubtitleStyle& style) {
 }
 
 void TransferFace(TitleHost& engine, const SubtitleStyle& style, const RenderSettings& render) {
-  TitleFaceInfo face;
+  EngineRecord<TitleFaceInfo> record;
+  TitleFaceInfo& face = *record.get();
   engine.GetFaceInfo(0, 0, &face);
   face.enable = style.face_enable;
   face.color = face.color_2 = render.face_color;
@@ -33,7 +40,8 @@ void TransferFace(TitleHost& engine, const SubtitleStyle& style, const RenderSet
 }
 
 void TransferBorder(TitleHost& engine, const SubtitleStyle& style, const RenderSettings& render) {
-  TitleBorderInfo border;
+  EngineRecord<TitleBorderInfo> record;
+  TitleBorderInfo& border = *record.get();
   engine.GetBorderInfo(0, 0, &border);
   border.enable = style.border_enable;
   border.size = style.border_size;
@@ -43,7 +51,8 @@ void TransferBorder(TitleHost& engine, const SubtitleStyle& style, const RenderS
 }
 
 void TransferShadow(TitleHost& engine, const SubtitleStyle& style) {
-  TitleShadowInfo shadow;
+  EngineRecord<TitleShadowInfo> record;
+  TitleShadowInfo& shadow = *record.get();
   engine.GetShadowInfo(0, 0, &shadow);
   shadow.enable = shadow.enable_2 = style.shadow_enable;
   shadow.color = shadow.color_2 = style.shadow_color;  // there is no render shadow colour
@@ -57,7 +66,8 @@ void TransferShadow(TitleHost& engine, const SubtitleStyle& style) {
 }
 
 void TransferParagraph(TitleHost& engine, const SubtitleStyle& style) {
-  TitleParagraphInfo paragraph;
+  EngineRecord<TitleParagraphInfo> record;
+  TitleParagraphInfo& paragraph = *record.get();
   engine.GetParagraphInfo(0, 0, &paragraph);
   // Any other alignment leaves the engine's own.
   if (EngineKnowsAlignment(style.alignment)) {
@@ -67,7 +77,8 @@ void TransferParagraph(TitleHost& engine, const SubtitleStyle& style) {
 }
 
 void TransferCanvas(TitleHost& engine, const RenderSettings& render) {
-  TitleCanvasInfo canvas;
+  EngineRecord<TitleCanvasInfo> record;
+  TitleCanvasInfo& canvas = *record.get();
   engine.GetCanvasInfo(&canvas);
   canvas.zero_8 = 0;
   canvas.width = canvas.width_2 = render.canvas_width;
@@ -80,12 +91,15 @@ void TransferCanvas(TitleHost& engine, const RenderSettings& render) {
 }
 
 void TransferAspect(TitleHost& engine, const SubtitleStyle& style) {
-  TitleAspectInfo aspect;
+  EngineRecord<TitleAspectInfo> record;
+  TitleAspectInfo& aspect = *record.get();
   engine.GetAspectInfo(0, 0, &aspect);
   // Single precision, left to right: 4:3 gives exactly 1, 16:9 exactly 0.75.
-  // An aspect x of 0 gives an infinite (or NaN) factor, handed over as it is.
+  // A factor that is not finite or not positive (aspect x 0, a negative term)
+  // goes out as that of the defaults: no engine is handed a division by zero.
   const float quotient = static_cast<float>(style.aspect_y) / static_cast<float>(style.aspect_x);
-  aspect.factor = quotient / 3.0f * 4.0f;
+  const float factor = quotient / 3.0f * 4.0f;
+  aspect.factor = std::isfinite(factor) && factor > 0.0f ? factor : 1.0f;
   engine.SetAspectInfo(&aspect);
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "title/engine_record.h"
+
 namespace orvel {
 
 void FillBackground(const RenderSettings& render, std::uint32_t* pixels) {
@@ -26,7 +28,8 @@ HRESULT RenderSubtitle(TitleHost* engine, const RenderSettings& render, const Su
   if (index < 0 || index >= entries.count()) return E_INVALIDARG;
   const SubtitleEntry& entry = entries.at(static_cast<std::size_t>(index));
 
-  TitlePositionInfo position;
+  EngineRecord<TitlePositionInfo> record;
+  TitlePositionInfo& position = *record.get();
   engine->GetPositionInfo(0, &position);
   position.x = entry.position_x * 320.0f;
   position.y = entry.position_y * 240.0f;

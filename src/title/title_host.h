@@ -120,7 +120,8 @@ ORVEL_FIELD_AT(TitleCanvasInfo, height_2, 48);
 ORVEL_FIELD_AT(TitlePositionInfo, x, 0);
 ORVEL_FIELD_AT(TitlePositionInfo, y, 4);
 #undef ORVEL_FIELD_AT
-// The sizes this library allocates; an engine writes no byte beyond them.
+// The extent of the fields the host knows. An engine's own records may be
+// larger; the host hands over records with room beyond (engine_record.h).
 static_assert(sizeof(TitleFontInfo) == 80 && sizeof(TitleFaceInfo) == 20 &&
               sizeof(TitleBorderInfo) == 24 && sizeof(TitleShadowInfo) == 40 &&
               sizeof(TitleAspectInfo) == 4 && sizeof(TitleParagraphInfo) == 4 &&

@@ -170,6 +170,25 @@ bool ParseShortDecimal(std::string_view number, double* value) {
   return true;
 }
 
+// The standard conversion, infinities and not-a-number included.
+float ParseAnyFloat(std::string_view text) {
+  text = SkipSpace(text);
+  const bool negative = TakeSign(text);
+  const bool hexadecimal = text.size() > 2 && text[0] == '0' && (text[1] | 0x20) == 'x';
+  const std::string_view number = hexadecimal ? text.substr(2) : text;
+  if (!number.empty() && number.front() == '-') return 0.0f;  // a second sign: no number
+  double value = 0.0;
+  if (!hexadecimal && ParseShortDecimal(number, &value)) return NarrowToFloat(negative ? -value : value);
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                            hexadecimal ? std::chars_format::hex : std::chars_format::general);
+  if (error == std::errc::result_out_of_range) {
+    value = OverflowedRange(text, hexadecimal) ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (error != std::errc()) {
+    value = 0.0;  // "0x" with no hexadecimal digit reads as the 0 before it
+  }
+  return NarrowToFloat(negative ? -value : value);
+}
+
 }  // namespace
 
 const char* FormatBool(std::uint8_t value) { return value != 0 ? "true" : "false"; }
@@ -207,24 +226,18 @@ std::uint32_t ParseInt32(std::string_view text) {
   return static_cast<std::uint32_t>(ParseSignedDecimal<std::int32_t>(text));
 }
 
+std::uint32_t ParseUInt32(std::string_view text) {
+  if (!text.empty() && text.front() == '#') return ParseHexadecimal(text.substr(1));
+  const std::int64_t value = ParseSignedDecimal<std::int64_t>(text);
+  if (value < 0) return ParseInt32(text);  // negative decimals as for a signed field
+  return value > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
+}
+
 std::int64_t ParseInt64(std::string_view text) { return ParseSignedDecimal<std::int64_t>(text); }
 
 float ParseFloat(std::string_view text) {
-  text = SkipSpace(text);
-  const bool negative = TakeSign(text);
-  const bool hexadecimal = text.size() > 2 && text[0] == '0' && (text[1] | 0x20) == 'x';
-  const std::string_view number = hexadecimal ? text.substr(2) : text;
-  if (!number.empty() && number.front() == '-') return 0.0f;  // a second sign: no number
-  double value = 0.0;
-  if (!hexadecimal && ParseShortDecimal(number, &value)) return NarrowToFloat(negative ? -value : value);
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                            hexadecimal ? std::chars_format::hex : std::chars_format::general);
-  if (error == std::errc::result_out_of_range) {
-    value = OverflowedRange(text, hexadecimal) ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (error != std::errc()) {
-    value = 0.0;  // "0x" with no hexadecimal digit reads as the 0 before it
-  }
-  return NarrowToFloat(negative ? -value : value);
+  const float value = ParseAnyFloat(text);
+  return std::isfinite(value) ? value : 0.0f;
 }
 
 }  // namespace orvel::xml

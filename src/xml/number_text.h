@@ -7,9 +7,12 @@
 //   32-bit range; text beginning with "#" is hexadecimal (optional "0x" after
 //   the sign), a magnitude above 0xFFFFFFFF giving 0xFFFFFFFF, a minus sign the
 //   two's complement. The result is the 32-bit pattern.
+// - uint32: the same, but decimals up to 4294967295 read whole and larger ones
+//   give 0xFFFFFFFF; negative decimals read as for int32.
 // - int64: the same decimal rule, clamped to the signed 64-bit range.
 // - float: as the C library's decimal conversion reads a double (white space,
-//   sign, digits, point, exponent, inf, nan, hexadecimal form), then narrowed.
+//   sign, digits, point, exponent, inf, nan, hexadecimal form), then narrowed;
+//   a result that is not finite (inf, nan, beyond the float range) gives 0.
 // Writing: "%d", "%u", "%lld" and "%.6g" (correctly rounded, exponent form for
 // exponents below -4 or from 6, at least two exponent digits).
 #pragma once
@@ -32,6 +35,7 @@ std::string_view FormatFloat(float value, NumberBuffer& buffer);
 
 std::uint8_t ParseBool(std::string_view text);
 std::uint32_t ParseInt32(std::string_view text);
+std::uint32_t ParseUInt32(std::string_view text);
 std::int64_t ParseInt64(std::string_view text);
 float ParseFloat(std::string_view text);
 

@@ -5,6 +5,7 @@
 
 #include "platform/narrow_text.h"
 #include "xml/number_text.h"
+#include "xml/xml_characters.h"
 #include "xml/xml_document_helper.h"
 
 namespace orvel::xml {
@@ -114,12 +115,12 @@ HRESULT XmlDocumentHelper::GetAttributeBool(const char* name, std::uint8_t* valu
   return GetAttributeNumber(name, value, ParseBool);
 }
 
-HRESULT XmlDocumentHelper::GetAttributeInt32(const char* name, std::uint32_t* value) {
+HRESULT XmlDocumentHelper::GetAttributeInt32(const char* name, std::int32_t* value) {
   return GetAttributeNumber(name, value, ParseInt32);
 }
 
-HRESULT XmlDocumentHelper::GetAttributeInt32(const char* name, std::int32_t* value) {
-  return GetAttributeNumber(name, value, ParseInt32);
+HRESULT XmlDocumentHelper::GetAttributeUInt32(const char* name, std::uint32_t* value) {
+  return GetAttributeNumber(name, value, ParseUInt32);
 }
 
 HRESULT XmlDocumentHelper::GetAttributeFloat(const char* name, float* value) {
@@ -133,7 +134,8 @@ HRESULT XmlDocumentHelper::GetAttributeInt64(const char* name, std::int64_t* val
 HRESULT XmlDocumentHelper::SetAttribute(const char* name, WideStringView value) {
   if (!current_attributes_) return E_FAIL;
   remembered_ = false;
-  return current_attributes_->SetValue(NameText(name).name(), value);
+  // Every value a save writes must load again in a strict parser.
+  return current_attributes_->SetValue(NameText(name).name(), WithXmlCharactersOnly(value, scratch_value_));
 }
 
 HRESULT XmlDocumentHelper::SetAttributeTextW(const char* name, const WideChar* value) {

@@ -103,9 +103,9 @@ DomNodePtr XmlDocumentHelper::CreateChildElement(DomNode* parent, const char* na
   if (parent == nullptr || !document_) return nullptr;
   DomNodePtr element = document_->CreateElement(NameText(name).name());
   if (!element) return nullptr;
-  if (DomNodePtr line_break = document_->CreateTextNode(ORVEL_WIDE("\r\n"))) {
-    parent->AppendChild(*line_break);
-  }
+  // A line break the document refuses is as much a failed write as the element.
+  DomNodePtr line_break = document_->CreateTextNode(ORVEL_WIDE("\r\n"));
+  if (!line_break || parent->AppendChild(*line_break) < 0) return nullptr;
   if (parent->AppendChild(*element) < 0) return nullptr;
   ForgetCurrent();
   return element;

@@ -33,7 +33,8 @@ class XmlDocumentHelper {
   HRESULT ClearSelection();
 
   DomNodePtr CreateRootElement(const char* name);
-  // Puts a CR LF text node ahead of every element it creates.
+  // Puts a CR LF text node ahead of every element it creates; null when either
+  // cannot be made.
   DomNodePtr CreateChildElement(DomNode* parent, const char* name);
   DomNodePtr FindRoot(const char* name);
   DomNodePtr FindChild(DomNode* node, const char* name);
@@ -54,8 +55,8 @@ class XmlDocumentHelper {
   HRESULT GetAttributeTextA(const char* name, char* destination, std::int32_t* length);
   HRESULT GetAttributeTextW(const char* name, WideChar* destination, std::int32_t* length);
   HRESULT GetAttributeBool(const char* name, std::uint8_t* value);
-  HRESULT GetAttributeInt32(const char* name, std::uint32_t* value);
   HRESULT GetAttributeInt32(const char* name, std::int32_t* value);
+  HRESULT GetAttributeUInt32(const char* name, std::uint32_t* value);
   HRESULT GetAttributeFloat(const char* name, float* value);
   HRESULT GetAttributeInt64(const char* name, std::int64_t* value);
   HRESULT SetAttributeTextA(const char* name, const char* value);
@@ -102,7 +103,8 @@ class XmlDocumentHelper {
   std::string last_name_;
   WideString last_value_;
   bool remembered_ = false;
-  // Storage every other attribute read reuses.
+  // Storage every other attribute read, and a write that must replace
+  // characters, reuses.
   WideString scratch_value_;
   HRESULT creation_result_ = E_FAIL;
 };

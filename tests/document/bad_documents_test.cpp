@@ -35,6 +35,7 @@ std::string Document(const std::string& subtitles, const std::string& prolog = "
 }
 
 struct Outcome {
+  HRESULT result = E_FAIL;        // of the load
   std::int32_t count = 0;         // entries afterwards; 1 means the earlier list stayed
   std::u16string first_text;      // text of the first entry afterwards
 };
@@ -46,8 +47,9 @@ class BadDocuments : public ::testing::Test {
     WriteBytes(path, bytes);
     ParserHost reader = NewParser();
     EXPECT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), S_OK);
-    EXPECT_EQ(reader->LoadFromFileW(Wide(path).c_str()), S_OK);
     Outcome outcome;
+    outcome.result = reader->LoadFromFileW(Wide(path).c_str());
+    EXPECT_GE(outcome.result, 0);
     reader->GetSubtitleCount(&outcome.count);
     TakeCalls();
     std::uint32_t pixel = 0;
@@ -97,7 +99,9 @@ TEST_F(BadDocuments, BrokenFilesLeaveTheHostAsItWas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ExpectUnchanged(Load(c.bytes));
+    const Outcome outcome = Load(c.bytes);
+    ExpectUnchanged(outcome);
+    EXPECT_EQ(outcome.result, S_FALSE);  // nothing was read
   }
 }
 
@@ -152,14 +156,18 @@ TEST_F(BadDocuments, EntitiesAreNeverExpandedBeyondTheDocument) {
   EXPECT_EQ(external.first_text.find(u"SECRET"), std::u16string::npos);
 }
 
-TEST_F(BadDocuments, NumbersFarOutOfRangeAreClamped) {
+TEST_F(BadDocuments, NumbersFarOutOfRangeAreClampedAndNoneIsInfinite) {
   const Outcome outcome = Load(Document(
       "<Subtitle Id='1e99' StartTime='-99999999999999999999999' EndTime='99999999999999999999999'"
       " PositionX='1e999' PositionY='-1e-999' String='n'/>"));
   EXPECT_EQ(outcome.count, 1);
   EXPECT_EQ(start_, INT64_MIN);
   EXPECT_EQ(end_, INT64_MAX);
-  EXPECT_TRUE(std::isinf(position_.x));
+  EXPECT_EQ(position_.x, 0.0f);
+  EXPECT_EQ(position_.y, 0.0f);
+  const Outcome named = Load(Document("<Subtitle PositionX='nan' PositionY='-inf' String='n'/>"));
+  EXPECT_EQ(named.count, 1);
+  EXPECT_EQ(position_.x, 0.0f);
   EXPECT_EQ(position_.y, 0.0f);
 }
 

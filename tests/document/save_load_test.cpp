@@ -107,7 +107,7 @@ TEST_F(SaveLoad, ChangedStyleAndEntriesComeBackThroughAFile) {
   DumperHost writer = NewDumper();
   writer->SetFaceColor(0x00FF8000);
   writer->SetFaceAlpha(-1);
-  writer->SetBorderColor(0xFF000000);  // beyond the signed range: comes back clamped
+  writer->SetBorderColor(0xFF000000);  // the whole unsigned range comes back
   writer->SetBorderSize(0);
   writer->SetShadowEnable(1);
   writer->SetShadowColor(0x123456);
@@ -115,10 +115,11 @@ TEST_F(SaveLoad, ChangedStyleAndEntriesComeBackThroughAFile) {
   writer->SetFontName(ORVEL_WIDE("Liberation Sans"));
   writer->SetFontCharset(128);
   writer->SetAlignment(2);
-  writer->BeginSubtitleList(3);
+  writer->BeginSubtitleList(4);
   writer->AddSubtitle(7, ORVEL_WIDE("second\nline"), INT64_MAX, INT64_MIN, -0.25f, 2.0f);
   writer->AddSubtitle(7, nullptr, 5, 1, 0.0f, 0.0f);
   writer->AddSubtitle(1, ORVEL_WIDE("\u00E9\u4E2D\U0001F600"), 1, 2, 0.1f, 0.2f);
+  writer->AddSubtitle(2, ORVEL_WIDE("kept\r\nas is"), 3, 4, 0.0f, 0.0f);
   ASSERT_EQ(writer->SaveToFileW(Path("styled.xml").c_str()), S_OK);
 
   ParserHost reader = NewParser();
@@ -131,7 +132,7 @@ TEST_F(SaveLoad, ChangedStyleAndEntriesComeBackThroughAFile) {
   reader->GetShadowColor(&shadow_color);
   EXPECT_EQ(face_color, 0x00FF8000u);
   EXPECT_EQ(face_alpha, -1);
-  EXPECT_EQ(border_color, 0x7FFFFFFFu);
+  EXPECT_EQ(border_color, 0xFF000000u);
   EXPECT_EQ(shadow_color, 0x123456u);
 
   const std::vector<Call> transfer = TakeCalls();
@@ -150,12 +151,13 @@ TEST_F(SaveLoad, ChangedStyleAndEntriesComeBackThroughAFile) {
   };
   const Expected expected[] = {{ORVEL_WIDE("second\r\nline"), INT64_MAX, INT64_MIN},
                                {ORVEL_WIDE(""), 5, 1},
-                               {ORVEL_WIDE("\u00E9\u4E2D\U0001F600"), 1, 2}};
+                               {ORVEL_WIDE("\u00E9\u4E2D\U0001F600"), 1, 2},
+                               {ORVEL_WIDE("kept\r\nas is"), 3, 4}};
   std::int32_t count = 0;
   reader->GetSubtitleCount(&count);
-  ASSERT_EQ(count, 3);
+  ASSERT_EQ(count, 4);
   std::uint32_t pixel = 0;
-  for (std::int32_t i = 0; i < 3; ++i) {
+  for (std::int32_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     std::int64_t start = 0, end = 0;
     EXPECT_EQ(reader->RenderSubtitle(i, &pixel, &start, &end), S_OK);
@@ -210,9 +212,16 @@ TEST_F(SaveLoad, LoadsThatFindNoDocumentSucceedAndChangeNothing) {
   WriteBytes(dir_ / "garbage.xml", "not a document");
   WriteBytes(dir_ / "other-root.xml", "<Other/>");
   WriteBytes(dir_ / "no-attributes.xml", "<Title><SubtitleList/></Title>");
-  for (const char* name : {"missing.xml", "garbage.xml", "other-root.xml", "no-attributes.xml"}) {
+  // A file that holds no document at all says so with S_FALSE; a document of
+  // another kind is read, and found to hold nothing.
+  const struct {
+    const char* name;
+    HRESULT result;
+  } cases[] = {{"missing.xml", S_FALSE}, {"garbage.xml", S_FALSE}, {"other-root.xml", S_OK},
+               {"no-attributes.xml", S_OK}};
+  for (const auto& [name, result] : cases) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(reader->LoadFromFileW(Path(name).c_str()), S_OK);
+    EXPECT_EQ(reader->LoadFromFileW(Path(name).c_str()), result);
     std::int32_t count = 0;
     EXPECT_EQ(reader->GetSubtitleCount(&count), S_OK);
     EXPECT_EQ(count, 1);

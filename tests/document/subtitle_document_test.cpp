@@ -98,7 +98,7 @@ TEST_F(ReadingDocuments, ACompleteDocumentFillsStyleAndEntries) {
   EXPECT_EQ(first.end_time, 12);
   EXPECT_EQ(first.position_x, 0.25f);
   EXPECT_EQ(first.position_y, 1.0f);
-  EXPECT_EQ(first.text, ORVEL_WIDE("a\r\nb\r\r\nc"));  // every line feed becomes CR LF
+  EXPECT_EQ(first.text, ORVEL_WIDE("a\r\nb\r\nc"));  // lone line feeds become CR LF
   EXPECT_EQ(entries_.at(1).id, 3);
   EXPECT_EQ(entries_.at(1).text, ORVEL_WIDE(""));
 }
@@ -218,11 +218,20 @@ TEST_F(ReadingDocuments, IncompleteDocumentsStopEarly) {
   }
 }
 
-TEST(LineBreaks, EveryLineFeedBecomesCarriageReturnLineFeed) {
-  EXPECT_EQ(WithCarriageReturns(ORVEL_WIDE("a\nb")), ORVEL_WIDE("a\r\nb"));
-  EXPECT_EQ(WithCarriageReturns(ORVEL_WIDE("a\r\nb")), ORVEL_WIDE("a\r\r\nb"));
-  EXPECT_EQ(WithCarriageReturns(ORVEL_WIDE("\n\n")), ORVEL_WIDE("\r\n\r\n"));
-  EXPECT_EQ(WithCarriageReturns(ORVEL_WIDE("\r")), ORVEL_WIDE("\r"));
+TEST(LineBreaks, LoneLineFeedsBecomeCarriageReturnLineFeed) {
+  const struct {
+    const WideChar* stored;
+    const WideChar* read;
+  } cases[] = {
+      {ORVEL_WIDE("a\nb"), ORVEL_WIDE("a\r\nb")},
+      {ORVEL_WIDE("a\r\nb"), ORVEL_WIDE("a\r\nb")},
+      {ORVEL_WIDE("\n\n"), ORVEL_WIDE("\r\n\r\n")},
+      {ORVEL_WIDE("\r\n\n\r\n"), ORVEL_WIDE("\r\n\r\n\r\n")},
+      {ORVEL_WIDE("\r\r\n"), ORVEL_WIDE("\r\r\n")},
+      {ORVEL_WIDE("\na"), ORVEL_WIDE("\r\na")},
+      {ORVEL_WIDE("\r"), ORVEL_WIDE("\r")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithCarriageReturns(c.stored), c.read);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// A title engine that draws nothing and reports every call. Its records start
+// A title engine that draws nothing and reports every call. Its records are
+// larger than the fields the host knows, as a real engine's may be, and start
 // filled with a byte pattern, so a test sees which bytes the host wrote.
 #include <cstring>
 #include <memory>
@@ -10,11 +11,14 @@ using namespace orvel;
 
 namespace {
 
-template <typename Record>
+// Every record of this engine, whatever fields the host knows of it.
+struct Record {
+  unsigned char bytes[256];
+};
+
 Record Patterned(unsigned char seed) {
   Record record;
-  auto* bytes = reinterpret_cast<unsigned char*>(&record);
-  for (std::size_t i = 0; i < sizeof record; ++i) bytes[i] = static_cast<unsigned char>(seed + i);
+  for (std::size_t i = 0; i < sizeof record.bytes; ++i) record.bytes[i] = static_cast<unsigned char>(seed + i);
   return record;
 }
 
@@ -111,9 +115,7 @@ class RecordingEngine final : public TitleHost {
     return S_OK;
   }
 
-  template <typename Record>
-  HRESULT Get(int position, const char* name, TitleZero a, TitleZero b, const Record& state,
-              Record* out) {
+  HRESULT Get(int position, const char* name, TitleZero a, TitleZero b, const Record& state, void* out) {
     std::memcpy(out, &state, sizeof state);
     OrvelCallRecord record = Base(position, name);
     record.arguments[0] = a;
@@ -124,8 +126,7 @@ class RecordingEngine final : public TitleHost {
     return S_OK;
   }
 
-  template <typename Record>
-  HRESULT Set(int position, const char* name, Record& state, const Record* in) {
+  HRESULT Set(int position, const char* name, Record& state, const void* in) {
     std::memcpy(&state, in, sizeof state);
     OrvelCallRecord record = Base(position, name);
     record.record = in;
@@ -134,14 +135,14 @@ class RecordingEngine final : public TitleHost {
     return S_OK;
   }
 
-  TitleFontInfo font_ = Patterned<TitleFontInfo>(0x10);
-  TitleFaceInfo face_ = Patterned<TitleFaceInfo>(0x20);
-  TitleBorderInfo border_ = Patterned<TitleBorderInfo>(0x30);
-  TitleShadowInfo shadow_ = Patterned<TitleShadowInfo>(0x40);
-  TitleAspectInfo aspect_ = Patterned<TitleAspectInfo>(0x50);
-  TitleParagraphInfo paragraph_ = Patterned<TitleParagraphInfo>(0x60);
-  TitlePositionInfo position_ = Patterned<TitlePositionInfo>(0x70);
-  TitleCanvasInfo canvas_ = Patterned<TitleCanvasInfo>(0x80);
+  Record font_ = Patterned(0x10);
+  Record face_ = Patterned(0x20);
+  Record border_ = Patterned(0x30);
+  Record shadow_ = Patterned(0x40);
+  Record aspect_ = Patterned(0x50);
+  Record paragraph_ = Patterned(0x60);
+  Record position_ = Patterned(0x70);
+  Record canvas_ = Patterned(0x80);
 };
 
 }  // namespace

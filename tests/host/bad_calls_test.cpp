@@ -81,8 +81,10 @@ TEST(BadCalls, ImpossibleListRoomThrowsLengthError) {
 TEST(BadCalls, PathsThatAreNoDocument) {
   TempDir dir;
   ParserHost reader = LoadedReader();
-  EXPECT_EQ(reader->LoadFromFileW(Wide(dir.path()).c_str()), S_OK);  // a directory: nothing found
-  EXPECT_EQ(reader->LoadFromFileW(ORVEL_WIDE("")), S_OK);
+  // Nothing read: a success that says so.
+  EXPECT_EQ(reader->LoadFromFileW(Wide(dir.path()).c_str()), S_FALSE);
+  EXPECT_EQ(reader->LoadFromFileW(ORVEL_WIDE("")), S_FALSE);
+  EXPECT_EQ(reader->LoadFromFileW(Wide(dir / "missing.xml").c_str()), S_FALSE);
   std::int32_t count = 0;
   reader->GetSubtitleCount(&count);
   EXPECT_EQ(count, 1);

@@ -56,7 +56,7 @@ TEST_F(StyleTransfer, GetsChangesAndSetsSevenRecordsInOrderLeavingEngineBytesAlo
     Ranges owned;
   };
   const std::vector<Expected> expected = {
-      {"GetFontInfo", 13, "SetFontInfo", 5, {{0, 65}, {68, 80}}},
+      {"GetFontInfo", 13, "SetFontInfo", 5, {{0, 12}, {64, 65}, {68, 80}}},  // "Arial" and its NUL
       {"GetFaceInfo", 14, "SetFaceInfo", 6, {{0, 12}, {16, 17}}},
       {"GetBorderInfo", 15, "SetBorderInfo", 7, {{0, 16}, {20, 21}}},
       {"GetShadowInfo", 16, "SetShadowInfo", 8, {{0, 21}, {24, 40}}},
@@ -75,7 +75,8 @@ TEST_F(StyleTransfer, GetsChangesAndSetsSevenRecordsInOrderLeavingEngineBytesAlo
     EXPECT_EQ(set.position, expected[i].set_position);
     EXPECT_EQ(get.arguments[0], 0);
     EXPECT_EQ(get.arguments[1], 0);
-    ASSERT_EQ(get.record.size(), set.record.size());
+    ASSERT_EQ(get.record.size(), 256u);  // the engine's records are larger than the host's fields
+    ASSERT_EQ(set.record.size(), 256u);
     for (std::size_t byte = 0; byte < set.record.size(); ++byte) {
       bool owned = false;
       for (auto [begin, end] : expected[i].owned) owned |= byte >= begin && byte < end;
@@ -193,15 +194,24 @@ TEST_F(StyleTransfer, AspectFactorIsComputedInSinglePrecision) {
     std::int32_t x, y;
     float factor;
   };
-  for (const Case& c : {Case{4, 3, 1.0f}, {16, 9, 0.75f}, {1, 1, 4.0f / 3.0f}}) {
-    SCOPED_TRACE(c.x);
+  // A factor that is not finite or not positive goes out as that of 4:3.
+  const Case cases[] = {{4, 3, 1.0f},  {16, 9, 0.75f}, {1, 1, 4.0f / 3.0f}, {0, 3, 1.0f},
+                        {0, 0, 1.0f},  {-16, 9, 1.0f}, {16, -9, 1.0f},      {4, 0, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << ":" << c.y);
     style_.aspect_x = c.x;
     style_.aspect_y = c.y;
     EXPECT_EQ(SetRecord<TitleAspectInfo>(6).factor, c.factor);
   }
-  style_.aspect_x = 0;  // as after a document without a Paragraph element
-  style_.aspect_y = 3;
-  EXPECT_TRUE(std::isinf(SetRecord<TitleAspectInfo>(6).factor));
+}
+
+TEST_F(StyleTransfer, TheFontNameLeavesTheEngineUnitsAfterItsTerminator) {
+  SetFontName(style_, ORVEL_WIDE("DejaVu"));
+  const auto [get, set] = Transfer()[0];
+  const auto fetched = get.As<TitleFontInfo>();
+  const auto font = set.As<TitleFontInfo>();
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(font.name)), u"DejaVu");
+  for (int unit = 7; unit < 32; ++unit) EXPECT_EQ(font.name[unit], fetched.name[unit]) << unit;
 }
 
 TEST_F(StyleTransfer, ChangedStyleValuesGoOverUnchanged) {

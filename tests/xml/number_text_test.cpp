@@ -68,6 +68,20 @@ TEST(NumberText, Int32ReadingRules) {
   for (const Case& c : cases) EXPECT_EQ(ParseInt32(c.text), c.value) << '"' << c.text << '"';
 }
 
+TEST(NumberText, UInt32ReadsTheWholeUnsignedRange) {
+  struct Case {
+    const char* text;
+    std::uint32_t value;
+  };
+  const Case cases[] = {
+      {"4294967295", 0xFFFFFFFF}, {"4278190080", 0xFF000000}, {"2147483648", 0x80000000},
+      {"4294967296", 0xFFFFFFFF}, {"99999999999999999999999", 0xFFFFFFFF},
+      {"-1", 0xFFFFFFFF},         {"-3000000000", 0x80000000}, {"#FF000000", 0xFF000000},
+      {" +7x", 7},                {"abc", 0},                  {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseUInt32(c.text), c.value) << '"' << c.text << '"';
+}
+
 TEST(NumberText, Int64ReadingRules) {
   EXPECT_EQ(ParseInt64("-9223372036854775808"), INT64_MIN);
   EXPECT_EQ(ParseInt64("-9223372036854775809"), INT64_MIN);
@@ -107,19 +121,14 @@ TEST(NumberText, FloatReadingRules) {
   };
   for (const Case& c : cases) EXPECT_EQ(ParseFloat(c.text), c.value) << '"' << c.text << '"';
 
-  const float inf = std::numeric_limits<float>::infinity();
-  EXPECT_EQ(ParseFloat("1e39"), inf);
-  EXPECT_EQ(ParseFloat("-1e39"), -inf);
-  EXPECT_EQ(ParseFloat("1e999"), inf);
-  EXPECT_EQ(ParseFloat("0x1p99999"), inf);
-  EXPECT_EQ(ParseFloat("inf"), inf);
-  EXPECT_EQ(ParseFloat("-Infinity"), -inf);
-  EXPECT_TRUE(std::isnan(ParseFloat("nan")));
-  EXPECT_TRUE(std::isnan(ParseFloat("NAN(123)")));
-  // Just above the largest float still rounds to it; half an ulp beyond is infinite.
+  // Nothing that is not finite comes out: such a text reads as unreadable.
+  for (const char* text : {"1e39", "-1e39", "1e999", "0x1p99999", "inf", "-Infinity", "nan", "NAN(123)",
+                           "3.4028236e38"}) {
+    EXPECT_EQ(ParseFloat(text), 0.0f) << text;
+  }
+  // Just above the largest float still rounds to it.
   EXPECT_EQ(ParseFloat("3.4028235e38"), std::numeric_limits<float>::max());
   EXPECT_EQ(ParseFloat("3.40282356e38"), std::numeric_limits<float>::max());
-  EXPECT_EQ(ParseFloat("3.4028236e38"), inf);
 }
 
 TEST(NumberText, ShortDecimalsReadAsTheFullConversionReadsThem) {

@@ -260,8 +260,8 @@ TEST_F(XmlHelper, TypedValuesRoundTripThroughTheirTexts) {
   std::uint32_t u = 0;
   std::int64_t l = 0;
   float f = 0;
-  EXPECT_EQ(document_.GetAttributeInt32("u", &u), S_OK);
-  EXPECT_EQ(u, 2147483647u);  // the reader clamps to the signed range
+  EXPECT_EQ(document_.GetAttributeUInt32("u", &u), S_OK);
+  EXPECT_EQ(u, 0xFF000000u);
   EXPECT_EQ(document_.GetAttributeInt64("l", &l), S_OK);
   EXPECT_EQ(l, INT64_MIN);
   EXPECT_EQ(document_.GetAttributeFloat("f", &f), S_OK);
