@@ -21,6 +21,8 @@ HRESULT Store(T& field, T value) {
 
 }  // namespace
 
+Orvel_Subtitle::Orvel_Subtitle() { title_.emplace(); }
+
 HRESULT Orvel_Subtitle::SetCanvasSize(std::int32_t width, std::int32_t height, std::int32_t) {
   render_.canvas_width = width;
   render_.canvas_height = height;
@@ -50,7 +52,7 @@ HRESULT Orvel_Subtitle::FinishLoad(LoadOutcome outcome) {
     case LoadOutcome::kRead: return S_OK;
     case LoadOutcome::kReadWithEntries: break;
   }
-  return TransferStyle(title_.get(), style_, render_) < 0 ? E_FAIL : S_OK;
+  return TransferStyle(title_->get(), style_, render_) < 0 ? E_FAIL : S_OK;
 }
 
 HRESULT Orvel_Subtitle::SaveToFileW(const OrvelWideChar* path) {
@@ -68,7 +70,7 @@ HRESULT Orvel_Subtitle::GetSubtitleCount(std::int32_t* count) {
 
 HRESULT Orvel_Subtitle::RenderSubtitle(std::int32_t index, std::uint32_t* pixels,
                                        std::int64_t* start, std::int64_t* end) {
-  return orvel::RenderSubtitle(title_.get(), render_, entries_, index, pixels, start, end);
+  return orvel::RenderSubtitle(title_->get(), render_, entries_, index, pixels, start, end);
 }
 
 HRESULT Orvel_Subtitle::GetFaceEnable(std::uint8_t* v) { return Report(v, style_.face_enable); }

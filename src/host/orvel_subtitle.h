@@ -2,6 +2,8 @@
 // document and the title engine, behind both public interfaces.
 #pragma once
 
+#include <optional>
+
 #include "document/subtitle_file.h"
 #include "host/subtitle_list.h"
 #include "host/subtitle_style.h"
@@ -13,7 +15,7 @@ namespace orvel {
 
 class Orvel_Subtitle final : public IOrvel_SubtitleParser, public IOrvel_SubtitleDumper {
  public:
-  Orvel_Subtitle() = default;
+  Orvel_Subtitle();
   Orvel_Subtitle(const Orvel_Subtitle&) = delete;
   Orvel_Subtitle& operator=(const Orvel_Subtitle&) = delete;
   ~Orvel_Subtitle() = default;
@@ -67,14 +69,14 @@ class Orvel_Subtitle final : public IOrvel_SubtitleParser, public IOrvel_Subtitl
   // Hands the style to the engine when the load reached the document's entries.
   HRESULT FinishLoad(LoadOutcome outcome);
 
-  // Declaration order is construction order: the document exists before the
-  // title library is loaded. Destruction runs backwards, so the engine is
-  // handed back and its library unloaded before the document and list go.
+  // Destruction runs backwards through these: the document goes first, then
+  // the list, and the engine last (handed back, then its library unloaded).
+  // The engine is declared first but taken only once the document exists.
+  std::optional<TitleEngine> title_;
   SubtitleStyle style_;
   SubtitleList entries_;
   RenderSettings render_;
   xml::XmlDocumentHelper document_;
-  TitleEngine title_;
 };
 
 }  // namespace orvel

@@ -1,10 +1,11 @@
-// Whole-file reads and writes, and the pieces of a save that never loses the
-// file already at the target: write a new file beside it, then move it over.
-// Paths are UTF-16; on Linux they reach the system in the narrow encoding.
+// Whole-file reads and writes, and a save that never loses the file already
+// at its target. Paths are UTF-16; on Linux they reach the system in the
+// narrow encoding, and a path that encoding cannot hold exactly fails.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,17 +35,35 @@ struct FileBytes {
 // The whole content of a regular file; E_FAIL when it cannot be read.
 HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes);
 
-// Creates a new, empty file of a unique name in the directory of `target`.
-HRESULT CreateFileBeside(const WideString& target, WideString* created);
-
-// Replaces the content of the file at `path`, forced to storage before it returns.
+// Replaces the content of the existing file at `path`. Not yet forced to storage.
 HRESULT WriteWholeFile(const WideString& path, std::string_view bytes);
 
-// Moves `source` over `target` in one step; an existing target keeps its
-// permissions. On failure both files stay as they were.
-HRESULT MoveFileOver(const WideString& source, const WideString& target);
+// Has `write` create the file at `target`, which it is handed as a path to
+// write, so that the file already there is never lost: `write` fills a new
+// file beside the target, which is forced to storage and moved over it in one
+// step, keeping its permissions, owner and group. A target that is a symbolic
+// link stays one; the file it points to is replaced. The one exception: a
+// writable file in a directory that refuses new files is overwritten in place,
+// flushed, as a plain save would do it. On failure nothing is left behind.
+HRESULT SaveFile(const WideString& target, const std::function<HRESULT(const WideString& path)>& write);
 
+// The system calls a save is made of; one implementation per platform.
+namespace calls {
+
+// The file a save to `path` replaces: links followed, relative paths made full.
+HRESULT ResolveSaveTarget(const WideString& path, WideString* target);
+// A new, empty file of a unique, short name in the directory of `target`.
+// kDirectoryRefused when that directory takes no new file.
+HRESULT CreateFileBeside(const WideString& target, WideString* created);
+constexpr HRESULT kDirectoryRefused = static_cast<HRESULT>(0x80070005);  // E_ACCESSDENIED
+bool IsWritableFile(const WideString& path);
+HRESULT FlushFile(const WideString& path);
+// Moves `source` over `target` in one step; an existing target's
+// permissions, owner and group go to the moved file where the process may
+// set them. On failure both files stay as they were.
+HRESULT MoveFileOver(const WideString& source, const WideString& target);
 // Safe in destructors: it never throws.
 void RemoveFile(const WideString& path) noexcept;
 
+}  // namespace calls
 }  // namespace orvel::platform

@@ -14,4 +14,9 @@ namespace orvel::platform {
 WideString NarrowToWide(std::string_view narrow);
 std::string WideToNarrow(WideStringView wide);
 
+// A path must name exactly the file its caller meant: these fail (false)
+// where the other encoding cannot hold every character, instead of replacing it.
+bool NarrowPathToWide(std::string_view narrow, WideString* wide);
+bool WidePathToNarrow(WideStringView wide, std::string* narrow);
+
 }  // namespace orvel::platform

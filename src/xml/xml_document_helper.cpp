@@ -8,15 +8,6 @@
 namespace orvel::xml {
 namespace {
 
-// A file that is removed when the save that made it does not complete.
-class TemporaryFile {
- public:
-  ~TemporaryFile() {
-    if (!path.empty()) platform::RemoveFile(path);
-  }
-  WideString path;
-};
-
 // Letters, digits and "_.:-": the same bytes in every ASCII-based narrow
 // encoding, and in UTF-8 and (unit by unit) UTF-16.
 constexpr auto kPlainNameBytes = [] {
@@ -133,7 +124,8 @@ DomNodeListPtr XmlDocumentHelper::FindChildren(DomNode* node, const char* name) 
 
 HRESULT XmlDocumentHelper::LoadFileA(const char* path) {
   if (path == nullptr) return E_INVALIDARG;
-  const WideString wide = platform::NarrowToWide(path);
+  WideString wide;
+  if (!platform::NarrowPathToWide(path, &wide)) return E_FAIL;  // it would name another file
   return LoadFileW(wide.c_str());
 }
 
@@ -147,21 +139,15 @@ HRESULT XmlDocumentHelper::LoadFileW(const WideChar* path) {
 
 HRESULT XmlDocumentHelper::SaveFileA(const char* path) {
   if (path == nullptr) return E_INVALIDARG;
-  const WideString wide = platform::NarrowToWide(path);
+  WideString wide;
+  if (!platform::NarrowPathToWide(path, &wide)) return E_FAIL;  // it would name another file
   return SaveFileW(wide.c_str());
 }
 
 HRESULT XmlDocumentHelper::SaveFileW(const WideChar* path) {
   if (path == nullptr) return E_INVALIDARG;
   if (!document_) return E_FAIL;
-  const WideString target(path);
-  TemporaryFile temporary;
-  if (platform::CreateFileBeside(target, &temporary.path) < 0) return E_FAIL;
-  HRESULT result = document_->Save(temporary.path);
-  if (result < 0) return result;
-  result = platform::MoveFileOver(temporary.path, target);
-  if (result >= 0) temporary.path.clear();  // it is the target now
-  return result;
+  return platform::SaveFile(WideString(path), [&](const WideString& file) { return document_->Save(file); });
 }
 
 }  // namespace orvel::xml

@@ -46,7 +46,9 @@ class XmlDocumentHelper {
   HRESULT LoadFileA(const char* path);
   HRESULT LoadFileW(const WideChar* path);
   // Writes a new file beside the target and moves it over the target only
-  // once complete: a failed save leaves the earlier file as it was.
+  // once complete: a failed save leaves the earlier file as it was (see
+  // platform::SaveFile). A narrow path the system cannot convert exactly
+  // fails, opening nothing.
   HRESULT SaveFileA(const char* path);
   HRESULT SaveFileW(const WideChar* path);
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/call_log.h"
 #include "support/hosts.h"
 #include "support/temp_dir.h"
+#include "support/test_platform.h"
 #include "support/wine.h"
 #include "title/title_host.h"
 
@@ -165,6 +167,32 @@ TEST_F(SaveLoad, ChangedStyleAndEntriesComeBackThroughAFile) {
     EXPECT_EQ(end, expected[i].end);
     EXPECT_EQ(TakeCalls()[4].text, expected[i].text);
   }
+}
+
+TEST_F(SaveLoad, CharactersXmlForbidsAreSavedAsReplacementCharacters) {
+  DumperHost writer = NewDumper();
+  writer->SetFontName(ORVEL_WIDE("Bell\u0007"));
+  // C0 controls but tab, LF and CR, the two non-characters, lone surrogates;
+  // a real pair and the allowed controls stay.
+  const WideText text = {'a', 0x01, 'b', 0x1F, 'c', 0xFFFE, 0xFFFF, 0xD800, 'd', 0xDC00, 0xD83D, 0xDE00,
+                         '\t', 'e', '\r', '\n', 'f', 0xDBFF};
+  writer->AddSubtitle(1, text.c_str(), 0, 1, 0, 0);
+  ASSERT_EQ(writer->SaveToFileW(Path("controls.xml").c_str()), S_OK);
+  if (UsesPortableDom()) {
+    // A strict parser, not ours, must take the file.
+    const std::string check = "xmllint --noout '" + (dir_ / "controls.xml").string() + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+  }
+
+  ParserHost reader = NewParser();
+  ASSERT_EQ(reader->LoadFromFileW(Path("controls.xml").c_str()), S_OK);
+  TakeCalls();
+  std::uint32_t pixel = 0;
+  std::int64_t start = 0, end = 0;
+  ASSERT_EQ(reader->RenderSubtitle(0, &pixel, &start, &end), S_OK);
+  const WideText expected = {'a', 0xFFFD, 'b', 0xFFFD, 'c', 0xFFFD, 0xFFFD, 0xFFFD, 'd', 0xFFFD, 0xD83D, 0xDE00,
+                             '\t', 'e', '\r', '\n', 'f', 0xFFFD};
+  EXPECT_EQ(TakeCalls()[4].text, expected);
 }
 
 TEST_F(SaveLoad, AnEmptyListSavesNothing) {

@@ -1,5 +1,7 @@
 #include "support/failing_allocator.h"
 
+#include <pugixml.hpp>
+
 #include <cstdlib>
 #include <new>
 
@@ -28,12 +30,26 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
 
 }  // namespace
 
+namespace {
+
+void Free(void* memory) { std::free(memory); }
+
+// pugixml's memory functions are process-wide; memory it took from its
+// defaults (malloc) is given back by the same free either way.
+void* AllocateForPugixml(std::size_t size) { return Allocate(size); }
+
+}  // namespace
+
 FailingAllocation::FailingAllocation(long failing_at) {
   countdown = failing_at;
   reached = false;
+  pugi::set_memory_management_functions(AllocateForPugixml, Free);
 }
 
-FailingAllocation::~FailingAllocation() { countdown = 0; }
+FailingAllocation::~FailingAllocation() {
+  countdown = 0;
+  pugi::set_memory_management_functions(std::malloc, std::free);
+}
 
 bool FailingAllocation::failed() const { return reached; }
 

@@ -1,13 +1,14 @@
 // A replacement of the global operator new that can be told to fail: the
 // library and the C++ runtime, linked dynamically, allocate through it too.
-// Allocations that do not go through operator new (pugixml's, which use
-// malloc) are not counted.
+// pugixml allocates with its own functions, which the armed failure also
+// takes over for its lifetime.
 #pragma once
 
 namespace orvel::testing {
 
 // While alive, the `failing_at`-th allocation on this thread (1 = the next)
-// throws std::bad_alloc; later ones succeed again.
+// fails: operator new throws std::bad_alloc, pugixml's allocation gives null.
+// Later ones succeed again.
 class FailingAllocation {
  public:
   explicit FailingAllocation(long failing_at);

@@ -52,10 +52,15 @@ void SyncDirectory(const std::string& directory) {
   if (dir.valid()) ::fsync(dir.get());
 }
 
+// The path in the narrow encoding, or false when that cannot hold it exactly.
+bool NativePath(const WideString& path, std::string* native) { return WidePathToNarrow(path, native); }
+
 }  // namespace
 
 HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
-  FileDescriptor file(OpenRetrying(WideToNarrow(path), O_RDONLY));
+  std::string native;
+  if (!NativePath(path, &native)) return E_FAIL;
+  FileDescriptor file(OpenRetrying(native, O_RDONLY));
   struct stat info;
   if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return E_FAIL;
   *bytes = FileBytes();
@@ -70,15 +75,52 @@ HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
   }
 }
 
+HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
+  std::string native;
+  if (!NativePath(path, &native)) return E_FAIL;
+  FileDescriptor file(OpenRetrying(native, O_WRONLY | O_TRUNC));
+  if (!file.valid()) return E_FAIL;
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return E_FAIL;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return file.Close() ? S_OK : E_FAIL;
+}
+
+namespace calls {
+
+HRESULT ResolveSaveTarget(const WideString& path, WideString* target) {
+  std::string resolved;
+  if (path.empty() || !NativePath(path, &resolved)) return E_FAIL;
+  // Links are followed as open() follows them, a dangling one included, so
+  // that the file a plain overwrite would write is the one replaced.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (::lstat(resolved.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      *target = NarrowToWide(resolved);
+      return S_OK;
+    }
+    std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    const ssize_t length = ::readlink(resolved.c_str(), link.data(), link.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) return E_FAIL;
+    link.resize(static_cast<std::size_t>(length));
+    resolved = link.front() == '/' ? link : DirectoryOf(resolved) + "/" + link;
+  }
+  return E_FAIL;  // a loop of links, as open() would find with ELOOP
+}
+
 HRESULT CreateFileBeside(const WideString& target, WideString* created) {
-  const std::string target_path = WideToNarrow(target);
-  const size_t slash = target_path.rfind('/');
-  const std::string base = slash == std::string::npos ? target_path : target_path.substr(slash + 1);
-  const std::string prefix = target_path.substr(0, target_path.size() - base.size()) + "." + base;
+  std::string target_path;
+  if (!NativePath(target, &target_path)) return E_FAIL;
+  // A short name of fixed length: a target whose name is near the system's
+  // limit still gets a temporary file beside it.
+  const std::string prefix = DirectoryOf(target_path) + "/.~ovs";
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
     const std::string candidate = prefix + suffix;
     WideString wide_candidate = NarrowToWide(candidate);  // before the file exists: this may throw
     // 0666 under the process umask, as for any new document.
@@ -87,31 +129,39 @@ HRESULT CreateFileBeside(const WideString& target, WideString* created) {
       *created = std::move(wide_candidate);
       return file.Close() ? S_OK : E_FAIL;
     }
+    if (errno == EACCES || errno == EPERM) return kDirectoryRefused;
     if (errno != EEXIST) return E_FAIL;
   }
   return E_FAIL;
 }
 
-HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
-  FileDescriptor file(OpenRetrying(WideToNarrow(path), O_WRONLY | O_TRUNC));
-  if (!file.valid()) return E_FAIL;
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return E_FAIL;
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  if (::fsync(file.get()) != 0) return E_FAIL;
+bool IsWritableFile(const WideString& path) {
+  std::string native;
+  struct stat info;
+  if (!NativePath(path, &native) || ::stat(native.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return ::access(native.c_str(), W_OK) == 0;
+}
+
+HRESULT FlushFile(const WideString& path) {
+  std::string native;
+  if (!NativePath(path, &native)) return E_FAIL;
+  FileDescriptor file(OpenRetrying(native, O_WRONLY));
+  if (!file.valid() || ::fsync(file.get()) != 0) return E_FAIL;
   return file.Close() ? S_OK : E_FAIL;
 }
 
 HRESULT MoveFileOver(const WideString& source, const WideString& target) {
   // Everything that allocates comes before the move: once it is done, nothing may throw.
-  const std::string from = WideToNarrow(source);
-  const std::string to = WideToNarrow(target);
+  std::string from, to;
+  if (!NativePath(source, &from) || !NativePath(target, &to)) return E_FAIL;
   const std::string directory = DirectoryOf(to);
   struct stat existing;
   if (::stat(to.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    // Owner and group where the process may set them (the group alone, for
+    // one of its own groups); the mode last, as a change of owner clears set-id bits.
+    if (::chown(from.c_str(), existing.st_uid, existing.st_gid) != 0) {
+      [[maybe_unused]] const int group_only = ::chown(from.c_str(), static_cast<uid_t>(-1), existing.st_gid);
+    }
     ::chmod(from.c_str(), existing.st_mode & 07777);
   }
   if (::rename(from.c_str(), to.c_str()) != 0) return E_FAIL;
@@ -121,10 +171,12 @@ HRESULT MoveFileOver(const WideString& source, const WideString& target) {
 
 void RemoveFile(const WideString& path) noexcept {
   try {
-    ::unlink(WideToNarrow(path).c_str());
+    std::string native;
+    if (NativePath(path, &native)) ::unlink(native.c_str());
   } catch (...) {
     // Out of memory while cleaning up: the file stays, nothing else can be done.
   }
 }
 
+}  // namespace calls
 }  // namespace orvel::platform

@@ -49,25 +49,6 @@ HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
   }
 }
 
-HRESULT CreateFileBeside(const WideString& target, WideString* created) {
-  const std::size_t separator = target.find_last_of(L"\\/");
-  const std::size_t base_start = separator == WideString::npos ? 0 : separator + 1;
-  const WideString prefix = target.substr(0, base_start) + L"." + target.substr(base_start);
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    wchar_t suffix[32];
-    std::swprintf(suffix, 32, L".%08x.tmp", static_cast<unsigned>(random()));
-    WideString candidate = prefix + suffix;
-    FileHandle file = Open(candidate, GENERIC_WRITE, CREATE_NEW);
-    if (file.valid()) {
-      *created = std::move(candidate);
-      return S_OK;
-    }
-    if (GetLastError() != ERROR_FILE_EXISTS) return E_FAIL;
-  }
-  return E_FAIL;
-}
-
 HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
   FileHandle file = Open(path, GENERIC_WRITE, TRUNCATE_EXISTING);
   if (!file.valid()) return E_FAIL;
@@ -77,15 +58,59 @@ HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
     if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr) || written == 0) return E_FAIL;
     bytes.remove_prefix(written);
   }
-  return FlushFileBuffers(file.get()) ? S_OK : E_FAIL;
+  return S_OK;
+}
+
+namespace calls {
+
+HRESULT ResolveSaveTarget(const WideString& path, WideString* target) {
+  if (path.empty()) return E_FAIL;
+  // A relative or drive-relative path ("C:x.xml") made full first, so that no
+  // name formed beside it can become an alternate data stream.
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return E_FAIL;
+  WideString full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return E_FAIL;
+  full.resize(length);
+  *target = std::move(full);
+  return S_OK;
+}
+
+HRESULT CreateFileBeside(const WideString& target, WideString* created) {
+  const std::size_t separator = target.find_last_of(L"\\/");
+  if (separator == WideString::npos) return E_FAIL;  // a full path has a directory
+  // A short name of fixed length, so that a long target name still gets one.
+  const WideString prefix = target.substr(0, separator + 1) + L".~ovs";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    wchar_t suffix[16];
+    std::swprintf(suffix, 16, L"%08x", static_cast<unsigned>(random()));
+    WideString candidate = prefix + suffix;
+    FileHandle file = Open(candidate, GENERIC_WRITE, CREATE_NEW);
+    if (file.valid()) {
+      *created = std::move(candidate);
+      return S_OK;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED) return kDirectoryRefused;
+    if (error != ERROR_FILE_EXISTS) return E_FAIL;
+  }
+  return E_FAIL;
+}
+
+bool IsWritableFile(const WideString& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  return Open(path, GENERIC_WRITE, OPEN_EXISTING).valid();
+}
+
+HRESULT FlushFile(const WideString& path) {
+  FileHandle file = Open(path, GENERIC_WRITE, OPEN_EXISTING);
+  return file.valid() && FlushFileBuffers(file.get()) ? S_OK : E_FAIL;
 }
 
 HRESULT MoveFileOver(const WideString& source, const WideString& target) {
-  {
-    // The DOM wrote the source itself; force it to storage before it replaces anything.
-    FileHandle file = Open(source, GENERIC_WRITE, OPEN_EXISTING);
-    if (!file.valid() || !FlushFileBuffers(file.get())) return E_FAIL;
-  }
   return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
              ? S_OK
              : E_FAIL;
@@ -93,4 +118,5 @@ HRESULT MoveFileOver(const WideString& source, const WideString& target) {
 
 void RemoveFile(const WideString& path) noexcept { DeleteFileW(path.c_str()); }
 
+}  // namespace calls
 }  // namespace orvel::platform

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,14 @@ constexpr unsigned int kParseOptions =
     pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment;
 
 class PugiDocument;
+
+// pugixml reports exhausted memory as a failed call; the library reports it
+// as std::bad_alloc, whatever allocates.
+template <typename Result>
+Result Allocated(Result result) {
+  if (!result) throw std::bad_alloc();
+  return result;
+}
 
 // A name as pugixml takes it: ASCII as it comes, UTF-16 converted.
 class Utf8Name {
@@ -57,9 +66,10 @@ class PugiAttributes final : public DomAttributes {
   HRESULT SetValue(const DomName& name, WideStringView value) override {
     const Utf8Name utf8_name(name);
     pugi::xml_attribute attribute = node_.attribute(utf8_name.c_str());
-    if (!attribute) attribute = node_.append_attribute(utf8_name.c_str());
+    if (!attribute) attribute = Allocated(node_.append_attribute(utf8_name.c_str()));
     const std::string utf8_value = Utf16ToUtf8(value);
-    return attribute && attribute.set_value(utf8_value.c_str()) ? S_OK : E_OUTOFMEMORY;
+    Allocated(attribute.set_value(utf8_value.c_str()));
+    return S_OK;
   }
 
  private:
@@ -168,8 +178,8 @@ void AddPseudoAttributes(pugi::xml_node declaration, std::string_view data) {
     const char quote = data[equals + 1];
     const size_t close = data.find(quote, equals + 2);
     if ((quote != '\'' && quote != '"') || close == std::string_view::npos) return;
-    declaration.append_attribute(std::string(name).c_str())
-        .set_value(std::string(data.substr(equals + 2, close - equals - 2)).c_str());
+    Allocated(Allocated(declaration.append_attribute(std::string(name).c_str()))
+                  .set_value(std::string(data.substr(equals + 2, close - equals - 2)).c_str()));
     data.remove_prefix(close + 1);
   }
 }
@@ -193,26 +203,25 @@ class PugiDocument final : public DomDocument {
     const std::string utf8_data = Utf16ToUtf8(data);
     pugi::xml_node node;
     if (utf8_target == "xml") {
-      node = free_nodes_.append_child(pugi::node_declaration);
-      if (node) AddPseudoAttributes(node, utf8_data);
+      node = Allocated(free_nodes_.append_child(pugi::node_declaration));
+      AddPseudoAttributes(node, utf8_data);
     } else {
-      node = free_nodes_.append_child(pugi::node_pi);
-      if (node && !(node.set_name(utf8_target.c_str()) && node.set_value(utf8_data.c_str()))) {
-        node = pugi::xml_node();
-      }
+      node = Allocated(free_nodes_.append_child(pugi::node_pi));
+      Allocated(node.set_name(utf8_target.c_str()));
+      Allocated(node.set_value(utf8_data.c_str()));
     }
     return Wrap(node);
   }
 
   DomNodePtr CreateElement(const DomName& name) override {
-    pugi::xml_node node = free_nodes_.append_child(pugi::node_element);
-    if (node && !node.set_name(Utf8Name(name).c_str())) node = pugi::xml_node();
+    pugi::xml_node node = Allocated(free_nodes_.append_child(pugi::node_element));
+    Allocated(node.set_name(Utf8Name(name).c_str()));
     return Wrap(node);
   }
 
   DomNodePtr CreateTextNode(WideStringView text) override {
-    pugi::xml_node node = free_nodes_.append_child(pugi::node_pcdata);
-    if (node && !node.set_value(Utf16ToUtf8(text).c_str())) node = pugi::xml_node();
+    pugi::xml_node node = Allocated(free_nodes_.append_child(pugi::node_pcdata));
+    Allocated(node.set_value(Utf16ToUtf8(text).c_str()));
     return Wrap(node);
   }
 
@@ -225,6 +234,10 @@ class PugiDocument final : public DomDocument {
     const pugi::xml_parse_result parsed =
         document_.load_buffer_inplace(text_.data.get(), text_.size, kParseOptions, pugi::encoding_auto);
     if (parsed.encoding != pugi::encoding_utf8) text_ = platform::FileBytes();
+    if (parsed.status == pugi::status_out_of_memory) {
+      document_.reset();
+      throw std::bad_alloc();  // a document too large for memory is not "no document"
+    }
     if (!parsed || !HasSingleRoot(document_)) {
       document_.reset();
       return S_FALSE;
@@ -248,8 +261,7 @@ class PugiDocument final : public DomDocument {
       return E_FAIL;  // a document has one root element
     }
     if (node.root() == free_nodes_) {
-      *placed = parent.append_copy(node);
-      if (!*placed) return E_FAIL;
+      *placed = Allocated(parent.append_copy(node));
       free_nodes_.remove_child(node);
     } else {
       *placed = parent.append_move(node);
