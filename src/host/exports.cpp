@@ -3,17 +3,24 @@
 // its interface back to the host it came from.
 #include <memory>
 
+#include "host/call_boundary.h"
 #include "host/orvel_subtitle.h"
 
 using orvel::Orvel_Subtitle;
 
-ORVEL_SUBTITLE_API IOrvel_SubtitleDumper* GetSubtitleDumperHost() {
-  return std::make_unique<Orvel_Subtitle>().release();
+namespace {
+
+// Null where exceptions stay inside the library and memory runs out.
+Orvel_Subtitle* NewHost() {
+  return orvel::AtBoundary([] { return std::make_unique<Orvel_Subtitle>().release(); },
+                           [](HRESULT) -> Orvel_Subtitle* { return nullptr; });
 }
 
-ORVEL_SUBTITLE_API IOrvel_SubtitleParser* GetSubtitleParserHost() {
-  return std::make_unique<Orvel_Subtitle>().release();
-}
+}  // namespace
+
+ORVEL_SUBTITLE_API IOrvel_SubtitleDumper* GetSubtitleDumperHost() { return NewHost(); }
+
+ORVEL_SUBTITLE_API IOrvel_SubtitleParser* GetSubtitleParserHost() { return NewHost(); }
 
 ORVEL_SUBTITLE_API HRESULT ReleaseSubtitleDumperHost(IOrvel_SubtitleDumper* host) {
   std::unique_ptr<Orvel_Subtitle> owned(static_cast<Orvel_Subtitle*>(host));

@@ -1,5 +1,6 @@
 #include "host/orvel_subtitle.h"
 
+#include "host/call_boundary.h"
 #include "title/style_transfer.h"
 #include "title/subtitle_render.h"
 
@@ -38,11 +39,11 @@ HRESULT Orvel_Subtitle::SetRenderColors(std::uint32_t face, std::uint32_t backgr
 }
 
 HRESULT Orvel_Subtitle::LoadFromFileW(const OrvelWideChar* path) {
-  return FinishLoad(LoadSubtitleFile(document_, style_, entries_, path));
+  return AtBoundary([&] { return FinishLoad(LoadSubtitleFile(document_, style_, entries_, path)); });
 }
 
 HRESULT Orvel_Subtitle::LoadFromFileA(const char* path) {
-  return FinishLoad(LoadSubtitleFile(document_, style_, entries_, path));
+  return AtBoundary([&] { return FinishLoad(LoadSubtitleFile(document_, style_, entries_, path)); });
 }
 
 HRESULT Orvel_Subtitle::FinishLoad(LoadOutcome outcome) {
@@ -56,11 +57,11 @@ HRESULT Orvel_Subtitle::FinishLoad(LoadOutcome outcome) {
 }
 
 HRESULT Orvel_Subtitle::SaveToFileW(const OrvelWideChar* path) {
-  return SaveSubtitleFile(document_, style_, entries_, path);
+  return AtBoundary([&] { return SaveSubtitleFile(document_, style_, entries_, path); });
 }
 
 HRESULT Orvel_Subtitle::SaveToFileA(const char* path) {
-  return SaveSubtitleFile(document_, style_, entries_, path);
+  return AtBoundary([&] { return SaveSubtitleFile(document_, style_, entries_, path); });
 }
 
 HRESULT Orvel_Subtitle::GetSubtitleCount(std::int32_t* count) {
@@ -115,13 +116,18 @@ HRESULT Orvel_Subtitle::SetFontName(const OrvelWideChar* name) {
 }
 
 HRESULT Orvel_Subtitle::BeginSubtitleList(std::int32_t expected_count) {
-  entries_.Begin(expected_count);
-  return S_OK;
+  return AtBoundary([&] {
+    entries_.Begin(expected_count);  // the list is empty even when this throws
+    return S_OK;
+  });
 }
 
 HRESULT Orvel_Subtitle::AddSubtitle(std::int32_t id, const OrvelWideChar* text, std::int64_t start,
                                     std::int64_t end, float x, float y) {
-  return entries_.Append(id, text != nullptr ? WideString(text) : WideString(), start, end, x, y);
+  // A failed addition leaves the list as it was: its count is the result.
+  return AtBoundary(
+      [&] { return entries_.Append(id, text != nullptr ? WideString(text) : WideString(), start, end, x, y); },
+      [&](HRESULT) { return entries_.count(); });
 }
 
 }  // namespace orvel

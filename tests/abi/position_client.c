@@ -19,6 +19,8 @@ static void* FindByOrdinal(Library library, int ordinal) {
   return (void*)GetProcAddress(library, MAKEINTRESOURCEA(ordinal));
 }
 static void PrepareThread(void) { CoInitializeEx(NULL, COINIT_APARTMENTTHREADED); }
+/* The DLL reports what would be a C++ exception as a result code. */
+static const int kCatchesAtBoundary = 1;
 /* 1 and the exit code when the thread's queue holds a quit message. */
 static int TakeQuitMessage(int* exit_code) {
   MSG message;
@@ -38,6 +40,8 @@ static void* FindByOrdinal(Library library, int ordinal) {
   return NULL; /* shared objects have no ordinals */
 }
 static void PrepareThread(void) {}
+/* The Linux library lets its C++ exceptions reach the caller, which a C caller cannot catch. */
+static const int kCatchesAtBoundary = 0;
 static int TakeQuitMessage(int* exit_code) {
   (void)exit_code;
   return 0;
@@ -122,6 +126,12 @@ int main(int argc, char** argv) {
   Check(((BeginFunction)Slot(dumper, 19))(dumper, 10) == 0, "dumper slot 19 is BeginSubtitleList");
   Check(((AddFunction)Slot(dumper, 20))(dumper, 3, hello, 0, 1, 0.0f, 0.0f) == 1,
         "after BeginSubtitleList the count starts again at 1");
+  if (kCatchesAtBoundary) {
+    Check(((BeginFunction)Slot(dumper, 19))(dumper, -4) == (int32_t)0x80070057,
+          "BeginSubtitleList(-4) is E_INVALIDARG, not an exception");
+    Check(((AddFunction)Slot(dumper, 20))(dumper, 4, hello, 0, 1, 0.0f, 0.0f) == 1,
+          "and leaves an empty list that takes entries");
+  }
   Check(release_dumper(dumper) == 0, "release of the dumper");
 
   void* parser = get_parser();

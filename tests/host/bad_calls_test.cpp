@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/hosts.h"
+#include "support/test_platform.h"
 #include "support/temp_dir.h"
 
 namespace orvel::testing {
@@ -71,11 +72,18 @@ TEST(BadCalls, CanvasSizesThatCannotBeFilledFillNothing) {
   }
 }
 
-TEST(BadCalls, ImpossibleListRoomThrowsLengthError) {
+TEST(BadCalls, ImpossibleListRoomIsALengthErrorOrAnInvalidArgument) {
   DumperHost writer = NewDumper();
-  EXPECT_THROW(writer->BeginSubtitleList(INT32_MIN), std::length_error);
-  EXPECT_THROW(writer->BeginSubtitleList(INT32_MAX), std::length_error);
-  EXPECT_EQ(writer->AddSubtitle(1, nullptr, 0, 0, 0, 0), 1);
+  for (std::int32_t expected : {INT32_MIN, -4, INT32_MAX}) {
+    SCOPED_TRACE(expected);
+    writer->AddSubtitle(1, nullptr, 0, 0, 0, 0);
+    if (ExceptionsReachCaller()) {
+      EXPECT_THROW(writer->BeginSubtitleList(expected), std::length_error);
+    } else {
+      EXPECT_EQ(writer->BeginSubtitleList(expected), E_INVALIDARG);
+    }
+    EXPECT_EQ(writer->AddSubtitle(1, nullptr, 0, 0, 0, 0), 1);  // emptied, and usable
+  }
 }
 
 TEST(BadCalls, PathsThatAreNoDocument) {

@@ -18,11 +18,21 @@ std::vector<Call>& Log() {
   return calls;
 }
 
+std::function<void(const Call&)>& Observer() {
+  static std::function<void(const Call&)> observer;
+  return observer;
+}
+
 }  // namespace
 
 std::vector<Call> TakeCalls() {
   std::lock_guard lock(LogMutex());
   return std::exchange(Log(), {});
+}
+
+void ObserveCalls(std::function<void(const Call&)> observer) {
+  std::lock_guard lock(LogMutex());
+  Observer() = std::move(observer);
 }
 
 std::vector<std::string> TakeCallNames() {
@@ -47,5 +57,6 @@ ORVEL_ENGINE_EXPORT void OrvelRecordCall(const OrvelCallRecord* in) {
   call.pixels = in->pixels;
   call.scale = in->scale;
   std::lock_guard lock(orvel::testing::LogMutex());
+  if (orvel::testing::Observer()) orvel::testing::Observer()(call);
   orvel::testing::Log().push_back(std::move(call));
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,4 +32,7 @@ struct Call {
 // Calls from all threads since the last take, oldest first.
 std::vector<Call> TakeCalls();
 std::vector<std::string> TakeCallNames();
+// Runs `observer` on each call as it arrives, on the caller's thread, until
+// called again with an empty function.
+void ObserveCalls(std::function<void(const Call&)> observer);
 }  // namespace orvel::testing

@@ -4,6 +4,8 @@
 // takes over for its lifetime.
 #pragma once
 
+#include <cstddef>
+
 namespace orvel::testing {
 
 // While alive, the `failing_at`-th allocation on this thread (1 = the next)
@@ -17,6 +19,18 @@ class FailingAllocation {
   FailingAllocation& operator=(const FailingAllocation&) = delete;
   // Whether the armed allocation was reached.
   bool failed() const;
+};
+
+// While alive, counts the blocks this thread gives back: those pugixml frees,
+// and those of exactly `watched_size` bytes taken with operator new meanwhile.
+class FreeWatch {
+ public:
+  explicit FreeWatch(std::size_t watched_size);
+  ~FreeWatch();
+  FreeWatch(const FreeWatch&) = delete;
+  FreeWatch& operator=(const FreeWatch&) = delete;
+  long pugixml_frees() const;
+  long watched_frees() const;
 };
 
 }  // namespace orvel::testing

@@ -18,6 +18,8 @@ ThreadApartment::~ThreadApartment() = default;
 
 bool RunningUnderWine() { return false; }
 
+bool ExceptionsReachCaller() { return true; }
+
 bool UsesPortableDom() { return true; }
 
 }  // namespace orvel::testing

@@ -22,6 +22,8 @@ bool RunningUnderWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+bool ExceptionsReachCaller() { return false; }
+
 bool UsesPortableDom() { return false; }
 
 }  // namespace orvel::testing

@@ -21,6 +21,10 @@ class ThreadApartment {
 // True when the tests run under Wine rather than on Windows or Linux.
 bool RunningUnderWine();
 
+// True where the library's exceptions reach its caller (Linux); false where
+// every operation reports them as result codes instead (Windows).
+bool ExceptionsReachCaller();
+
 // True where documents go through the library's own pugixml backend (Linux),
 // false where the platform's COM DOM reads them (Windows).
 bool UsesPortableDom();
