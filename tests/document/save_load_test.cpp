@@ -2,6 +2,7 @@
 // recording engine showing what a load hands over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -193,6 +194,26 @@ TEST_F(SaveLoad, CharactersXmlForbidsAreSavedAsReplacementCharacters) {
   const WideText expected = {'a', 0xFFFD, 'b', 0xFFFD, 'c', 0xFFFD, 0xFFFD, 0xFFFD, 'd', 0xFFFD, 0xD83D, 0xDE00,
                              '\t', 'e', '\r', '\n', 'f', 0xFFFD};
   EXPECT_EQ(TakeCalls()[4].text, expected);
+}
+
+TEST_F(SaveLoad, RelativeAndDriveRelativePathsSaveBesideTheCurrentDirectory) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  DumperHost writer = DefaultWriterWithOneEntry();
+  std::vector<std::string> expected = {"relative.xml"};
+  EXPECT_EQ(writer->SaveToFileW(ORVEL_WIDE("relative.xml")), S_OK);
+  // "Z:name" on Windows: relative to that drive's current directory. Its
+  // temporary file must not become a stream of some file named by the drive.
+  const std::filesystem::path drive = dir_.path().root_name();
+  if (!drive.empty()) {
+    EXPECT_EQ(writer->SaveToFileW(Wide(drive / "drive-relative.xml").c_str()), S_OK);
+    expected.push_back("drive-relative.xml");
+  }
+  std::filesystem::current_path(before);
+  std::vector<std::string> names = FileNames(dir_.path());
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
 }
 
 TEST_F(SaveLoad, AnEmptyListSavesNothing) {

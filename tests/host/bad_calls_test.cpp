@@ -72,20 +72,6 @@ TEST(BadCalls, CanvasSizesThatCannotBeFilledFillNothing) {
   }
 }
 
-TEST(BadCalls, ImpossibleListRoomIsALengthErrorOrAnInvalidArgument) {
-  DumperHost writer = NewDumper();
-  for (std::int32_t expected : {INT32_MIN, -4, INT32_MAX}) {
-    SCOPED_TRACE(expected);
-    writer->AddSubtitle(1, nullptr, 0, 0, 0, 0);
-    if (ExceptionsReachCaller()) {
-      EXPECT_THROW(writer->BeginSubtitleList(expected), std::length_error);
-    } else {
-      EXPECT_EQ(writer->BeginSubtitleList(expected), E_INVALIDARG);
-    }
-    EXPECT_EQ(writer->AddSubtitle(1, nullptr, 0, 0, 0, 0), 1);  // emptied, and usable
-  }
-}
-
 TEST(BadCalls, PathsThatAreNoDocument) {
   TempDir dir;
   ParserHost reader = LoadedReader();

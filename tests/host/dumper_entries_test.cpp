@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/hosts.h"
+#include "support/test_platform.h"
 
 namespace orvel::testing {
 namespace {
@@ -45,16 +46,21 @@ TEST(EntryList, BeginEmptiesTheListForAnyHint) {
   }
 }
 
-TEST(EntryList, NegativeOrOverflowingRoomThrowsLengthErrorAndLeavesAnEmptyUsableList) {
+// A length error on Linux; on Windows, where no exception leaves the DLL, E_INVALIDARG.
+TEST(EntryList, NegativeOrOverflowingRoomIsALengthErrorAndLeavesAnEmptyUsableList) {
   for (std::int32_t hint : {-4, -2147483647 - 1, 2147483645, 2147483647}) {
     SCOPED_TRACE(hint);
     DumperHost dumper = NewDumper();
     dumper->AddSubtitle(1, ORVEL_WIDE("x"), 0, 1, 0, 0);
-    try {
-      dumper->BeginSubtitleList(hint);
-      ADD_FAILURE() << "no exception";
-    } catch (const std::length_error& error) {
-      EXPECT_STREQ(error.what(), "vector too long");
+    if (!ExceptionsReachCaller()) {
+      EXPECT_EQ(dumper->BeginSubtitleList(hint), E_INVALIDARG);
+    } else {
+      try {
+        dumper->BeginSubtitleList(hint);
+        ADD_FAILURE() << "no exception";
+      } catch (const std::length_error& error) {
+        EXPECT_STREQ(error.what(), "vector too long");
+      }
     }
     EXPECT_EQ(dumper->AddSubtitle(1, ORVEL_WIDE("y"), 0, 1, 0, 0), 1);
   }
