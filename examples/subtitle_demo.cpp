@@ -22,6 +22,7 @@ struct DumperRelease {
 const char* Outcome(HRESULT result) {
   switch (result) {
     case S_OK: return "S_OK";
+    case S_FALSE: return "S_FALSE (nothing read)";
     case E_FAIL: return "E_FAIL";
     case E_POINTER: return "E_POINTER";
     case E_INVALIDARG: return "E_INVALIDARG";
