@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "host/call_boundary.h"
-#include "host/orvel_subtitle.h"
+#include "host/subtitle_host.h"
 
 using orvel::Orvel_Subtitle;
 

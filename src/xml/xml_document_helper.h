@@ -25,7 +25,6 @@ class XmlDocumentHelper {
   XmlDocumentHelper& operator=(const XmlDocumentHelper&) = delete;
 
   HRESULT creation_result() const { return creation_result_; }
-  bool HasDocument() const { return document_ != nullptr; }
   // Discards the document and creates it anew, as at construction.
   HRESULT Reset();
 

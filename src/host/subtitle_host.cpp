@@ -1,4 +1,4 @@
-#include "host/orvel_subtitle.h"
+#include "host/subtitle_host.h"
 
 #include "host/call_boundary.h"
 #include "title/style_transfer.h"
