@@ -32,11 +32,33 @@ struct FileBytes {
   }
 };
 
-// The whole content of a regular file; E_FAIL when it cannot be read.
-HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes);
+// The system calls loads and saves are made of, in one table, so that tests
+// can make any of them fail on every platform. Paths are UTF-16.
+struct FileSystemCalls {
+  // The whole content of a regular file; E_FAIL when it cannot be read.
+  HRESULT (*read_whole_file)(const WideString& path, FileBytes* bytes);
+  // Replaces the content of the existing file at `path`; not yet forced to storage.
+  HRESULT (*write_whole_file)(const WideString& path, std::string_view bytes);
+  // The file a save to `path` replaces: links followed, relative paths made full.
+  HRESULT (*resolve_save_target)(const WideString& path, WideString* target);
+  // A new, empty file of a unique, short name in the directory of `target`;
+  // kDirectoryRefused when that directory takes no new file.
+  HRESULT (*create_file_beside)(const WideString& target, WideString* created);
+  bool (*is_writable_file)(const WideString& path);
+  HRESULT (*flush_file)(const WideString& path);
+  // Moves `source` over `target` in one step; an existing target's
+  // permissions, owner and group go to the moved file where the process may
+  // set them. On failure both files stay as they were.
+  HRESULT (*move_file_over)(const WideString& source, const WideString& target);
+  // Safe in destructors: it never throws.
+  void (*remove_file)(const WideString& path) noexcept;
+};
+constexpr HRESULT kDirectoryRefused = static_cast<HRESULT>(0x80070005);  // E_ACCESSDENIED
 
-// Replaces the content of the existing file at `path`. Not yet forced to storage.
-HRESULT WriteWholeFile(const WideString& path, std::string_view bytes);
+// The platform's own calls.
+const FileSystemCalls& SystemFileSystemCalls();
+// The calls in use: the platform's own, unless a test replaced some.
+FileSystemCalls& FileSystem();
 
 // Has `write` create the file at `target`, which it is handed as a path to
 // write, so that the file already there is never lost: `write` fills a new
@@ -47,23 +69,4 @@ HRESULT WriteWholeFile(const WideString& path, std::string_view bytes);
 // flushed, as a plain save would do it. On failure nothing is left behind.
 HRESULT SaveFile(const WideString& target, const std::function<HRESULT(const WideString& path)>& write);
 
-// The system calls a save is made of; one implementation per platform.
-namespace calls {
-
-// The file a save to `path` replaces: links followed, relative paths made full.
-HRESULT ResolveSaveTarget(const WideString& path, WideString* target);
-// A new, empty file of a unique, short name in the directory of `target`.
-// kDirectoryRefused when that directory takes no new file.
-HRESULT CreateFileBeside(const WideString& target, WideString* created);
-constexpr HRESULT kDirectoryRefused = static_cast<HRESULT>(0x80070005);  // E_ACCESSDENIED
-bool IsWritableFile(const WideString& path);
-HRESULT FlushFile(const WideString& path);
-// Moves `source` over `target` in one step; an existing target's
-// permissions, owner and group go to the moved file where the process may
-// set them. On failure both files stay as they were.
-HRESULT MoveFileOver(const WideString& source, const WideString& target);
-// Safe in destructors: it never throws.
-void RemoveFile(const WideString& path) noexcept;
-
-}  // namespace calls
 }  // namespace orvel::platform

@@ -55,8 +55,6 @@ void SyncDirectory(const std::string& directory) {
 // The path in the narrow encoding, or false when that cannot hold it exactly.
 bool NativePath(const WideString& path, std::string* native) { return WidePathToNarrow(path, native); }
 
-}  // namespace
-
 HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
   std::string native;
   if (!NativePath(path, &native)) return E_FAIL;
@@ -88,8 +86,6 @@ HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
   }
   return file.Close() ? S_OK : E_FAIL;
 }
-
-namespace calls {
 
 HRESULT ResolveSaveTarget(const WideString& path, WideString* target) {
   std::string resolved;
@@ -178,5 +174,12 @@ void RemoveFile(const WideString& path) noexcept {
   }
 }
 
-}  // namespace calls
+}  // namespace
+
+const FileSystemCalls& SystemFileSystemCalls() {
+  static constexpr FileSystemCalls kCalls = {ReadWholeFile,  WriteWholeFile, ResolveSaveTarget, CreateFileBeside,
+                                             IsWritableFile, FlushFile,      MoveFileOver,      RemoveFile};
+  return kCalls;
+}
+
 }  // namespace orvel::platform

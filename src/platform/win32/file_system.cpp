@@ -31,8 +31,6 @@ FileHandle Open(const WideString& path, DWORD access, DWORD disposition) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-}  // namespace
-
 HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
   FileHandle file = Open(path, GENERIC_READ, OPEN_EXISTING);
   LARGE_INTEGER size;
@@ -60,8 +58,6 @@ HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
   }
   return S_OK;
 }
-
-namespace calls {
 
 HRESULT ResolveSaveTarget(const WideString& path, WideString* target) {
   if (path.empty()) return E_FAIL;
@@ -118,5 +114,12 @@ HRESULT MoveFileOver(const WideString& source, const WideString& target) {
 
 void RemoveFile(const WideString& path) noexcept { DeleteFileW(path.c_str()); }
 
-}  // namespace calls
+}  // namespace
+
+const FileSystemCalls& SystemFileSystemCalls() {
+  static constexpr FileSystemCalls kCalls = {ReadWholeFile,  WriteWholeFile, ResolveSaveTarget, CreateFileBeside,
+                                             IsWritableFile, FlushFile,      MoveFileOver,      RemoveFile};
+  return kCalls;
+}
+
 }  // namespace orvel::platform

@@ -228,7 +228,7 @@ class PugiDocument final : public DomDocument {
   HRESULT Load(const WideString& path) override {
     document_.reset();
     text_ = platform::FileBytes();
-    if (platform::ReadWholeFile(path, &text_) < 0) return S_FALSE;
+    if (platform::FileSystem().read_whole_file(path, &text_) < 0) return S_FALSE;
     // Parsed where it lies: a UTF-8 file stays the document's text, one in
     // another encoding is converted into pugixml's own storage.
     const pugi::xml_parse_result parsed =
@@ -251,7 +251,7 @@ class PugiDocument final : public DomDocument {
     unsigned int flags = pugi::format_raw | pugi::format_no_declaration;
     if (utf16) flags |= pugi::format_write_bom;
     document_.save(writer, "", flags, utf16 ? pugi::encoding_utf16_le : pugi::encoding_utf8);
-    return platform::WriteWholeFile(path, writer.bytes);
+    return platform::FileSystem().write_whole_file(path, writer.bytes);
   }
 
   // Moves a free node into the tree under `parent`; `child` then refers to it there.
