@@ -28,21 +28,8 @@ DumperHost DefaultWriterWithOneEntry() {
   return writer;
 }
 
-// The set records of the last transfer, by name.
-template <typename Record>
-Record LastSet(const std::vector<Call>& calls, const std::string& name) {
-  for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
-    if (it->name == name) return it->As<Record>();
-  }
-  ADD_FAILURE() << "no " << name;
-  return Record{};
-}
-
-std::vector<std::string> Names(const std::vector<Call>& calls) {
-  std::vector<std::string> names;
-  for (const Call& call : calls) names.push_back(call.name);
-  return names;
-}
+// The text the engine was last given to draw.
+WideText DrawnText(const std::vector<Call>& calls) { return LastCall(calls, "SetTitleText").text; }
 
 class SaveLoad : public ::testing::Test {
  protected:
@@ -84,15 +71,15 @@ TEST_F(SaveLoad, TheHandWrittenDocumentLoadsIntoAFreshReader) {
   EXPECT_EQ(alpha, 255);
 
   const std::vector<Call> transfer = TakeCalls();
-  ASSERT_EQ(transfer.size(), 14u);
-  const auto font = LastSet<TitleFontInfo>(transfer, "SetFontInfo");
+  ASSERT_EQ(CallNames(transfer), kStyleTransferCalls);
+  const auto font = LastRecord<TitleFontInfo>(transfer, "SetFontInfo");
   EXPECT_EQ(WideText(font.name), ORVEL_WIDE("Arial"));
   EXPECT_EQ(font.charset, 1);
   EXPECT_EQ(font.height, 24.0f);
-  EXPECT_EQ(LastSet<TitleShadowInfo>(transfer, "SetShadowInfo").blur_radius, 3);
-  EXPECT_EQ(LastSet<TitleParagraphInfo>(transfer, "SetParagraphInfo").alignment, 6);
-  EXPECT_EQ(LastSet<TitleCanvasInfo>(transfer, "SetCanvasInfo").width, 720);
-  EXPECT_EQ(LastSet<TitleAspectInfo>(transfer, "SetAspectInfo").factor, 1.0f);
+  EXPECT_EQ(LastRecord<TitleShadowInfo>(transfer, "SetShadowInfo").blur_radius, 3);
+  EXPECT_EQ(LastRecord<TitleParagraphInfo>(transfer, "SetParagraphInfo").alignment, 6);
+  EXPECT_EQ(LastRecord<TitleCanvasInfo>(transfer, "SetCanvasInfo").width, 720);
+  EXPECT_EQ(LastRecord<TitleAspectInfo>(transfer, "SetAspectInfo").factor, 1.0f);
 
   std::vector<std::uint32_t> pixels(720 * 576);
   std::int64_t start = -1, end = -1;
@@ -100,8 +87,8 @@ TEST_F(SaveLoad, TheHandWrittenDocumentLoadsIntoAFreshReader) {
   EXPECT_EQ(start, 0);
   EXPECT_EQ(end, 2000);
   const std::vector<Call> render = TakeCalls();
-  EXPECT_EQ(render[4].text, ORVEL_WIDE("Hello"));
-  const auto position = render[1].As<TitlePositionInfo>();
+  EXPECT_EQ(DrawnText(render), ORVEL_WIDE("Hello"));
+  const auto position = LastRecord<TitlePositionInfo>(render, "SetPositionInfo");
   EXPECT_EQ(position.x, 160.0f);
   EXPECT_EQ(position.y, 0.9f * 240.0f);
 }
@@ -139,14 +126,14 @@ TEST_F(SaveLoad, ChangedStyleAndEntriesComeBackThroughAFile) {
   EXPECT_EQ(shadow_color, 0x123456u);
 
   const std::vector<Call> transfer = TakeCalls();
-  const auto font = LastSet<TitleFontInfo>(transfer, "SetFontInfo");
+  const auto font = LastRecord<TitleFontInfo>(transfer, "SetFontInfo");
   EXPECT_EQ(WideText(font.name), ORVEL_WIDE("Liberation Sans"));
   EXPECT_EQ(font.charset, 1);  // the character set is kept as a flag
-  const auto shadow = LastSet<TitleShadowInfo>(transfer, "SetShadowInfo");
+  const auto shadow = LastRecord<TitleShadowInfo>(transfer, "SetShadowInfo");
   EXPECT_EQ(shadow.offset_x, 1.5f);
   EXPECT_EQ(shadow.offset_y, -2.0f);
-  EXPECT_EQ(LastSet<TitleBorderInfo>(transfer, "SetBorderInfo").size, 0);
-  EXPECT_EQ(LastSet<TitleParagraphInfo>(transfer, "SetParagraphInfo").alignment, 2);
+  EXPECT_EQ(LastRecord<TitleBorderInfo>(transfer, "SetBorderInfo").size, 0);
+  EXPECT_EQ(LastRecord<TitleParagraphInfo>(transfer, "SetParagraphInfo").alignment, 2);
 
   struct Expected {
     WideText text;
@@ -166,7 +153,7 @@ TEST_F(SaveLoad, ChangedStyleAndEntriesComeBackThroughAFile) {
     EXPECT_EQ(reader->RenderSubtitle(i, &pixel, &start, &end), S_OK);
     EXPECT_EQ(start, expected[i].start);
     EXPECT_EQ(end, expected[i].end);
-    EXPECT_EQ(TakeCalls()[4].text, expected[i].text);
+    EXPECT_EQ(DrawnText(TakeCalls()), expected[i].text);
   }
 }
 
@@ -193,7 +180,7 @@ TEST_F(SaveLoad, CharactersXmlForbidsAreSavedAsReplacementCharacters) {
   ASSERT_EQ(reader->RenderSubtitle(0, &pixel, &start, &end), S_OK);
   const WideText expected = {'a', 0xFFFD, 'b', 0xFFFD, 'c', 0xFFFD, 0xFFFD, 0xFFFD, 'd', 0xFFFD, 0xD83D, 0xDE00,
                              '\t', 'e', '\r', '\n', 'f', 0xFFFD};
-  EXPECT_EQ(TakeCalls()[4].text, expected);
+  EXPECT_EQ(DrawnText(TakeCalls()), expected);
 }
 
 TEST_F(SaveLoad, RelativeAndDriveRelativePathsSaveBesideTheCurrentDirectory) {
@@ -311,7 +298,7 @@ TEST_F(SaveLoad, ASecondLoadReplacesTheEntriesAndAnEmptyListEmptiesThem) {
   TakeCalls();
   ASSERT_EQ(reader->LoadFromFileW(Path("empty.xml").c_str()), S_OK);
   EXPECT_EQ(reader->GetSubtitleCount(&count), E_FAIL);
-  EXPECT_EQ(TakeCalls().size(), 14u);  // the style still reached the engine
+  EXPECT_EQ(TakeCallNames(), kStyleTransferCalls);  // the style still reached the engine
 }
 
 TEST_F(SaveLoad, RenderSettingsReachTheEngineOnlyWithALoad) {
@@ -320,22 +307,22 @@ TEST_F(SaveLoad, RenderSettingsReachTheEngineOnlyWithALoad) {
   reader->SetRenderColors(0xAAAAAAAA, 0x0, 0xBBBBBBBB);
   ASSERT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), S_OK);
   const std::vector<Call> first = TakeCalls();
-  EXPECT_EQ(LastSet<TitleCanvasInfo>(first, "SetCanvasInfo").height_2, 576);
-  EXPECT_EQ(LastSet<TitleFaceInfo>(first, "SetFaceInfo").color, 0xAAAAAAAAu);
-  EXPECT_EQ(LastSet<TitleBorderInfo>(first, "SetBorderInfo").color_2, 0xBBBBBBBBu);
+  EXPECT_EQ(LastRecord<TitleCanvasInfo>(first, "SetCanvasInfo").height_2, 576);
+  EXPECT_EQ(LastRecord<TitleFaceInfo>(first, "SetFaceInfo").color, 0xAAAAAAAAu);
+  EXPECT_EQ(LastRecord<TitleBorderInfo>(first, "SetBorderInfo").color_2, 0xBBBBBBBBu);
 
   reader->SetCanvasSize(320, 240, 0);
   std::vector<std::uint32_t> pixels(720 * 576, 7);
   std::int64_t start, end;
   reader->RenderSubtitle(0, pixels.data(), &start, &end);
-  EXPECT_EQ(Names(TakeCalls()), (std::vector<std::string>{"GetPositionInfo", "SetPositionInfo",
+  EXPECT_EQ(CallNames(TakeCalls()), (std::vector<std::string>{"GetPositionInfo", "SetPositionInfo",
                                                           "PreTextFirst", "PreTextSecond",
                                                           "SetTitleText", "RenderToBuffer"}));
   EXPECT_EQ(pixels[320 * 240 - 1], 0u);  // the host fills for the current canvas
   EXPECT_EQ(pixels[320 * 240], 7u);
 
   ASSERT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), S_OK);
-  EXPECT_EQ(LastSet<TitleCanvasInfo>(TakeCalls(), "SetCanvasInfo").width, 320);
+  EXPECT_EQ(LastRecord<TitleCanvasInfo>(TakeCalls(), "SetCanvasInfo").width, 320);
 }
 
 TEST(NoTitleLibrary, ALoadReadsEverythingAndThenReportsFailure) {

@@ -1,5 +1,7 @@
 #include "support/call_log.h"
 
+#include <gtest/gtest.h>
+
 #include <mutex>
 #include <utility>
 
@@ -35,11 +37,22 @@ void ObserveCalls(std::function<void(const Call&)> observer) {
   Observer() = std::move(observer);
 }
 
-std::vector<std::string> TakeCallNames() {
+const Call& LastCall(const std::vector<Call>& calls, const std::string& name) {
+  for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+    if (it->name == name) return *it;
+  }
+  ADD_FAILURE() << "no call " << name;
+  static const Call none;
+  return none;
+}
+
+std::vector<std::string> CallNames(const std::vector<Call>& calls) {
   std::vector<std::string> names;
-  for (const Call& call : TakeCalls()) names.push_back(call.name);
+  for (const Call& call : calls) names.push_back(call.name);
   return names;
 }
+
+std::vector<std::string> TakeCallNames() { return CallNames(TakeCalls()); }
 
 }  // namespace orvel::testing
 

@@ -29,6 +29,23 @@ struct Call {
   }
 };
 
+// The last call of that name among `calls`; a test failure, and an empty
+// call, when there is none.
+const Call& LastCall(const std::vector<Call>& calls, const std::string& name);
+// The record of the last call of that name, as `Record`.
+template <typename Record>
+Record LastRecord(const std::vector<Call>& calls, const std::string& name) {
+  const Call& call = LastCall(calls, name);
+  return call.record.size() >= sizeof(Record) ? call.As<Record>() : Record{};
+}
+std::vector<std::string> CallNames(const std::vector<Call>& calls);
+
+// The calls of one style transfer to the engine, in order.
+inline const std::vector<std::string> kStyleTransferCalls = {
+    "GetFontInfo",      "SetFontInfo",      "GetFaceInfo",   "SetFaceInfo",   "GetBorderInfo",
+    "SetBorderInfo",    "GetShadowInfo",    "SetShadowInfo", "GetParagraphInfo", "SetParagraphInfo",
+    "GetCanvasInfo",    "SetCanvasInfo",    "GetAspectInfo", "SetAspectInfo"};
+
 // Calls from all threads since the last take, oldest first.
 std::vector<Call> TakeCalls();
 std::vector<std::string> TakeCallNames();

@@ -15,6 +15,9 @@ namespace orvel {
 namespace {
 
 using testing::Call;
+using testing::CallNames;
+using testing::LastCall;
+using testing::LastRecord;
 using testing::TakeCalls;
 
 class StyleTransfer : public ::testing::Test {
@@ -24,19 +27,18 @@ class StyleTransfer : public ::testing::Test {
     TakeCalls();
   }
 
-  // Runs a transfer and returns the (get, set) pair of calls for each record.
-  std::vector<std::pair<Call, Call>> Transfer() {
+  // Runs a transfer and returns its calls.
+  std::vector<Call> Transfer() {
     EXPECT_EQ(TransferStyle(engine_.get(), style_, render_), S_OK);
     std::vector<Call> calls = TakeCalls();
-    std::vector<std::pair<Call, Call>> pairs;
-    for (std::size_t i = 0; i + 1 < calls.size(); i += 2) pairs.emplace_back(calls[i], calls[i + 1]);
-    EXPECT_EQ(calls.size(), 14u);
-    return pairs;
+    EXPECT_EQ(CallNames(calls), testing::kStyleTransferCalls);
+    return calls;
   }
 
+  // The record one transfer hands over with the set of that name.
   template <typename Record>
-  Record SetRecord(std::size_t index) {
-    return Transfer().at(index).second.template As<Record>();
+  Record Sent(const std::string& set) {
+    return LastRecord<Record>(Transfer(), set);
   }
 
   TitleEngine engine_;
@@ -64,10 +66,11 @@ TEST_F(StyleTransfer, GetsChangesAndSetsSevenRecordsInOrderLeavingEngineBytesAlo
       {"GetCanvasInfo", 20, "SetCanvasInfo", 12, {{8, 12}, {20, 52}}},
       {"GetAspectInfo", 17, "SetAspectInfo", 9, {{0, 4}}},
   };
-  const auto pairs = Transfer();
-  ASSERT_EQ(pairs.size(), expected.size());
+  const std::vector<Call> calls = Transfer();
+  ASSERT_EQ(calls.size(), 2 * expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const auto& [get, set] = pairs[i];
+    const Call& get = calls[2 * i];
+    const Call& set = calls[2 * i + 1];
     SCOPED_TRACE(expected[i].set);
     EXPECT_EQ(get.name, expected[i].get);
     EXPECT_EQ(get.position, expected[i].get_position);
@@ -88,28 +91,28 @@ TEST_F(StyleTransfer, GetsChangesAndSetsSevenRecordsInOrderLeavingEngineBytesAlo
 }
 
 TEST_F(StyleTransfer, DefaultStyleReachesTheEngine) {
-  const auto pairs = Transfer();
-  const auto font = pairs[0].second.As<TitleFontInfo>();
+  const auto calls = Transfer();
+  const auto font = LastRecord<TitleFontInfo>(calls, "SetFontInfo");
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(font.name)), u"Arial");
   EXPECT_EQ(font.charset, 1);
   EXPECT_EQ(font.height, 24.0f);
   EXPECT_EQ(font.bold, 0);
   EXPECT_EQ(font.italic, 0);
 
-  const auto face = pairs[1].second.As<TitleFaceInfo>();
+  const auto face = LastRecord<TitleFaceInfo>(calls, "SetFaceInfo");
   EXPECT_EQ(face.enable, 1);
   EXPECT_EQ(face.color, 0u);
   EXPECT_EQ(face.color_2, 0u);
   EXPECT_EQ(face.alpha, 255);
 
-  const auto border = pairs[2].second.As<TitleBorderInfo>();
+  const auto border = LastRecord<TitleBorderInfo>(calls, "SetBorderInfo");
   EXPECT_EQ(border.enable, 1);
   EXPECT_EQ(border.size, 3);
   EXPECT_EQ(border.color, 0u);
   EXPECT_EQ(border.color_2, 0u);
   EXPECT_EQ(border.alpha, 255);
 
-  const auto shadow = pairs[3].second.As<TitleShadowInfo>();
+  const auto shadow = LastRecord<TitleShadowInfo>(calls, "SetShadowInfo");
   EXPECT_EQ(shadow.enable, 0);
   EXPECT_EQ(shadow.enable_2, 0);
   EXPECT_EQ(shadow.color, 0u);
@@ -121,9 +124,9 @@ TEST_F(StyleTransfer, DefaultStyleReachesTheEngine) {
   EXPECT_EQ(shadow.offset_y, 3.0f);
   EXPECT_EQ(shadow.fill, 0);
 
-  EXPECT_EQ(pairs[4].second.As<TitleParagraphInfo>().alignment, 6);
+  EXPECT_EQ(LastRecord<TitleParagraphInfo>(calls, "SetParagraphInfo").alignment, 6);
 
-  const auto canvas = pairs[5].second.As<TitleCanvasInfo>();
+  const auto canvas = LastRecord<TitleCanvasInfo>(calls, "SetCanvasInfo");
   EXPECT_EQ(canvas.zero_8, 0u);
   EXPECT_EQ(canvas.width, 0);
   EXPECT_EQ(canvas.width_2, 0);
@@ -133,7 +136,7 @@ TEST_F(StyleTransfer, DefaultStyleReachesTheEngine) {
   EXPECT_EQ(canvas.height_scale, 0.0f);
   for (unsigned char byte : canvas.zero_36) EXPECT_EQ(byte, 0);
 
-  EXPECT_EQ(pairs[6].second.As<TitleAspectInfo>().factor, 1.0f);
+  EXPECT_EQ(LastRecord<TitleAspectInfo>(calls, "SetAspectInfo").factor, 1.0f);
 }
 
 TEST_F(StyleTransfer, RenderColoursReplaceStyleColoursForFaceAndBorderOnly) {
@@ -142,10 +145,10 @@ TEST_F(StyleTransfer, RenderColoursReplaceStyleColoursForFaceAndBorderOnly) {
   style_.shadow_color = 0x03030303;
   render_.face_color = 0xAA000001;
   render_.border_color = 0xBB000002;
-  const auto pairs = Transfer();
-  const auto face = pairs[1].second.As<TitleFaceInfo>();
-  const auto border = pairs[2].second.As<TitleBorderInfo>();
-  const auto shadow = pairs[3].second.As<TitleShadowInfo>();
+  const auto calls = Transfer();
+  const auto face = LastRecord<TitleFaceInfo>(calls, "SetFaceInfo");
+  const auto border = LastRecord<TitleBorderInfo>(calls, "SetBorderInfo");
+  const auto shadow = LastRecord<TitleShadowInfo>(calls, "SetShadowInfo");
   EXPECT_EQ(face.color, 0xAA000001u);
   EXPECT_EQ(face.color_2, 0xAA000001u);
   EXPECT_EQ(border.color, 0xBB000002u);
@@ -158,10 +161,10 @@ TEST_F(StyleTransfer, AlphaGoesOverAsItsLowByte) {
   for (auto [alpha, expected] : {std::pair{300, 44}, {-1, 255}, {255, 255}, {256, 0}}) {
     SCOPED_TRACE(alpha);
     style_.face_alpha = style_.border_alpha = style_.shadow_alpha = alpha;
-    const auto pairs = Transfer();
-    EXPECT_EQ(pairs[1].second.As<TitleFaceInfo>().alpha, expected);
-    EXPECT_EQ(pairs[2].second.As<TitleBorderInfo>().alpha, expected);
-    EXPECT_EQ(pairs[3].second.As<TitleShadowInfo>().alpha, expected);
+    const auto calls = Transfer();
+    EXPECT_EQ(LastRecord<TitleFaceInfo>(calls, "SetFaceInfo").alpha, expected);
+    EXPECT_EQ(LastRecord<TitleBorderInfo>(calls, "SetBorderInfo").alpha, expected);
+    EXPECT_EQ(LastRecord<TitleShadowInfo>(calls, "SetShadowInfo").alpha, expected);
   }
 }
 
@@ -169,7 +172,9 @@ TEST_F(StyleTransfer, OnlyLeftRightAndCentreAlignmentsReachTheEngine) {
   for (std::uint32_t alignment : {0u, 2u, 6u, 1u, 3u, 7u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(alignment);
     style_.alignment = alignment;
-    const auto [get, set] = Transfer()[4];
+    const auto calls = Transfer();
+    const Call& get = LastCall(calls, "GetParagraphInfo");
+    const Call& set = LastCall(calls, "SetParagraphInfo");
     const std::int32_t engine_value = get.As<TitleParagraphInfo>().alignment;
     const bool known = alignment == 0 || alignment == 2 || alignment == 6;
     EXPECT_EQ(set.As<TitleParagraphInfo>().alignment,
@@ -180,7 +185,7 @@ TEST_F(StyleTransfer, OnlyLeftRightAndCentreAlignmentsReachTheEngine) {
 TEST_F(StyleTransfer, CanvasGoesOverTwiceWithScalesDividedInDouble) {
   render_.canvas_width = 720;
   render_.canvas_height = 576;
-  const auto canvas = SetRecord<TitleCanvasInfo>(5);
+  const auto canvas = Sent<TitleCanvasInfo>("SetCanvasInfo");
   EXPECT_EQ(canvas.width, 720);
   EXPECT_EQ(canvas.width_2, 720);
   EXPECT_EQ(canvas.height, 576);
@@ -201,13 +206,15 @@ TEST_F(StyleTransfer, AspectFactorIsComputedInSinglePrecision) {
     SCOPED_TRACE(::testing::Message() << c.x << ":" << c.y);
     style_.aspect_x = c.x;
     style_.aspect_y = c.y;
-    EXPECT_EQ(SetRecord<TitleAspectInfo>(6).factor, c.factor);
+    EXPECT_EQ(Sent<TitleAspectInfo>("SetAspectInfo").factor, c.factor);
   }
 }
 
 TEST_F(StyleTransfer, TheFontNameLeavesTheEngineUnitsAfterItsTerminator) {
   SetFontName(style_, ORVEL_WIDE("DejaVu"));
-  const auto [get, set] = Transfer()[0];
+  const auto calls = Transfer();
+  const Call& get = LastCall(calls, "GetFontInfo");
+  const Call& set = LastCall(calls, "SetFontInfo");
   const auto fetched = get.As<TitleFontInfo>();
   const auto font = set.As<TitleFontInfo>();
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(font.name)), u"DejaVu");
@@ -227,14 +234,14 @@ TEST_F(StyleTransfer, ChangedStyleValuesGoOverUnchanged) {
   style_.shadow_offset_y = -2.0f;
   style_.shadow_fill = 1;
   style_.border_size = 0;
-  const auto pairs = Transfer();
-  const auto font = pairs[0].second.As<TitleFontInfo>();
+  const auto calls = Transfer();
+  const auto font = LastRecord<TitleFontInfo>(calls, "SetFontInfo");
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(font.name)), u"Liberation Serif");
   EXPECT_EQ(font.charset, 128);
   EXPECT_EQ(font.height, 31.5f);
   EXPECT_EQ(font.bold, 1);
   EXPECT_EQ(font.italic, 1);
-  const auto shadow = pairs[3].second.As<TitleShadowInfo>();
+  const auto shadow = LastRecord<TitleShadowInfo>(calls, "SetShadowInfo");
   EXPECT_EQ(shadow.enable, 1);
   EXPECT_EQ(shadow.enable_2, 1);
   EXPECT_EQ(shadow.direction, 0xFFFFFFFFu);
@@ -242,7 +249,7 @@ TEST_F(StyleTransfer, ChangedStyleValuesGoOverUnchanged) {
   EXPECT_EQ(shadow.offset_x, 1.5f);
   EXPECT_EQ(shadow.offset_y, -2.0f);
   EXPECT_EQ(shadow.fill, 1);
-  EXPECT_EQ(pairs[2].second.As<TitleBorderInfo>().size, 0);
+  EXPECT_EQ(LastRecord<TitleBorderInfo>(calls, "SetBorderInfo").size, 0);
 }
 
 TEST(StyleTransferWithoutEngine, FailsAndTouchesNothing) {

@@ -12,6 +12,9 @@
 namespace orvel {
 namespace {
 
+using testing::CallNames;
+using testing::LastCall;
+using testing::LastRecord;
 using testing::TakeCallNames;
 using testing::TakeCalls;
 
@@ -55,28 +58,28 @@ TEST_F(Render, DrawsOneEntryThroughTheEngineInOrderAndReturnsItsTimes) {
   EXPECT_EQ(start_, INT64_MIN);
   EXPECT_EQ(end_, INT64_MAX);
   const auto calls = TakeCalls();
-  std::vector<std::string> names;
-  for (const auto& call : calls) names.push_back(call.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"GetPositionInfo", "SetPositionInfo", "PreTextFirst",
-                                             "PreTextSecond", "SetTitleText", "RenderToBuffer"}));
-  EXPECT_EQ(calls[0].arguments[0], 0);
-  const auto position = calls[1].As<TitlePositionInfo>();
+  EXPECT_EQ(CallNames(calls), (std::vector<std::string>{"GetPositionInfo", "SetPositionInfo", "PreTextFirst",
+                                                        "PreTextSecond", "SetTitleText", "RenderToBuffer"}));
+  EXPECT_EQ(LastCall(calls, "GetPositionInfo").arguments[0], 0);
+  const auto position = LastRecord<TitlePositionInfo>(calls, "SetPositionInfo");
   EXPECT_EQ(position.x, 160.0f);
   EXPECT_EQ(position.y, 120.0f);
-  EXPECT_EQ(calls[4].arguments[0], 0);
-  EXPECT_EQ(calls[4].arguments[1], 0);
-  EXPECT_EQ(calls[4].text, ORVEL_WIDE("Hello\r\nWorld"));
-  EXPECT_EQ(calls[5].pixels, pixels_.data());
-  EXPECT_EQ(calls[5].scale, 1.0f);
+  const testing::Call& text = LastCall(calls, "SetTitleText");
+  EXPECT_EQ(text.arguments[0], 0);
+  EXPECT_EQ(text.arguments[1], 0);
+  EXPECT_EQ(text.text, ORVEL_WIDE("Hello\r\nWorld"));
+  const testing::Call& draw = LastCall(calls, "RenderToBuffer");
+  EXPECT_EQ(draw.pixels, pixels_.data());
+  EXPECT_EQ(draw.scale, 1.0f);
 }
 
 TEST_F(Render, PositionsAreScaledUnclampedAndTimesComeBackAsStored) {
   EXPECT_EQ(Draw(1), S_OK);
   const auto calls = TakeCalls();
-  const auto position = calls[1].As<TitlePositionInfo>();
+  const auto position = LastRecord<TitlePositionInfo>(calls, "SetPositionInfo");
   EXPECT_EQ(position.x, -80.0f);
   EXPECT_EQ(position.y, 480.0f);
-  EXPECT_EQ(calls[4].text, ORVEL_WIDE(""));
+  EXPECT_EQ(LastCall(calls, "SetTitleText").text, ORVEL_WIDE(""));
   EXPECT_EQ(start_, 10);
   EXPECT_EQ(end_, 5);
 }
