@@ -16,6 +16,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "orvel_subtitle.h"
 #include "text/wide_string.h"
@@ -66,6 +67,15 @@ class DomAttributes {
   // many elements allocates nothing per attribute. False, and `value` left
   // unspecified, when the node has no attribute of that name.
   virtual bool GetValue(const DomName& name, WideString& value) = 0;
+
+  enum class Found { kNone, kAscii, kWide };
+  // The value as a view of plain ASCII bytes where the backend holds it so
+  // (numbers and booleans nearly always), valid while the node is unchanged;
+  // otherwise in `wide`, as GetValue gives it. A backend that keeps UTF-16
+  // needs nothing more than GetValue.
+  virtual Found GetAsciiValue(const DomName& name, std::string_view* ascii, WideString& wide) {
+    return GetValue(name, wide) ? Found::kWide : Found::kNone;
+  }
   virtual HRESULT SetValue(const DomName& name, WideStringView value) = 0;
 };
 

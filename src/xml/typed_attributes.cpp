@@ -103,7 +103,18 @@ template <typename T, typename Parse>
 HRESULT XmlDocumentHelper::GetAttributeNumber(const char* name, T* value, Parse parse) {
   *value = T{};
   if (!current_attributes_) return E_FAIL;
-  if (!current_attributes_->GetValue(NameText(name).name(), scratch_value_)) return E_FAIL;
+  std::string_view ascii;
+  switch (current_attributes_->GetAsciiValue(NameText(name).name(), &ascii, scratch_value_)) {
+    case DomAttributes::Found::kNone:
+      return E_FAIL;
+    case DomAttributes::Found::kAscii:
+      // Plain ASCII is its own narrow text in every narrow encoding.
+      if (ascii.size() >= kNumberTextCapacity) return E_INVALIDARG;
+      *value = static_cast<T>(parse(ascii));
+      return S_OK;
+    case DomAttributes::Found::kWide:
+      break;
+  }
   NumberBuffer buffer;
   const char* text = NumberText(scratch_value_, buffer);
   if (text == nullptr) return E_INVALIDARG;

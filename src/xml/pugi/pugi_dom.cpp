@@ -63,6 +63,21 @@ class PugiAttributes final : public DomAttributes {
     return true;
   }
 
+  Found GetAsciiValue(const DomName& name, std::string_view* ascii, WideString& wide) override {
+    const pugi::xml_attribute attribute = node_.attribute(Utf8Name(name).c_str(), hint_);
+    if (!attribute) return Found::kNone;
+    const char* const value = attribute.value();
+    const char* end = value;
+    unsigned char bytes = 0;
+    for (; *end != '\0'; ++end) bytes |= static_cast<unsigned char>(*end);
+    if (bytes < 0x80) {
+      *ascii = std::string_view(value, static_cast<std::size_t>(end - value));
+      return Found::kAscii;
+    }
+    Utf8ToUtf16(std::string_view(value, static_cast<std::size_t>(end - value)), wide);
+    return Found::kWide;
+  }
+
   HRESULT SetValue(const DomName& name, WideStringView value) override {
     const Utf8Name utf8_name(name);
     pugi::xml_attribute attribute = node_.attribute(utf8_name.c_str());
