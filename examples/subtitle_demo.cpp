@@ -12,13 +12,6 @@
 
 namespace {
 
-struct ParserRelease {
-  void operator()(IOrvel_SubtitleParser* host) const { ReleaseSubtitleParserHost(host); }
-};
-struct DumperRelease {
-  void operator()(IOrvel_SubtitleDumper* host) const { ReleaseSubtitleDumperHost(host); }
-};
-
 const char* Outcome(HRESULT result) {
   switch (result) {
     case S_OK: return "S_OK";
@@ -48,7 +41,7 @@ int main(int argc, char** argv) {
   constexpr std::int32_t kWidth = 720, kHeight = 576;
 
   {
-    std::unique_ptr<IOrvel_SubtitleDumper, DumperRelease> writer(GetSubtitleDumperHost());
+    OrvelDumperHost writer(GetSubtitleDumperHost());
     writer->SetFontName(ORVEL_WIDE("Arial"));
     writer->SetFontHeight(28.0f);
     writer->SetFontBold(1);
@@ -66,7 +59,7 @@ int main(int argc, char** argv) {
                 Outcome(writer->SaveToFileA(path.c_str())));
   }
 
-  std::unique_ptr<IOrvel_SubtitleParser, ParserRelease> reader(GetSubtitleParserHost());
+  OrvelParserHost reader(GetSubtitleParserHost());
   reader->SetCanvasSize(kWidth, kHeight, 0);
   // Colours are 0x00BBGGRR: a white face and a black outline over dark grey.
   reader->SetRenderColors(0x00FFFFFF, 0xFF303030, 0x00000000);

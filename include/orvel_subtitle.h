@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 
 // Wide strings are UTF-16 code units on every platform.
 #if defined(_WIN32)
@@ -135,5 +136,16 @@ ORVEL_SUBTITLE_API IOrvel_SubtitleDumper* GetSubtitleDumperHost();
 ORVEL_SUBTITLE_API IOrvel_SubtitleParser* GetSubtitleParserHost();
 ORVEL_SUBTITLE_API HRESULT ReleaseSubtitleDumperHost(IOrvel_SubtitleDumper* host);
 ORVEL_SUBTITLE_API HRESULT ReleaseSubtitleParserHost(IOrvel_SubtitleParser* host);
+
+// Owners for C++ callers: each releases its host exactly once, with the
+// function that matches the one that created it.
+struct OrvelParserRelease {
+  void operator()(IOrvel_SubtitleParser* host) const noexcept { ReleaseSubtitleParserHost(host); }
+};
+struct OrvelDumperRelease {
+  void operator()(IOrvel_SubtitleDumper* host) const noexcept { ReleaseSubtitleDumperHost(host); }
+};
+using OrvelParserHost = std::unique_ptr<IOrvel_SubtitleParser, OrvelParserRelease>;
+using OrvelDumperHost = std::unique_ptr<IOrvel_SubtitleDumper, OrvelDumperRelease>;
 
 #endif  // ORVEL_SUBTITLE_H

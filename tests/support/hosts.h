@@ -7,14 +7,8 @@
 
 namespace orvel::testing {
 
-struct ParserRelease {
-  void operator()(IOrvel_SubtitleParser* host) const { ReleaseSubtitleParserHost(host); }
-};
-struct DumperRelease {
-  void operator()(IOrvel_SubtitleDumper* host) const { ReleaseSubtitleDumperHost(host); }
-};
-using ParserHost = std::unique_ptr<IOrvel_SubtitleParser, ParserRelease>;
-using DumperHost = std::unique_ptr<IOrvel_SubtitleDumper, DumperRelease>;
+using ParserHost = OrvelParserHost;
+using DumperHost = OrvelDumperHost;
 
 inline ParserHost NewParser() { return ParserHost(GetSubtitleParserHost()); }
 inline DumperHost NewDumper() { return DumperHost(GetSubtitleDumperHost()); }
