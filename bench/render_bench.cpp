@@ -1,8 +1,11 @@
 // One two-line entry (about 28 characters a line) at 720 by 576 with border 3
 // and a shadow: RenderSubtitle with the reference engine beside libass on a
 // 320 by 240 script scaled to the same frame and blended into an ARGB buffer.
-// And the background fill of RenderSubtitle beside memset.
+// And the background fill of RenderSubtitle beside memset. Without libass
+// (ORVEL_BENCH_LIBASS 0) the library's renders run alone.
+#if ORVEL_BENCH_LIBASS
 #include <ass/ass.h>
+#endif
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -16,9 +19,6 @@
 
 namespace bench {
 namespace {
-
-constexpr std::int32_t kWidth = 720, kHeight = 576;
-constexpr int kDistinct = 2000;  // entries cycled through for "fresh" texts
 
 class LibraryRender {
  public:
@@ -51,6 +51,7 @@ class LibraryRender {
   std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(kWidth * kHeight);
 };
 
+#if ORVEL_BENCH_LIBASS
 class LibassRender {
  public:
   // `blurred`: the outline and shadow also softened by a blur as wide as the
@@ -110,12 +111,6 @@ class LibassRender {
   std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(kWidth * kHeight);
 };
 
-void RenderFreshLibrary(benchmark::State& state) {
-  LibraryRender render;
-  if (!render.loaded()) state.SkipWithError("no title engine on the library path");
-  int i = 0;
-  for (auto _ : state) render.Draw(i++ % kDistinct);
-}
 void RenderFreshLibass(benchmark::State& state) {
   LibassRender render;
   int i = 0;
@@ -126,13 +121,21 @@ void RenderFreshLibassBlurred(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) render.Draw(i++ % kDistinct);
 }
+void RenderRepeatedLibass(benchmark::State& state) {
+  LibassRender render;
+  for (auto _ : state) render.Draw(7);
+}
+#endif
+
+void RenderFreshLibrary(benchmark::State& state) {
+  LibraryRender render;
+  if (!render.loaded()) state.SkipWithError("no title engine on the library path");
+  int i = 0;
+  for (auto _ : state) render.Draw(i++ % kDistinct);
+}
 void RenderRepeatedLibrary(benchmark::State& state) {
   LibraryRender render;
   if (!render.loaded()) state.SkipWithError("no title engine on the library path");
-  for (auto _ : state) render.Draw(7);
-}
-void RenderRepeatedLibass(benchmark::State& state) {
-  LibassRender render;
   for (auto _ : state) render.Draw(7);
 }
 
@@ -156,11 +159,17 @@ void FillMemset(benchmark::State& state) {
   }
 }
 
+// Each library run right beside its libass reference, when there is one.
+#if ORVEL_BENCH_LIBASS
+#define LIBASS_BENCHMARK(function) BENCHMARK(function)->Unit(benchmark::kMicrosecond)->UseRealTime()
+#else
+#define LIBASS_BENCHMARK(function) static_assert(true)
+#endif
 BENCHMARK(RenderFreshLibrary)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(RenderFreshLibass)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(RenderFreshLibassBlurred)->Unit(benchmark::kMicrosecond)->UseRealTime();
+LIBASS_BENCHMARK(RenderFreshLibass);
+LIBASS_BENCHMARK(RenderFreshLibassBlurred);
 BENCHMARK(RenderRepeatedLibrary)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(RenderRepeatedLibass)->Unit(benchmark::kMicrosecond)->UseRealTime();
+LIBASS_BENCHMARK(RenderRepeatedLibass);
 BENCHMARK(FillLibrary)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(FillMemset)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -11,6 +11,11 @@ namespace bench {
 // The document sizes that loads and saves are measured at, in entries.
 inline constexpr std::int64_t kDocumentSizes[] = {1000, 10000, 100000, 1000000};
 
+// The frame the render benchmarks draw into, and how many distinct entries
+// they cycle through for "fresh" texts.
+inline constexpr std::int32_t kWidth = 720, kHeight = 576;
+inline constexpr int kDistinct = 2000;
+
 struct Entry {
   std::int32_t id;
   std::u16string text;  // lines separated by LF

@@ -8,5 +8,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ORVEL_SKIP_WINDOWS=1 scripts/install-deps.sh
 scripts/build.sh >/dev/null
-build_dir="${ORVEL_BUILD_DIR:-build}"
-LD_LIBRARY_PATH="$build_dir/engines/reference" "$build_dir/bin/orvel_bench" "$@"
+build/bin/orvel_bench "$@"

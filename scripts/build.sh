@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $ORVEL_BUILD_DIR).
+# Configures and builds one preset of CMakePresets.json (default: "default",
+# the plain build into build/); further arguments go to the configure step.
+#   scripts/build.sh                 # build/
+#   scripts/build.sh asan            # build-asan/
+# CMAKE_BUILD_PARALLEL_LEVEL sets the number of jobs (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build_dir="${ORVEL_BUILD_DIR:-build}"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build "$build_dir"
+preset="${1:-default}"
+[ $# -gt 0 ] && shift
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+cmake --preset "$preset" "$@"
+cmake --build --preset "$preset"

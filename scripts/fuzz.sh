@@ -8,11 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-build_dir=build-fuzz
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVEL_SANITIZE=address,undefined \
-  -DORVEL_BUILD_FUZZERS=ON -DORVEL_BUILD_TESTS=OFF -DORVEL_BUILD_BENCHMARKS=OFF
-cmake --build "$build_dir" --target orvel_load_fuzzer
+build_dir=build-fuzz  # the "fuzz" preset
+scripts/build.sh fuzz
 mkdir -p "$build_dir/corpus" "$build_dir/artifacts"
 LD_LIBRARY_PATH="$build_dir/engines/recording" \
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

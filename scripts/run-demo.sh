@@ -6,11 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ORVEL_SKIP_WINDOWS=1 scripts/install-deps.sh  # the demo needs no Windows tools
 scripts/build.sh
-build_dir="${ORVEL_BUILD_DIR:-build}"
-out="$build_dir/demo"
+out=build/demo
 mkdir -p "$out"
-export LD_LIBRARY_PATH="$build_dir/engines/reference"  # the reference title engine
-tool="$build_dir/bin/orvel-subtitle"
+tool=build/bin/orvel-subtitle  # finds the reference engine beside the library, as installed
 start=$(date +%s.%N)
 "$tool" import examples/demo.srt -o "$out/demo.xml" --height 22 --border-size 2 \
   --shadow on --shadow-offset 1.5,1.5 --shadow-alpha 160 --face-color '#FFFFF0'
