@@ -47,7 +47,7 @@ KestrinEngine::KestrinEngine() {
   font_.charset = 1;
   font_.height = 24.0f;
   face_.enable = 1;
-  face_.color = face_.color_2 = 0x00FFFFFF;
+  face_.color = face_.color_repeated = 0x00FFFFFF;
   face_.alpha = 255;
   border_.enable = 1;
   border_.size = 2;
@@ -56,8 +56,8 @@ KestrinEngine::KestrinEngine() {
   shadow_.offset_x = shadow_.offset_y = 2.0f;
   aspect_.factor = 1.0f;
   paragraph_.alignment = 6;
-  canvas_.width = canvas_.width_2 = 720;
-  canvas_.height = canvas_.height_2 = 576;
+  canvas_.width = canvas_.width_repeated = 720;
+  canvas_.height = canvas_.height_repeated = 576;
   canvas_.width_scale = 2.25f;
   canvas_.height_scale = 2.4f;
   position_.x = 160.0f;

@@ -8,7 +8,7 @@
 #include "title_image.h"
 #include "font_set.h"
 #include "glyph_cache.h"
-#include "title/title_host.h"
+#include "orvel_title_engine.h"
 
 namespace kestrin {
 

@@ -12,7 +12,8 @@ namespace {
 std::uint8_t LowByte(std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
 bool EngineKnowsAlignment(std::uint32_t alignment) {
-  return alignment == 0 || alignment == 2 || alignment == 6;
+  const auto value = static_cast<std::int32_t>(alignment);
+  return value == kAlignLeft || value == kAlignRight || value == kAlignCentre;
 }
 
 void TransferFont(TitleHost& engine, const SubtitleStyle& style) {
@@ -34,7 +35,7 @@ void TransferFace(TitleHost& engine, const SubtitleStyle& style, const RenderSet
   TitleFaceInfo& face = *record.get();
   engine.GetFaceInfo(0, 0, &face);
   face.enable = style.face_enable;
-  face.color = face.color_2 = render.face_color;
+  face.color = face.color_repeated = render.face_color;
   face.alpha = LowByte(style.face_alpha);
   engine.SetFaceInfo(&face);
 }
@@ -45,7 +46,7 @@ void TransferBorder(TitleHost& engine, const SubtitleStyle& style, const RenderS
   engine.GetBorderInfo(0, 0, &border);
   border.enable = style.border_enable;
   border.size = style.border_size;
-  border.color = border.color_2 = render.border_color;
+  border.color = border.color_repeated = render.border_color;
   border.alpha = LowByte(style.border_alpha);
   engine.SetBorderInfo(&border);
 }
@@ -54,8 +55,8 @@ void TransferShadow(TitleHost& engine, const SubtitleStyle& style) {
   EngineRecord<TitleShadowInfo> record;
   TitleShadowInfo& shadow = *record.get();
   engine.GetShadowInfo(0, 0, &shadow);
-  shadow.enable = shadow.enable_2 = style.shadow_enable;
-  shadow.color = shadow.color_2 = style.shadow_color;  // there is no render shadow colour
+  shadow.enable = shadow.enable_repeated = style.shadow_enable;
+  shadow.color = shadow.color_repeated = style.shadow_color;  // there is no render shadow colour
   shadow.direction = style.shadow_direction;
   shadow.alpha = LowByte(style.shadow_alpha);
   shadow.blur_radius = style.shadow_blur_radius;
@@ -80,13 +81,13 @@ void TransferCanvas(TitleHost& engine, const RenderSettings& render) {
   EngineRecord<TitleCanvasInfo> record;
   TitleCanvasInfo& canvas = *record.get();
   engine.GetCanvasInfo(&canvas);
-  canvas.zero_8 = 0;
-  canvas.width = canvas.width_2 = render.canvas_width;
-  canvas.height = canvas.height_2 = render.canvas_height;
+  canvas.cleared_8 = 0;
+  canvas.width = canvas.width_repeated = render.canvas_width;
+  canvas.height = canvas.height_repeated = render.canvas_height;
   // Scales are divided in double precision and only then narrowed.
-  canvas.width_scale = static_cast<float>(static_cast<double>(render.canvas_width) / 320.0);
-  canvas.height_scale = static_cast<float>(static_cast<double>(render.canvas_height) / 240.0);
-  std::memset(canvas.zero_36, 0, sizeof canvas.zero_36);
+  canvas.width_scale = static_cast<float>(static_cast<double>(render.canvas_width) / kReferenceCanvasWidth);
+  canvas.height_scale = static_cast<float>(static_cast<double>(render.canvas_height) / kReferenceCanvasHeight);
+  std::memset(canvas.cleared_36, 0, sizeof canvas.cleared_36);
   engine.SetCanvasInfo(&canvas);
 }
 

@@ -31,8 +31,8 @@ HRESULT RenderSubtitle(TitleHost* engine, const RenderSettings& render, const Su
   EngineRecord<TitlePositionInfo> record;
   TitlePositionInfo& position = *record.get();
   engine->GetPositionInfo(0, &position);
-  position.x = entry.position_x * 320.0f;
-  position.y = entry.position_y * 240.0f;
+  position.x = entry.position_x * static_cast<float>(kReferenceCanvasWidth);
+  position.y = entry.position_y * static_cast<float>(kReferenceCanvasHeight);
   engine->SetPositionInfo(&position);
 
   engine->PreTextFirst();

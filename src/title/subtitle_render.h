@@ -7,7 +7,7 @@
 #include "host/subtitle_list.h"
 #include "host/subtitle_style.h"
 #include "orvel_subtitle.h"
-#include "title/title_host.h"
+#include "orvel_title_engine.h"
 
 namespace orvel {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/dynamic_library.h"
-#include "title/title_host.h"
+#include "orvel_title_engine.h"
 
 namespace orvel {
 

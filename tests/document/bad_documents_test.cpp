@@ -13,7 +13,7 @@
 #include "support/hosts.h"
 #include "support/test_platform.h"
 #include "support/temp_dir.h"
-#include "title/title_host.h"
+#include "orvel_title_engine.h"
 
 namespace orvel::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 #include "support/wine.h"
-#include "title/title_host.h"
+#include "orvel_title_engine.h"
 
 namespace orvel::testing {
 namespace {
@@ -307,9 +307,9 @@ TEST_F(SaveLoad, RenderSettingsReachTheEngineOnlyWithALoad) {
   reader->SetRenderColors(0xAAAAAAAA, 0x0, 0xBBBBBBBB);
   ASSERT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), S_OK);
   const std::vector<Call> first = TakeCalls();
-  EXPECT_EQ(LastRecord<TitleCanvasInfo>(first, "SetCanvasInfo").height_2, 576);
+  EXPECT_EQ(LastRecord<TitleCanvasInfo>(first, "SetCanvasInfo").height_repeated, 576);
   EXPECT_EQ(LastRecord<TitleFaceInfo>(first, "SetFaceInfo").color, 0xAAAAAAAAu);
-  EXPECT_EQ(LastRecord<TitleBorderInfo>(first, "SetBorderInfo").color_2, 0xBBBBBBBBu);
+  EXPECT_EQ(LastRecord<TitleBorderInfo>(first, "SetBorderInfo").color_repeated, 0xBBBBBBBBu);
 
   reader->SetCanvasSize(320, 240, 0);
   std::vector<std::uint32_t> pixels(720 * 576, 7);

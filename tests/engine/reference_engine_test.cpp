@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "orvel_kestrin_report.h"
-#include "title/title_host.h"
+#include "orvel_title_engine.h"
 
 namespace orvel {
 namespace {
@@ -56,8 +56,8 @@ class ReferenceEngine : public ::testing::Test {
     ASSERT_NE(engine_, nullptr);
     TitleCanvasInfo canvas;
     engine_->GetCanvasInfo(&canvas);
-    canvas.width = canvas.width_2 = kWidth;
-    canvas.height = canvas.height_2 = kHeight;
+    canvas.width = canvas.width_repeated = kWidth;
+    canvas.height = canvas.height_repeated = kHeight;
     canvas.width_scale = kWidth / 320.0f;
     canvas.height_scale = kHeight / 240.0f;
     engine_->SetCanvasInfo(&canvas);
@@ -75,7 +75,7 @@ class ReferenceEngine : public ::testing::Test {
     TitleFaceInfo face;
     engine_->GetFaceInfo(0, 0, &face);
     face.enable = enable;
-    face.color = face.color_2 = bgr;
+    face.color = face.color_repeated = bgr;
     face.alpha = alpha;
     engine_->SetFaceInfo(&face);
   }
@@ -84,15 +84,15 @@ class ReferenceEngine : public ::testing::Test {
     engine_->GetBorderInfo(0, 0, &border);
     border.enable = enable;
     border.size = size;
-    border.color = border.color_2 = bgr;
+    border.color = border.color_repeated = bgr;
     border.alpha = 255;
     engine_->SetBorderInfo(&border);
   }
   void Shadow(bool enable, float dx, float dy, std::int32_t blur, std::int32_t fill) {
     TitleShadowInfo shadow;
     engine_->GetShadowInfo(0, 0, &shadow);
-    shadow.enable = shadow.enable_2 = enable;
-    shadow.color = shadow.color_2 = 0x000000FF;  // red, as 0x00BBGGRR
+    shadow.enable = shadow.enable_repeated = enable;
+    shadow.color = shadow.color_repeated = 0x000000FF;  // red, as 0x00BBGGRR
     shadow.alpha = 255;
     shadow.offset_x = dx;
     shadow.offset_y = dy;

@@ -1,7 +1,7 @@
 // A title library that has no "GetTitleHost"; its "ReleaseTitleHost" only
 // reports that it was (wrongly) called.
 #include "call_record.h"
-#include "title/title_host.h"
+#include "orvel_title_engine.h"
 
 ORVEL_ENGINE_EXPORT HRESULT ReleaseTitleHost(orvel::TitleHost* engine) {
   OrvelSendEvent("ReleaseTitleHost", engine);

@@ -1,6 +1,6 @@
 // A title library whose "GetTitleHost" yields no engine.
 #include "call_record.h"
-#include "title/title_host.h"
+#include "orvel_title_engine.h"
 
 ORVEL_ENGINE_EXPORT orvel::TitleHost* GetTitleHost() {
   OrvelSendEvent("GetTitleHost");

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "call_record.h"
-#include "title/title_host.h"
+#include "orvel_title_engine.h"
 
 using namespace orvel;
 

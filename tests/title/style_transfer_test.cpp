@@ -102,21 +102,21 @@ TEST_F(StyleTransfer, DefaultStyleReachesTheEngine) {
   const auto face = LastRecord<TitleFaceInfo>(calls, "SetFaceInfo");
   EXPECT_EQ(face.enable, 1);
   EXPECT_EQ(face.color, 0u);
-  EXPECT_EQ(face.color_2, 0u);
+  EXPECT_EQ(face.color_repeated, 0u);
   EXPECT_EQ(face.alpha, 255);
 
   const auto border = LastRecord<TitleBorderInfo>(calls, "SetBorderInfo");
   EXPECT_EQ(border.enable, 1);
   EXPECT_EQ(border.size, 3);
   EXPECT_EQ(border.color, 0u);
-  EXPECT_EQ(border.color_2, 0u);
+  EXPECT_EQ(border.color_repeated, 0u);
   EXPECT_EQ(border.alpha, 255);
 
   const auto shadow = LastRecord<TitleShadowInfo>(calls, "SetShadowInfo");
   EXPECT_EQ(shadow.enable, 0);
-  EXPECT_EQ(shadow.enable_2, 0);
+  EXPECT_EQ(shadow.enable_repeated, 0);
   EXPECT_EQ(shadow.color, 0u);
-  EXPECT_EQ(shadow.color_2, 0u);
+  EXPECT_EQ(shadow.color_repeated, 0u);
   EXPECT_EQ(shadow.direction, 0u);
   EXPECT_EQ(shadow.alpha, 255);
   EXPECT_EQ(shadow.blur_radius, 3);
@@ -127,14 +127,14 @@ TEST_F(StyleTransfer, DefaultStyleReachesTheEngine) {
   EXPECT_EQ(LastRecord<TitleParagraphInfo>(calls, "SetParagraphInfo").alignment, 6);
 
   const auto canvas = LastRecord<TitleCanvasInfo>(calls, "SetCanvasInfo");
-  EXPECT_EQ(canvas.zero_8, 0u);
+  EXPECT_EQ(canvas.cleared_8, 0u);
   EXPECT_EQ(canvas.width, 0);
-  EXPECT_EQ(canvas.width_2, 0);
+  EXPECT_EQ(canvas.width_repeated, 0);
   EXPECT_EQ(canvas.height, 0);
-  EXPECT_EQ(canvas.height_2, 0);
+  EXPECT_EQ(canvas.height_repeated, 0);
   EXPECT_EQ(canvas.width_scale, 0.0f);
   EXPECT_EQ(canvas.height_scale, 0.0f);
-  for (unsigned char byte : canvas.zero_36) EXPECT_EQ(byte, 0);
+  for (unsigned char byte : canvas.cleared_36) EXPECT_EQ(byte, 0);
 
   EXPECT_EQ(LastRecord<TitleAspectInfo>(calls, "SetAspectInfo").factor, 1.0f);
 }
@@ -150,11 +150,11 @@ TEST_F(StyleTransfer, RenderColoursReplaceStyleColoursForFaceAndBorderOnly) {
   const auto border = LastRecord<TitleBorderInfo>(calls, "SetBorderInfo");
   const auto shadow = LastRecord<TitleShadowInfo>(calls, "SetShadowInfo");
   EXPECT_EQ(face.color, 0xAA000001u);
-  EXPECT_EQ(face.color_2, 0xAA000001u);
+  EXPECT_EQ(face.color_repeated, 0xAA000001u);
   EXPECT_EQ(border.color, 0xBB000002u);
-  EXPECT_EQ(border.color_2, 0xBB000002u);
+  EXPECT_EQ(border.color_repeated, 0xBB000002u);
   EXPECT_EQ(shadow.color, 0x03030303u);
-  EXPECT_EQ(shadow.color_2, 0x03030303u);
+  EXPECT_EQ(shadow.color_repeated, 0x03030303u);
 }
 
 TEST_F(StyleTransfer, AlphaGoesOverAsItsLowByte) {
@@ -187,9 +187,9 @@ TEST_F(StyleTransfer, CanvasGoesOverTwiceWithScalesDividedInDouble) {
   render_.canvas_height = 576;
   const auto canvas = Sent<TitleCanvasInfo>("SetCanvasInfo");
   EXPECT_EQ(canvas.width, 720);
-  EXPECT_EQ(canvas.width_2, 720);
+  EXPECT_EQ(canvas.width_repeated, 720);
   EXPECT_EQ(canvas.height, 576);
-  EXPECT_EQ(canvas.height_2, 576);
+  EXPECT_EQ(canvas.height_repeated, 576);
   EXPECT_EQ(canvas.width_scale, 2.25f);
   EXPECT_EQ(canvas.height_scale, static_cast<float>(2.4));
 }
@@ -243,7 +243,7 @@ TEST_F(StyleTransfer, ChangedStyleValuesGoOverUnchanged) {
   EXPECT_EQ(font.italic, 1);
   const auto shadow = LastRecord<TitleShadowInfo>(calls, "SetShadowInfo");
   EXPECT_EQ(shadow.enable, 1);
-  EXPECT_EQ(shadow.enable_2, 1);
+  EXPECT_EQ(shadow.enable_repeated, 1);
   EXPECT_EQ(shadow.direction, 0xFFFFFFFFu);
   EXPECT_EQ(shadow.blur_radius, -2);
   EXPECT_EQ(shadow.offset_x, 1.5f);

@@ -1,8 +1,11 @@
-// The title engine of the sibling library "Orvel_Kestrin.dll": its records and
-// its operations. Both are a binary contract with a library we do not build:
-// every record field sits at a fixed byte position and every operation at a
-// fixed virtual-table position, checked below or marked by its slot number.
-#pragma once
+// The title engine of the sibling library "Orvel_Kestrin.dll" (on Linux
+// libOrvel_Kestrin.so): its records, its operations and the units they use,
+// for the host and for anyone who writes an engine. Both are a binary
+// contract: every record field sits at a fixed byte position and every
+// operation at a fixed virtual-table position, checked below or marked by
+// its slot number.
+#ifndef ORVEL_TITLE_ENGINE_H
+#define ORVEL_TITLE_ENGINE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +13,16 @@
 #include "orvel_subtitle.h"
 
 namespace orvel {
+
+// Positions, heights, sizes and offsets are measured on this canvas; the
+// canvas record's scales turn them into pixels.
+constexpr int kReferenceCanvasWidth = 320;
+constexpr int kReferenceCanvasHeight = 240;
+
+// The paragraph alignments an engine is given.
+constexpr std::int32_t kAlignLeft = 0;
+constexpr std::int32_t kAlignRight = 2;
+constexpr std::int32_t kAlignCentre = 6;
 
 // Flags in records are 32-bit 0 or 1. Bytes marked reserved belong to the
 // engine: the host hands them back exactly as the engine's get left them.
@@ -25,7 +38,7 @@ struct TitleFontInfo {
 struct TitleFaceInfo {
   std::int32_t enable;
   std::uint32_t color;
-  std::uint32_t color_2;
+  std::uint32_t color_repeated;
   std::uint8_t reserved_12[4];
   std::uint8_t alpha;
   std::uint8_t reserved_17[3];
@@ -35,7 +48,7 @@ struct TitleBorderInfo {
   std::int32_t enable;
   std::int32_t size;
   std::uint32_t color;
-  std::uint32_t color_2;
+  std::uint32_t color_repeated;
   std::uint8_t reserved_16[4];
   std::uint8_t alpha;
   std::uint8_t reserved_21[3];
@@ -43,9 +56,9 @@ struct TitleBorderInfo {
 
 struct TitleShadowInfo {
   std::int32_t enable;
-  std::int32_t enable_2;
+  std::int32_t enable_repeated;
   std::uint32_t color;
-  std::uint32_t color_2;
+  std::uint32_t color_repeated;
   std::uint32_t direction;
   std::uint8_t alpha;
   std::uint8_t reserved_21[3];
@@ -60,24 +73,24 @@ struct TitleAspectInfo {
 };
 
 struct TitleParagraphInfo {
-  std::int32_t alignment;  // 0 left, 2 right, 6 centre
+  std::int32_t alignment;  // kAlignLeft, kAlignRight or kAlignCentre
 };
 
 struct TitleCanvasInfo {
   std::uint8_t reserved_0[8];
-  std::uint32_t zero_8;
+  std::uint32_t cleared_8;
   std::uint8_t reserved_12[8];
   std::int32_t width;
   std::int32_t height;
-  float width_scale;   // width / 320
-  float height_scale;  // height / 240
-  std::uint8_t zero_36[8];
-  std::int32_t width_2;
-  std::int32_t height_2;
+  float width_scale;   // width / kReferenceCanvasWidth
+  float height_scale;  // height / kReferenceCanvasHeight
+  std::uint8_t cleared_36[8];
+  std::int32_t width_repeated;
+  std::int32_t height_repeated;
 };
 
 struct TitlePositionInfo {
-  float x;  // on the 320 by 240 reference canvas
+  float x;  // on the reference canvas
   float y;
 };
 
@@ -90,17 +103,17 @@ ORVEL_FIELD_AT(TitleFontInfo, bold, 72);
 ORVEL_FIELD_AT(TitleFontInfo, italic, 76);
 ORVEL_FIELD_AT(TitleFaceInfo, enable, 0);
 ORVEL_FIELD_AT(TitleFaceInfo, color, 4);
-ORVEL_FIELD_AT(TitleFaceInfo, color_2, 8);
+ORVEL_FIELD_AT(TitleFaceInfo, color_repeated, 8);
 ORVEL_FIELD_AT(TitleFaceInfo, alpha, 16);
 ORVEL_FIELD_AT(TitleBorderInfo, enable, 0);
 ORVEL_FIELD_AT(TitleBorderInfo, size, 4);
 ORVEL_FIELD_AT(TitleBorderInfo, color, 8);
-ORVEL_FIELD_AT(TitleBorderInfo, color_2, 12);
+ORVEL_FIELD_AT(TitleBorderInfo, color_repeated, 12);
 ORVEL_FIELD_AT(TitleBorderInfo, alpha, 20);
 ORVEL_FIELD_AT(TitleShadowInfo, enable, 0);
-ORVEL_FIELD_AT(TitleShadowInfo, enable_2, 4);
+ORVEL_FIELD_AT(TitleShadowInfo, enable_repeated, 4);
 ORVEL_FIELD_AT(TitleShadowInfo, color, 8);
-ORVEL_FIELD_AT(TitleShadowInfo, color_2, 12);
+ORVEL_FIELD_AT(TitleShadowInfo, color_repeated, 12);
 ORVEL_FIELD_AT(TitleShadowInfo, direction, 16);
 ORVEL_FIELD_AT(TitleShadowInfo, alpha, 20);
 ORVEL_FIELD_AT(TitleShadowInfo, blur_radius, 24);
@@ -109,14 +122,14 @@ ORVEL_FIELD_AT(TitleShadowInfo, offset_y, 32);
 ORVEL_FIELD_AT(TitleShadowInfo, fill, 36);
 ORVEL_FIELD_AT(TitleAspectInfo, factor, 0);
 ORVEL_FIELD_AT(TitleParagraphInfo, alignment, 0);
-ORVEL_FIELD_AT(TitleCanvasInfo, zero_8, 8);
+ORVEL_FIELD_AT(TitleCanvasInfo, cleared_8, 8);
 ORVEL_FIELD_AT(TitleCanvasInfo, width, 20);
 ORVEL_FIELD_AT(TitleCanvasInfo, height, 24);
 ORVEL_FIELD_AT(TitleCanvasInfo, width_scale, 28);
 ORVEL_FIELD_AT(TitleCanvasInfo, height_scale, 32);
-ORVEL_FIELD_AT(TitleCanvasInfo, zero_36, 36);
-ORVEL_FIELD_AT(TitleCanvasInfo, width_2, 44);
-ORVEL_FIELD_AT(TitleCanvasInfo, height_2, 48);
+ORVEL_FIELD_AT(TitleCanvasInfo, cleared_36, 36);
+ORVEL_FIELD_AT(TitleCanvasInfo, width_repeated, 44);
+ORVEL_FIELD_AT(TitleCanvasInfo, height_repeated, 48);
 ORVEL_FIELD_AT(TitlePositionInfo, x, 0);
 ORVEL_FIELD_AT(TitlePositionInfo, y, 4);
 #undef ORVEL_FIELD_AT
@@ -185,3 +198,5 @@ constexpr const char* kGetTitleHostName = "GetTitleHost";
 constexpr const char* kReleaseTitleHostName = "ReleaseTitleHost";
 
 }  // namespace orvel
+
+#endif  // ORVEL_TITLE_ENGINE_H
