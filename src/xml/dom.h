@@ -73,7 +73,7 @@ class DomAttributes {
   // (numbers and booleans nearly always), valid while the node is unchanged;
   // otherwise in `wide`, as GetValue gives it. A backend that keeps UTF-16
   // needs nothing more than GetValue.
-  virtual Found GetAsciiValue(const DomName& name, std::string_view* ascii, WideString& wide) {
+  virtual Found GetAsciiValue(const DomName& name, [[maybe_unused]] std::string_view* ascii, WideString& wide) {
     return GetValue(name, wide) ? Found::kWide : Found::kNone;
   }
   virtual HRESULT SetValue(const DomName& name, WideStringView value) = 0;

@@ -28,7 +28,7 @@ class FileSystemFaults : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteBytes(target_, kEarlier);
-    for (int i = 0; i < 100; ++i) entries_.Append(i, WideString(u"a line of subtitle text"), i, i + 1, 0, 0);
+    for (int i = 0; i < 100; ++i) entries_.Append(i, WideString(ORVEL_WIDE("a line of subtitle text")), i, i + 1, 0, 0);
   }
   void TearDown() override { FileSystem() = platform::SystemFileSystemCalls(); }
 
