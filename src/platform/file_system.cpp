@@ -1,5 +1,11 @@
 #include "platform/file_system.h"
 
+#include <cstdio>
+#include <random>
+#include <utility>
+
+#include "platform/native_file.h"
+
 namespace orvel::platform {
 namespace {
 
@@ -13,6 +19,39 @@ class TemporaryFile {
 };
 
 }  // namespace
+
+HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
+  native::ReadingFile file(path);
+  if (!file.is_open()) return E_FAIL;
+  *bytes = FileBytes();
+  bytes->Reserve(file.size() + 1);  // room to see the end without growing
+  for (;;) {
+    if (bytes->size == bytes->capacity) bytes->Reserve(2 * bytes->capacity);  // it grew
+    const std::ptrdiff_t got = file.Read(bytes->data.get() + bytes->size, bytes->capacity - bytes->size);
+    if (got < 0) return E_FAIL;
+    if (got == 0) return S_OK;
+    bytes->size += static_cast<std::size_t>(got);
+  }
+}
+
+HRESULT CreateFileBeside(const WideString& target, WideString* created) {
+  // A short name of fixed length: a target whose name is near the system's
+  // limit still gets a temporary file beside it.
+  const WideString prefix = native::DirectoryPart(target) + ORVEL_WIDE(".~ovs");
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    WideString candidate = prefix + WideString(suffix, suffix + 8);  // before the file exists: this may throw
+    switch (native::CreateNewFile(candidate)) {
+      case native::Creation::kCreated: *created = std::move(candidate); return S_OK;
+      case native::Creation::kExists: continue;
+      case native::Creation::kRefused: return kDirectoryRefused;
+      case native::Creation::kFailed: return E_FAIL;
+    }
+  }
+  return E_FAIL;
+}
 
 FileSystemCalls& FileSystem() {
   static FileSystemCalls calls = SystemFileSystemCalls();

@@ -57,6 +57,9 @@ constexpr HRESULT kDirectoryRefused = static_cast<HRESULT>(0x80070005);  // E_AC
 
 // The platform's own calls.
 const FileSystemCalls& SystemFileSystemCalls();
+// The two of them that are the same on every platform, over its native calls.
+HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes);
+HRESULT CreateFileBeside(const WideString& target, WideString* created);
 // The calls in use: the platform's own, unless a test replaced some.
 FileSystemCalls& FileSystem();
 

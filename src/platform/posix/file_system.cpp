@@ -5,12 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <random>
 #include <string>
 #include <utility>
 
 #include "platform/narrow_text.h"
+#include "platform/native_file.h"
 
 namespace orvel::platform {
 namespace {
@@ -55,24 +54,6 @@ void SyncDirectory(const std::string& directory) {
 // The path in the narrow encoding, or false when that cannot hold it exactly.
 bool NativePath(const WideString& path, std::string* native) { return WidePathToNarrow(path, native); }
 
-HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
-  std::string native;
-  if (!NativePath(path, &native)) return E_FAIL;
-  FileDescriptor file(OpenRetrying(native, O_RDONLY));
-  struct stat info;
-  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return E_FAIL;
-  *bytes = FileBytes();
-  bytes->Reserve(static_cast<std::size_t>(info.st_size) + 1);  // room to see the end without growing
-  for (;;) {
-    if (bytes->size == bytes->capacity) bytes->Reserve(2 * bytes->capacity);  // it grew
-    const ssize_t got = ::read(file.get(), bytes->data.get() + bytes->size, bytes->capacity - bytes->size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return E_FAIL;
-    if (got == 0) return S_OK;
-    bytes->size += static_cast<std::size_t>(got);
-  }
-}
-
 HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
   std::string native;
   if (!NativePath(path, &native)) return E_FAIL;
@@ -105,30 +86,6 @@ HRESULT ResolveSaveTarget(const WideString& path, WideString* target) {
     resolved = link.front() == '/' ? link : DirectoryOf(resolved) + "/" + link;
   }
   return E_FAIL;  // a loop of links, as open() would find with ELOOP
-}
-
-HRESULT CreateFileBeside(const WideString& target, WideString* created) {
-  std::string target_path;
-  if (!NativePath(target, &target_path)) return E_FAIL;
-  // A short name of fixed length: a target whose name is near the system's
-  // limit still gets a temporary file beside it.
-  const std::string prefix = DirectoryOf(target_path) + "/.~ovs";
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    const std::string candidate = prefix + suffix;
-    WideString wide_candidate = NarrowToWide(candidate);  // before the file exists: this may throw
-    // 0666 under the process umask, as for any new document.
-    FileDescriptor file(OpenRetrying(candidate, O_WRONLY | O_CREAT | O_EXCL, 0666));
-    if (file.valid()) {
-      *created = std::move(wide_candidate);
-      return file.Close() ? S_OK : E_FAIL;
-    }
-    if (errno == EACCES || errno == EPERM) return kDirectoryRefused;
-    if (errno != EEXIST) return E_FAIL;
-  }
-  return E_FAIL;
 }
 
 bool IsWritableFile(const WideString& path) {
@@ -175,6 +132,47 @@ void RemoveFile(const WideString& path) noexcept {
 }
 
 }  // namespace
+
+namespace native {
+
+ReadingFile::ReadingFile(const WideString& path) {
+  std::string native;
+  if (!NativePath(path, &native)) return;
+  const int fd = OpenRetrying(native, O_RDONLY);
+  if (fd < 0) return;
+  handle_ = fd;
+  struct stat info;
+  open_ = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  size_ = open_ ? static_cast<std::size_t>(info.st_size) : 0;
+}
+
+ReadingFile::~ReadingFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+std::ptrdiff_t ReadingFile::Read(char* into, std::size_t room) {
+  for (;;) {
+    const ssize_t got = ::read(static_cast<int>(handle_), into, room);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+Creation CreateNewFile(const WideString& path) {
+  std::string native;
+  if (!NativePath(path, &native)) return Creation::kFailed;
+  // 0666 under the process umask, as for any new document.
+  FileDescriptor file(OpenRetrying(native, O_WRONLY | O_CREAT | O_EXCL, 0666));
+  if (file.valid()) return file.Close() ? Creation::kCreated : Creation::kFailed;
+  if (errno == EEXIST) return Creation::kExists;
+  return errno == EACCES || errno == EPERM ? Creation::kRefused : Creation::kFailed;
+}
+
+WideString DirectoryPart(const WideString& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == WideString::npos ? WideString() : path.substr(0, slash + 1);
+}
+
+}  // namespace native
 
 const FileSystemCalls& SystemFileSystemCalls() {
   static constexpr FileSystemCalls kCalls = {ReadWholeFile,  WriteWholeFile, ResolveSaveTarget, CreateFileBeside,

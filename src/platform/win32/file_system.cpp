@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "platform/native_file.h"
+
 #include <algorithm>
-#include <cstdio>
-#include <random>
 #include <utility>
 
 namespace orvel::platform {
@@ -29,22 +29,6 @@ class FileHandle {
 FileHandle Open(const WideString& path, DWORD access, DWORD disposition) {
   return FileHandle(CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
-HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
-  FileHandle file = Open(path, GENERIC_READ, OPEN_EXISTING);
-  LARGE_INTEGER size;
-  if (!file.valid() || !GetFileSizeEx(file.get(), &size)) return E_FAIL;
-  *bytes = FileBytes();
-  bytes->Reserve(static_cast<std::size_t>(size.QuadPart) + 1);  // room to see the end without growing
-  for (;;) {
-    if (bytes->size == bytes->capacity) bytes->Reserve(2 * bytes->capacity);  // it grew
-    const DWORD room = static_cast<DWORD>(std::min<std::size_t>(bytes->capacity - bytes->size, 1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(file.get(), bytes->data.get() + bytes->size, room, &got, nullptr)) return E_FAIL;
-    if (got == 0) return S_OK;
-    bytes->size += got;
-  }
 }
 
 HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
@@ -73,28 +57,6 @@ HRESULT ResolveSaveTarget(const WideString& path, WideString* target) {
   return S_OK;
 }
 
-HRESULT CreateFileBeside(const WideString& target, WideString* created) {
-  const std::size_t separator = target.find_last_of(L"\\/");
-  if (separator == WideString::npos) return E_FAIL;  // a full path has a directory
-  // A short name of fixed length, so that a long target name still gets one.
-  const WideString prefix = target.substr(0, separator + 1) + L".~ovs";
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    wchar_t suffix[16];
-    std::swprintf(suffix, 16, L"%08x", static_cast<unsigned>(random()));
-    WideString candidate = prefix + suffix;
-    FileHandle file = Open(candidate, GENERIC_WRITE, CREATE_NEW);
-    if (file.valid()) {
-      *created = std::move(candidate);
-      return S_OK;
-    }
-    const DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED) return kDirectoryRefused;
-    if (error != ERROR_FILE_EXISTS) return E_FAIL;
-  }
-  return E_FAIL;
-}
-
 bool IsWritableFile(const WideString& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
@@ -115,6 +77,44 @@ HRESULT MoveFileOver(const WideString& source, const WideString& target) {
 void RemoveFile(const WideString& path) noexcept { DeleteFileW(path.c_str()); }
 
 }  // namespace
+
+namespace native {
+
+ReadingFile::ReadingFile(const WideString& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  LARGE_INTEGER size;
+  open_ = GetFileSizeEx(file, &size) != 0;
+  size_ = open_ ? static_cast<std::size_t>(size.QuadPart) : 0;
+}
+
+ReadingFile::~ReadingFile() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+std::ptrdiff_t ReadingFile::Read(char* into, std::size_t room) {
+  DWORD got = 0;
+  const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), into, chunk, &got, nullptr)) return -1;
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+Creation CreateNewFile(const WideString& path) {
+  FileHandle file = Open(path, GENERIC_WRITE, CREATE_NEW);
+  if (file.valid()) return Creation::kCreated;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_EXISTS) return Creation::kExists;
+  return error == ERROR_ACCESS_DENIED ? Creation::kRefused : Creation::kFailed;
+}
+
+WideString DirectoryPart(const WideString& path) {
+  const std::size_t separator = path.find_last_of(L"\\/");
+  return separator == WideString::npos ? WideString() : path.substr(0, separator + 1);
+}
+
+}  // namespace native
 
 const FileSystemCalls& SystemFileSystemCalls() {
   static constexpr FileSystemCalls kCalls = {ReadWholeFile,  WriteWholeFile, ResolveSaveTarget, CreateFileBeside,

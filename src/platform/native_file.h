@@ -1,0 +1,39 @@
+// What each platform provides beneath the shared file system logic of
+// file_system.cpp: its own calls, no policy. One implementation per platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text/wide_string.h"
+
+namespace orvel::platform::native {
+
+// A regular file open for reading, closed when this goes away.
+class ReadingFile {
+ public:
+  explicit ReadingFile(const WideString& path);
+  ~ReadingFile();
+  ReadingFile(const ReadingFile&) = delete;
+  ReadingFile& operator=(const ReadingFile&) = delete;
+
+  bool is_open() const { return open_; }
+  // The size the system reported when the file was opened.
+  std::size_t size() const { return size_; }
+  // Reads up to `room` bytes into `into`: how many, 0 at the end, -1 on failure.
+  std::ptrdiff_t Read(char* into, std::size_t room);
+
+ private:
+  std::intptr_t handle_ = -1;
+  bool open_ = false;
+  std::size_t size_ = 0;
+};
+
+enum class Creation { kCreated, kExists, kRefused, kFailed };
+// Creates a new, empty file at `path`, never opening one that exists.
+Creation CreateNewFile(const WideString& path);
+
+// The directory part of `path` with its trailing separator; empty for a bare name.
+WideString DirectoryPart(const WideString& path);
+
+}  // namespace orvel::platform::native
