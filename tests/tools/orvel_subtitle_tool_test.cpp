@@ -51,9 +51,9 @@ TEST_F(SubtitleTool, SrtAndWebVttEdgeCasesImportAndExportBack) {
       {"plain", "plain.srt", two, two},
       {"no trailing blank line", "tight.srt", "1\n00:00:01,000 --> 00:00:02,500\nOne", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
       {"CR LF", "crlf.srt", "1\r\n00:00:01,000 --> 00:00:02,500\r\nOne\r\n\r\n", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
-      // The reading interface gives no ids: export numbers the cues in order.
+      // Export keeps the document's ids; a cue without a number gets its place in the file.
       {"a cue number missing", "nonumber.srt", "00:00:01,000 --> 00:00:02,500\nOne\n\n7\n00:00:03,000 --> 00:00:04,000\nTwo\n",
-       "1\n00:00:01,000 --> 00:00:02,500\nOne\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n"},
+       "1\n00:00:01,000 --> 00:00:02,500\nOne\n\n7\n00:00:03,000 --> 00:00:04,000\nTwo\n"},
       {"hours above 99", "long.srt", "1\n123:00:01,000 --> 123:00:02,000\nLate\n", "1\n123:00:01,000 --> 123:00:02,000\nLate\n"},
       {"byte order mark", "bom.srt", "\xEF\xBB\xBF" "1\n00:00:01,000 --> 00:00:02,500\nOne\n", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
       {"markup dropped", "markup.srt", "1\n00:00:01,000 --> 00:00:02,500\n<i>One</i>\n", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},

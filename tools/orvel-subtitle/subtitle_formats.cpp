@@ -182,8 +182,8 @@ ParsedCues ParseCues(const std::u16string& text, Format format, const std::strin
     if (!start || !end) throw LineError(file, i, "malformed time '" + timing + "'");
     cue.start_ms = *start;
     cue.end_ms = *end;
-    if (const auto x = Percentage(settings, "position")) cue.positioned = true, cue.x = *x;
-    if (const auto y = Percentage(settings, "line")) cue.positioned = true, cue.y = *y;
+    if (const auto x = Percentage(settings, "position")) cue.placement.x = *x;
+    if (const auto y = Percentage(settings, "line")) cue.placement.row = Row::kTop, cue.placement.y = *y;
     ++i;
     std::string body;
     bool dropped = false;
@@ -205,10 +205,10 @@ std::string WriteCues(const Cues& cues, Format format) {
     if (&cue != &cues.front()) out += "\n";  // a blank line between cues
     out += std::to_string(cue.id) + "\n";
     out += FormatTime(cue.start_ms, separator) + " --> " + FormatTime(cue.end_ms, separator);
-    if (format == Format::kWebVtt && cue.positioned) {
+    if (format == Format::kWebVtt && cue.placement.x && cue.placement.y) {
       char settings[64];
-      std::snprintf(settings, sizeof settings, " position:%g%% line:%g%%", std::round(cue.x * 1000.0f) / 10.0,
-                    std::round(cue.y * 1000.0f) / 10.0);
+      std::snprintf(settings, sizeof settings, " position:%g%% line:%g%%", std::round(*cue.placement.x * 1000.0f) / 10.0,
+                    std::round(*cue.placement.y * 1000.0f) / 10.0);
       out += settings;
     }
     out += "\n";
