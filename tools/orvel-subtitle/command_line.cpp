@@ -48,7 +48,7 @@ const char* const kUsage = R"(usage: orvel-subtitle COMMAND [OPTIONS]
 commands:
   import INPUT -o DOC      SRT, WebVTT or ASS/SSA (by extension or --from srt|vtt|ass) into a subtitle document
   export DOC -o OUTPUT     a document to SRT, WebVTT or ASS (by extension or --to srt|vtt|ass)
-  info DOC [--json]        the document's style and entries
+  info DOC [--json]        the style and entries of a document, or of a subtitle file as import reads it
   render DOC -o DIR        every entry (or --index N) as PNG files; --sheet FILE for a contact sheet
   fonts DOC                the faces each entry is drawn with, and characters no font covers
   round-trip INPUT         import, save, load, export and compare

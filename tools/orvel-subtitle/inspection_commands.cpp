@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "font_report.h"
 #include "stored_document.h"
+#include "subtitle_input.h"
 #include "text/utf8.h"
 
 namespace tool {
@@ -27,10 +28,34 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
+// A document, or a subtitle file read as import would read it.
+struct InfoSource {
+  StoredDocument document;
+  bool from_file = false;
+  std::size_t skipped = 0;
+  std::string encoding;
+};
+
+InfoSource ReadSource(const Arguments& a) {
+  InfoSource source;
+  if (!IsSubtitleFile(a.Input(), a)) {
+    source.document = ReadStoredDocument(a.Input());
+    return source;
+  }
+  SubtitleInput input = ReadSubtitleFile(a.Input(), a);
+  Apply(Overlay(input.read.style, StyleFromArguments(a)), source.document.style);
+  source.document.cues = std::move(input.read.cues);
+  source.from_file = true;
+  source.skipped = input.skipped;
+  source.encoding = input.encoding;
+  return source;
+}
+
 }  // namespace
 
 int Info(const Arguments& a) {
-  const StoredDocument document = ReadStoredDocument(a.Input());
+  const InfoSource source = ReadSource(a);
+  const StoredDocument& document = source.document;
   const orvel::SubtitleStyle& s = document.style;
   const Cue* longest = &document.cues.front();
   for (const Cue& cue : document.cues) {
@@ -49,7 +74,12 @@ int Info(const Arguments& a) {
     part("border", s.border_enable, s.border_color, s.border_alpha);
     part("shadow", s.shadow_enable, s.shadow_color, s.shadow_alpha);
     std::cout << "\"entries\":{\"count\":" << document.cues.size() << ",\"first_start\":" << first
-              << ",\"last_end\":" << last << ",\"longest_text\":" << JsonString(longest_text) << "}}\n";
+              << ",\"last_end\":" << last << ",\"longest_text\":" << JsonString(longest_text) << "}";
+    if (source.from_file) {
+      std::cout << ",\"file\":{\"encoding\":" << JsonString(source.encoding) << ",\"skipped\":" << source.skipped
+                << "}";
+    }
+    std::cout << "}\n";
   } else {
     std::printf("face    %s, colour %u, alpha %d\n", on(s.face_enable) ? "on" : "off", s.face_color, s.face_alpha);
     std::printf("border  %s, colour %u, alpha %d\n", on(s.border_enable) ? "on" : "off", s.border_color,
@@ -58,6 +88,7 @@ int Info(const Arguments& a) {
                 s.shadow_alpha);
     std::printf("entries %zu, from %lld to %lld ms\nlongest %s\n", document.cues.size(),
                 static_cast<long long>(first), static_cast<long long>(last), longest_text.c_str());
+    if (source.from_file) std::printf("file    %s, %zu malformed cues skipped\n", source.encoding.c_str(), source.skipped);
   }
   return 0;
 }

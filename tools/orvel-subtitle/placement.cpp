@@ -57,6 +57,11 @@ std::pair<float, float> DocumentPosition(const Placement& p, int lines, float fo
   return {x, y};
 }
 
+std::pair<float, float> DocumentPosition(const Cue& cue, float font_height, std::pair<float, float> fallback) {
+  const int lines = 1 + static_cast<int>(std::count(cue.text.begin(), cue.text.end(), u'\n'));
+  return DocumentPosition(cue.placement, lines, font_height, fallback);
+}
+
 std::pair<Row, Column> NearestCell(float x, float y) {
   const Row row = y < 0.3f ? Row::kTop : y < 0.6f ? Row::kMiddle : Row::kBottom;
   const Column column = x < 0.3f ? Column::kLeft : x > 0.7f ? Column::kRight : Column::kCenter;

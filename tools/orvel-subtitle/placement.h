@@ -21,6 +21,10 @@ int NumpadOfLegacy(int code);
 std::pair<float, float> DocumentPosition(const Placement& placement, int lines, float font_height,
                                          std::pair<float, float> fallback);
 
+// The same for a cue, whose lines are counted; the fallback is the library's default.
+std::pair<float, float> DocumentPosition(const Cue& cue, float font_height,
+                                         std::pair<float, float> fallback = {0.5f, 0.9f});
+
 // The row and column a document position is nearest, for formats that name
 // placement by code.
 std::pair<Row, Column> NearestCell(float x, float y);

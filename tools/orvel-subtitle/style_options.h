@@ -25,3 +25,14 @@ struct StyleOptions {
 StyleOptions Overlay(const StyleOptions& base, const StyleOptions& over);
 
 }  // namespace tool
+
+namespace orvel {
+struct SubtitleStyle;
+}
+
+namespace tool {
+
+// The options' values set on a document style.
+void Apply(const StyleOptions& options, orvel::SubtitleStyle& style);
+
+}  // namespace tool

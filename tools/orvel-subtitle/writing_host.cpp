@@ -44,8 +44,7 @@ void WriteDocument(const Cues& cues, const StyleOptions& s, std::pair<float, flo
   const float font_height = s.font_height.value_or(orvel::SubtitleStyle{}.font_height);
   writer->BeginSubtitleList(static_cast<std::int32_t>(cues.size()));
   for (const Cue& cue : cues) {
-    const int lines = 1 + static_cast<int>(std::count(cue.text.begin(), cue.text.end(), u'\n'));
-    const auto [x, y] = DocumentPosition(cue.placement, lines, font_height, position);
+    const auto [x, y] = DocumentPosition(cue, font_height, position);
     writer->AddSubtitle(cue.id, Wide(cue.text), cue.start_ms, cue.end_ms, x, y);
   }
   if (writer->SaveToFileA(path.c_str()) != S_OK) throw WorkError(path + ": the document could not be saved");
