@@ -214,6 +214,20 @@ TEST_F(SubtitleTool, WhatImportDropsOrPlacesSurvivesTheRoundTrip) {
   }
 }
 
+TEST_F(SubtitleTool, AssImportTakesTheScriptStyleAndOptionsOverrideIt) {
+  const std::string input = Write("in.ass",
+      "[Script Info]\nPlayResX: 640\nPlayResY: 480\n\n[V4+ Styles]\n"
+      "Format: Name, Fontname, Fontsize, PrimaryColour, OutlineColour, BackColour, Bold, Outline, Shadow, Alignment\n"
+      "Style: Default,Liberation Serif,48,&H000000FF,&H00FF0000,&H00000000,-1,0,0,8\n\n"
+      "[Events]\nFormat: Layer, Start, End, Style, Text\nDialogue: 0,0:00:01.00,0:00:02.00,Default,Hi\n");
+  ASSERT_EQ(Tool("import " + input + " -o " + Path("doc.xml") + " --face-alpha 128").exit_code, 0);
+  const ToolRun info = Tool("info --json " + Path("doc.xml"));
+  EXPECT_NE(info.output.find("\"face\":{\"enable\":true,\"color\":255,\"alpha\":128}"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("\"border\":{\"enable\":false"), std::string::npos) << info.output;
+  ASSERT_EQ(Tool("export " + Path("doc.xml") + " -o " + Path("back.srt")).exit_code, 0);
+  EXPECT_EQ(ReadBytes(dir_ / "back.srt"), "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}Hi\n");
+}
+
 TEST_F(SubtitleTool, ANamedEncodingIsUsed) {
   // "Привет" in KOI8-R, which detection would not pick for so short a text.
   const std::string input = Write("koi8.srt", "1\n00:00:01,000 --> 00:00:02,000\n\xF0\xD2\xC9\xD7\xC5\xD4\n");

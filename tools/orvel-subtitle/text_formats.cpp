@@ -15,6 +15,7 @@ const std::vector<TextFormat>& TextFormats() {
   static const std::vector<TextFormat> formats = {
       {"srt", {"srt"}, ReadSrt, WriteSrt},
       {"vtt", {"vtt", "webvtt"}, ReadWebVtt, WriteWebVtt},
+      {"ass", {"ass", "ssa"}, ReadAss, WriteAss},
   };
   return formats;
 }

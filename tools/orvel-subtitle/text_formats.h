@@ -36,5 +36,8 @@ ReadResult ReadSrt(std::string_view text, ReadReport& report);
 std::string WriteSrt(const Cues& cues, const orvel::SubtitleStyle& style);
 ReadResult ReadWebVtt(std::string_view text, ReadReport& report);
 std::string WriteWebVtt(const Cues& cues, const orvel::SubtitleStyle& style);
+// ASS and SSA; the style is that of the style most Dialogue lines use.
+ReadResult ReadAss(std::string_view text, ReadReport& report);
+std::string WriteAss(const Cues& cues, const orvel::SubtitleStyle& style);
 
 }  // namespace tool
