@@ -10,3 +10,5 @@ ORVEL_SKIP_WINDOWS=1 scripts/install-deps.sh
 scripts/build.sh >/dev/null
 build_dir="${ORVEL_BUILD_DIR:-build}"
 LD_LIBRARY_PATH="$build_dir/engines/reference" "$build_dir/bin/orvel_bench" "$@"
+echo
+bench/tool_bench.py "$build_dir/bin/orvel-subtitle" "$build_dir/tool-bench"

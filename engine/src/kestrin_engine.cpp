@@ -106,7 +106,7 @@ std::unique_ptr<TitleImage> KestrinEngine::Draw() {
   fonts_.Select(RequestFor(font_));
   if (fonts_.primary() == nullptr) return nullptr;
   fonts_.SetPixelSize(em);
-  const TextBlock block = LayOut(fonts_, text_, aspect, width * 64);
+  const TextBlock block = LayOut(fonts_, text_, aspect, width * 64, height);
   if (block.lines.empty()) return nullptr;
 
   // Lines are aligned about the position's x; its y is the block's top, and

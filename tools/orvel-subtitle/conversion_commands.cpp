@@ -18,9 +18,10 @@ int Import(const Arguments& a) {
   const std::string output = a.Required("o");
   const StyleOptions style = StyleFromArguments(a);  // bad usage is reported before any work
   const auto position = DefaultPosition(a);
-  const SubtitleInput read = ReadSubtitleFile(input, a);
-  WriteDocument(read.read.cues, Overlay(read.read.style, style), position, output);
-  std::cout << output << ": " << read.read.cues.size() << " entries";
+  SubtitleInput read = ReadSubtitleFile(input, a);
+  const std::size_t count = read.read.cues.size();
+  WriteDocument(std::move(read.read.cues), Overlay(read.read.style, style), position, output);
+  std::cout << output << ": " << count << " entries";
   if (read.skipped > 0) std::cout << ", " << read.skipped << " malformed cues skipped";
   std::cout << "\n";
   return 0;

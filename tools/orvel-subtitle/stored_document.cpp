@@ -27,12 +27,15 @@ std::u16string StoredText(const orvel::WideString& loaded) {
 StoredDocument ReadStoredDocument(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) throw WorkError(path + ": cannot be read");
-  orvel::xml::XmlDocumentHelper xml;
   StoredDocument document;
   orvel::SubtitleList entries;
-  if (orvel::LoadSubtitleFile(xml, document.style, entries, path.c_str()) != orvel::LoadOutcome::kReadWithEntries ||
-      entries.empty()) {
-    throw WorkError(path + ": not a subtitle document with entries");
+  {
+    // The XML tree goes before the entries are copied: only one of them is held at a time.
+    orvel::xml::XmlDocumentHelper xml;
+    if (orvel::LoadSubtitleFile(xml, document.style, entries, path.c_str()) != orvel::LoadOutcome::kReadWithEntries ||
+        entries.empty()) {
+      throw WorkError(path + ": not a subtitle document with entries");
+    }
   }
   document.cues.reserve(entries.count());
   for (const orvel::SubtitleEntry& entry : entries) {

@@ -18,7 +18,7 @@ struct DumperRelease {
 
 }  // namespace
 
-void WriteDocument(const Cues& cues, const StyleOptions& s, std::pair<float, float> position,
+void WriteDocument(Cues cues, const StyleOptions& s, std::pair<float, float> position,
                    const std::string& path) {
   if (cues.empty()) throw WorkError(path + ": nothing to write, the input holds no cues");
   std::unique_ptr<IOrvel_SubtitleDumper, DumperRelease> writer(GetSubtitleDumperHost());
@@ -43,10 +43,12 @@ void WriteDocument(const Cues& cues, const StyleOptions& s, std::pair<float, flo
   if (s.alignment) writer->SetAlignment(*s.alignment);
   const float font_height = s.font_height.value_or(orvel::SubtitleStyle{}.font_height);
   writer->BeginSubtitleList(static_cast<std::int32_t>(cues.size()));
-  for (const Cue& cue : cues) {
+  for (Cue& cue : cues) {
     const auto [x, y] = DocumentPosition(cue, font_height, position);
     writer->AddSubtitle(cue.id, Wide(cue.text), cue.start_ms, cue.end_ms, x, y);
+    std::u16string().swap(cue.text);
   }
+  Cues().swap(cues);
   if (writer->SaveToFileA(path.c_str()) != S_OK) throw WorkError(path + ": the document could not be saved");
 }
 

@@ -12,7 +12,9 @@ namespace tool {
 
 // Saves the cues as a subtitle document in `style`; cues without a place of
 // their own go to `position` (x of the line anchor, y of the block's top).
-void WriteDocument(const Cues& cues, const StyleOptions& style, std::pair<float, float> position,
+// Each text is released once the host holds it, so that a big file is held
+// twice at most.
+void WriteDocument(Cues cues, const StyleOptions& style, std::pair<float, float> position,
                    const std::string& path);
 
 }  // namespace tool
