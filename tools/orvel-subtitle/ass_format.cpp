@@ -2,6 +2,7 @@
 // and [Events], whose Dialogue lines become cues. The document's one style is
 // the style most Dialogue lines use.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>

@@ -1,6 +1,7 @@
 // SRT as players read it: numbered blocks of a time line and text, where a
 // time line starts a cue even without the blank line before it.
 #include <algorithm>
+#include <cctype>
 
 #include "format_support.h"
 #include "placement.h"

@@ -1,5 +1,7 @@
 #include "text_formats.h"
 
+#include <cctype>
+
 namespace tool {
 namespace {
 
