@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/orvel_subtitle.h"
+#include "host/subtitle_host.h"
 
 namespace {
 

@@ -9,3 +9,5 @@ cd "$(dirname "$0")/.."
 ORVEL_SKIP_WINDOWS=1 scripts/install-deps.sh
 scripts/build.sh >/dev/null
 build/bin/orvel_bench "$@"
+echo
+bench/tool_bench.py build/bin/orvel-subtitle build/tool-bench

@@ -31,19 +31,6 @@ typedef int32_t (*KestrinDescribeFontsFunction)(const void* font, const uint16_t
                                                 KestrinMissingCallback on_missing, void* context);
 #define KESTRIN_DESCRIBE_FONTS "KestrinDescribeFonts"
 
-/* What an engine was last asked to draw on the calling thread: its text and
- * the records in force. A reading host keeps its entries to itself; a tool
- * that renders an entry through the host reads back here what it drew. */
-typedef struct KestrinTitleView {
-  const uint16_t* text;  /* NUL-terminated UTF-16, valid until the next call */
-  const void* font;      /* the TitleFontInfo record in force */
-  float x, y;            /* the position, on the 320 by 240 reference canvas */
-} KestrinTitleView;
-
-/* 1 and the view when an engine on this thread has been given a text, else 0. */
-typedef int32_t (*KestrinLastTitleFunction)(KestrinTitleView* view);
-#define KESTRIN_LAST_TITLE "KestrinLastTitle"
-
 #ifdef __cplusplus
 }
 #endif

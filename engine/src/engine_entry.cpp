@@ -53,13 +53,3 @@ KESTRIN_EXPORT std::int32_t KestrinDescribeFonts(const void* font_record, const 
   finish_run(unit);
   return missing;
 }
-
-KESTRIN_EXPORT std::int32_t KestrinLastTitle(KestrinTitleView* view) {
-  const kestrin::KestrinEngine* engine = kestrin::KestrinEngine::LastOnThisThread();
-  if (engine == nullptr || view == nullptr) return 0;
-  view->text = reinterpret_cast<const std::uint16_t*>(engine->text16().c_str());
-  view->font = &engine->font();
-  view->x = engine->position().x;
-  view->y = engine->position().y;
-  return 1;
-}

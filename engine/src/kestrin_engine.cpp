@@ -31,15 +31,7 @@ std::string FaceName(const OrvelWideChar (&name)[32]) {
   return utf8;
 }
 
-thread_local const KestrinEngine* last_on_thread = nullptr;
-
 }  // namespace
-
-KestrinEngine::~KestrinEngine() {
-  if (last_on_thread == this) last_on_thread = nullptr;
-}
-
-const KestrinEngine* KestrinEngine::LastOnThisThread() { return last_on_thread; }
 
 KestrinEngine::KestrinEngine() {
   const char16_t arial[] = u"Arial";
@@ -76,8 +68,6 @@ FontRequest KestrinEngine::RequestFor(const orvel::TitleFontInfo& font) {
 
 HRESULT KestrinEngine::SetTitleText(TitleZero, TitleZero, const OrvelWideChar* text) {
   text_ = DecodeUtf16(reinterpret_cast<const std::uint16_t*>(text));
-  text16_ = text != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
-  last_on_thread = this;
   return S_OK;
 }
 
@@ -116,7 +106,7 @@ std::unique_ptr<TitleImage> KestrinEngine::Draw() {
   fonts_.Select(RequestFor(font_));
   if (fonts_.primary() == nullptr) return nullptr;
   fonts_.SetPixelSize(em);
-  const TextBlock block = LayOut(fonts_, text_, aspect, width * 64);
+  const TextBlock block = LayOut(fonts_, text_, aspect, width * 64, height);
   if (block.lines.empty()) return nullptr;
 
   // Lines are aligned about the position's x; its y is the block's top, and

@@ -58,15 +58,8 @@ class KestrinEngine final : public orvel::TitleHost {
   HRESULT Unused35() override { return S_OK; }
   HRESULT RenderToBuffer(std::uint32_t* pixels, float scale) override;
 
-  ~KestrinEngine();
-
   // The font record's face name and style as a fontconfig request.
   static FontRequest RequestFor(const orvel::TitleFontInfo& font);
-  // The engine on this thread that was last given a text, or null.
-  static const KestrinEngine* LastOnThisThread();
-  const std::u16string& text16() const { return text16_; }
-  const orvel::TitleFontInfo& font() const { return font_; }
-  const orvel::TitlePositionInfo& position() const { return position_; }
 
  private:
   template <typename Record>
@@ -99,7 +92,6 @@ class KestrinEngine final : public orvel::TitleHost {
   orvel::TitlePositionInfo position_{};
   orvel::TitleCanvasInfo canvas_{};
   std::u32string text_;
-  std::u16string text16_;
   FontSet fonts_;
   GlyphCache glyphs_;
   DrawnTitle drawn_;

@@ -144,13 +144,20 @@ std::vector<std::u32string_view> Paragraphs(std::u32string_view text) {
 
 }  // namespace
 
-TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::int32_t max_width) {
+TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::int32_t max_width,
+                 std::int32_t max_height) {
   TextBlock block;
   if (const Face* primary = fonts.primary()) {
     block.ascender = static_cast<std::int32_t>(primary->ft->size->metrics.ascender);
     block.line_height = static_cast<std::int32_t>(primary->ft->size->metrics.height);
   }
+  // A block taller than the canvas shows from its top, so lines past these never show.
+  const std::size_t max_lines =
+      static_cast<std::size_t>(std::max<std::int64_t>(0, max_height)) * 64 / std::max(64, block.line_height) + 2;
+  const std::size_t max_characters = max_lines * static_cast<std::size_t>(std::max(64, max_width) / 64);
   for (std::u32string_view paragraph : Paragraphs(text)) {
+    if (block.lines.size() >= max_lines) break;
+    paragraph = paragraph.substr(0, max_characters);
     ParagraphLayout layout(fonts, paragraph, aspect);
     const std::vector<std::int32_t> advances = layout.Advances();
     std::vector<char> breaks(paragraph.size());
@@ -162,14 +169,11 @@ TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::i
     do {
       // Greedy: the last break opportunity whose line, trailing spaces aside, fits.
       std::size_t end = paragraph.size(), fitting = 0;
-      std::int32_t width = 0;
+      std::int32_t width = 0, trailing_spaces = 0;
       for (std::size_t i = start; i < paragraph.size(); ++i) {
         width += advances[i];
-        std::size_t visible = i + 1;
-        while (visible > start && IsSpace(paragraph[visible - 1])) --visible;
-        std::int32_t visible_width = width;
-        for (std::size_t k = visible; k <= i; ++k) visible_width -= advances[k];
-        if (visible_width > max_width && i > start) {
+        trailing_spaces = IsSpace(paragraph[i]) ? trailing_spaces + advances[i] : 0;
+        if (width - trailing_spaces > max_width && i > start) {
           end = fitting != 0 ? fitting : i;  // no opportunity fits: break inside the word
           break;
         }
@@ -179,7 +183,7 @@ TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::i
       while (visible_end > start && IsSpace(paragraph[visible_end - 1])) --visible_end;
       block.lines.push_back(layout.MakeLine(start, visible_end));
       start = end;
-    } while (start < paragraph.size());
+    } while (start < paragraph.size() && block.lines.size() < max_lines);
   }
   return block;
 }

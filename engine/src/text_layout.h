@@ -30,8 +30,12 @@ struct TextBlock {
 };
 
 // `aspect` scales every horizontal distance; lines wider than `max_width`
-// (1/64 pixel) are wrapped.
-TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::int32_t max_width);
+// (1/64 pixel) are wrapped. Only what a canvas `max_height` pixels tall can
+// show is laid out, so that the work is bounded by the canvas, not the text:
+// two lines more than fit, and of each paragraph no more characters than
+// those lines hold at one pixel each.
+TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::int32_t max_width,
+                 std::int32_t max_height);
 
 // UTF-16 to code points; a lone surrogate becomes U+FFFD.
 std::u32string DecodeUtf16(const std::uint16_t* text);

@@ -247,6 +247,33 @@ TEST_F(ReferenceEngine, ABlockThatWouldLeaveTheCanvasIsMovedInside) {
   EXPECT_GE(Bounds(Draw()).left, 0);
 }
 
+// Only what the canvas can show is laid out: a text far longer than the
+// canvas draws exactly what its visible start draws.
+TEST_F(ReferenceEngine, TextBeyondTheCanvasIsCutWithoutChangingWhatShows) {
+  struct Case {
+    const char* what;
+    std::u16string huge, visible_start;
+  };
+  std::u16string many_lines, long_words, spaces = u"start";
+  for (int i = 0; i < 10000; ++i) many_lines += u"line " + std::u16string(1, u'0' + i % 10) + u"\n";
+  for (int i = 0; i < 100000; ++i) long_words += u"lorem ipsum ";
+  spaces += std::u16string(200000, u' ') + u"end";
+  const Case cases[] = {
+      {"10,000 lines", many_lines, many_lines.substr(0, 8 * 40)},
+      {"a megabyte of words in one paragraph", long_words, long_words.substr(0, 12 * 400)},
+      {"200,000 spaces in a line", spaces, spaces.substr(0, 5)},
+  };
+  Place(160, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Text(c.huge);
+    const std::vector<std::uint32_t> huge = Draw();
+    Text(c.visible_start);
+    EXPECT_EQ(huge, Draw());
+    EXPECT_FALSE(Bounds(huge).empty());
+  }
+}
+
 TEST_F(ReferenceEngine, NothingIsDrawnWithFaceBorderAndShadowDisabled) {
   Face(0, 255, false);
   Border(false, 3, 0);

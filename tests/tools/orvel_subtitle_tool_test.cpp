@@ -51,9 +51,9 @@ TEST_F(SubtitleTool, SrtAndWebVttEdgeCasesImportAndExportBack) {
       {"plain", "plain.srt", two, two},
       {"no trailing blank line", "tight.srt", "1\n00:00:01,000 --> 00:00:02,500\nOne", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
       {"CR LF", "crlf.srt", "1\r\n00:00:01,000 --> 00:00:02,500\r\nOne\r\n\r\n", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
-      // The reading interface gives no ids: export numbers the cues in order.
+      // Export keeps the document's ids; a cue without a number gets its place in the file.
       {"a cue number missing", "nonumber.srt", "00:00:01,000 --> 00:00:02,500\nOne\n\n7\n00:00:03,000 --> 00:00:04,000\nTwo\n",
-       "1\n00:00:01,000 --> 00:00:02,500\nOne\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n"},
+       "1\n00:00:01,000 --> 00:00:02,500\nOne\n\n7\n00:00:03,000 --> 00:00:04,000\nTwo\n"},
       {"hours above 99", "long.srt", "1\n123:00:01,000 --> 123:00:02,000\nLate\n", "1\n123:00:01,000 --> 123:00:02,000\nLate\n"},
       {"byte order mark", "bom.srt", "\xEF\xBB\xBF" "1\n00:00:01,000 --> 00:00:02,500\nOne\n", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
       {"markup dropped", "markup.srt", "1\n00:00:01,000 --> 00:00:02,500\n<i>One</i>\n", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
@@ -140,16 +140,22 @@ TEST_F(SubtitleTool, ErrorsNameTheFileAndLineWithTheirExitCodes) {
     std::string message;
   };
   const std::string bad_time = Write("bad.srt", "1\n00:00:01,000 --> 00:00:02\nOne\n");
-  const std::string latin1 = Write("latin1.srt", "1\n00:00:01,000 --> 00:00:02,000\ncaf\xE9\n");
+  const std::string one_bad = Write("one-bad.srt", "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:0x,000 --> 00:00:04,000\nTwo\n");
   const Case cases[] = {
       {"missing file", "import " + Path("nowhere.srt") + " -o " + Path("x.xml"), 1, "nowhere.srt: cannot be read"},
-      {"malformed time", "import " + bad_time + " -o " + Path("x.xml"), 1, "bad.srt:2: malformed time"},
-      {"not UTF-8", "import " + latin1 + " -o " + Path("x.xml"), 1, "latin1.srt:3: not UTF-8"},
+      {"no readable cue", "import " + bad_time + " -o " + Path("x.xml"), 1,
+       "bad.srt:2: malformed time '00:00:01,000 --> 00:00:02'; skipped\norvel-subtitle: " + bad_time +
+           ": no readable cue (1 malformed ones skipped)"},
+      {"strict refuses at the first problem", "import --strict " + one_bad + " -o " + Path("x.xml"), 1,
+       "orvel-subtitle: " + one_bad + ":6: malformed time"},
+      {"an encoding iconv does not know", "import --encoding NOPE " + one_bad + " -o " + Path("x.xml"), 2,
+       "--encoding NOPE"},
       {"bad option", "import " + bad_time + " --no-such-option", 2, "unknown option --no-such-option"},
       {"bad value", "import " + bad_time + " -o x.xml --align middle", 2, "--align"},
       {"no command", "", 2, "usage:"},
       {"unknown command", "frobnicate", 2, "unknown command"},
-      {"not a document", "info " + bad_time, 1, "not a subtitle document"},
+      {"not a document", "info " + Path("one-bad.srt.xml"), 1, "cannot be read"},
+      {"not a document", "info " + Write("junk.xml", "<x/>"), 1, "junk.xml: not a subtitle document"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,6 +164,76 @@ TEST_F(SubtitleTool, ErrorsNameTheFileAndLineWithTheirExitCodes) {
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
   }
   EXPECT_EQ(Tool("--help").exit_code, 0);
+}
+
+TEST_F(SubtitleTool, ImportSkipsMalformedCuesAndSaysHowMany) {
+  const std::string input = Write("mixed.srt",
+                                  "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:0x,000 --> 00:00:04,000\nBad\n\n"
+                                  "3\n00:00:05,000 --> 00:00:06,000\nThree\n");
+  const ToolRun import = Tool("import " + input + " -o " + Path("doc.xml"));
+  EXPECT_EQ(import.exit_code, 0) << import.output;
+  EXPECT_NE(import.output.find("mixed.srt:6: malformed time '00:00:0x,000 --> 00:00:04,000'; skipped"), std::string::npos)
+      << import.output;
+  EXPECT_NE(import.output.find("doc.xml: 2 entries, 1 malformed cues skipped"), std::string::npos) << import.output;
+  const ToolRun info = Tool("info --json " + input);
+  EXPECT_EQ(info.exit_code, 0) << info.output;
+  EXPECT_NE(info.output.find("\"count\":2"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("\"file\":{\"encoding\":\"UTF-8\",\"skipped\":1}"), std::string::npos) << info.output;
+}
+
+TEST_F(SubtitleTool, WhatImportDropsOrPlacesSurvivesTheRoundTrip) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string input;
+    std::string warning;  // printed by the round trip, or empty
+    std::string exported;  // as export writes the imported document in the same format
+  };
+  const Case cases[] = {
+      {"a NUL and a control character", "nul.srt", std::string("1\n00:00:01,000 --> 00:00:02,000\nA\0B\x01\n", 37),
+       "nul.srt: line 3: 2 characters a subtitle document cannot hold", "1\n00:00:01,000 --> 00:00:02,000\nAB\n"},
+      {"a top placement", "top.srt", "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}Up here\n", "",
+       "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}Up here\n"},
+      {"a legacy encoding", "latin1.srt", "1\n00:00:01,000 --> 00:00:02,000\nVoil\xE0 le caf\xE9 cr\xE8me, tr\xE8s bien.\n",
+       "latin1.srt: not UTF-8; read as WINDOWS-1252",
+       "1\n00:00:01,000 --> 00:00:02,000\nVoil\xC3\xA0 le caf\xC3\xA9 cr\xC3\xA8me, tr\xC3\xA8s bien.\n"},
+      {"text with < in it", "less.srt", "1\n00:00:01,000 --> 00:00:02,000\n5 < 6 > 4\n", "",
+       "1\n00:00:01,000 --> 00:00:02,000\n5 < 6 > 4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string input = Write(c.name, c.input);
+    const ToolRun round_trip = Tool("round-trip " + input);
+    EXPECT_EQ(round_trip.exit_code, 0) << round_trip.output;
+    if (!c.warning.empty()) {
+      EXPECT_NE(round_trip.output.find(c.warning), std::string::npos) << round_trip.output;
+    }
+    ASSERT_EQ(Tool("import " + input + " -o " + Path("doc.xml")).exit_code, 0);
+    ASSERT_EQ(Tool("export " + Path("doc.xml") + " -o " + Path("back.srt")).exit_code, 0);
+    EXPECT_EQ(ReadBytes(dir_ / "back.srt"), c.exported);
+  }
+}
+
+TEST_F(SubtitleTool, AssImportTakesTheScriptStyleAndOptionsOverrideIt) {
+  const std::string input = Write("in.ass",
+      "[Script Info]\nPlayResX: 640\nPlayResY: 480\n\n[V4+ Styles]\n"
+      "Format: Name, Fontname, Fontsize, PrimaryColour, OutlineColour, BackColour, Bold, Outline, Shadow, Alignment\n"
+      "Style: Default,Liberation Serif,48,&H000000FF,&H00FF0000,&H00000000,-1,0,0,8\n\n"
+      "[Events]\nFormat: Layer, Start, End, Style, Text\nDialogue: 0,0:00:01.00,0:00:02.00,Default,Hi\n");
+  ASSERT_EQ(Tool("import " + input + " -o " + Path("doc.xml") + " --face-alpha 128").exit_code, 0);
+  const ToolRun info = Tool("info --json " + Path("doc.xml"));
+  EXPECT_NE(info.output.find("\"face\":{\"enable\":true,\"color\":255,\"alpha\":128}"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("\"border\":{\"enable\":false"), std::string::npos) << info.output;
+  ASSERT_EQ(Tool("export " + Path("doc.xml") + " -o " + Path("back.srt")).exit_code, 0);
+  EXPECT_EQ(ReadBytes(dir_ / "back.srt"), "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}Hi\n");
+}
+
+TEST_F(SubtitleTool, ANamedEncodingIsUsed) {
+  // "Привет" in KOI8-R, which detection would not pick for so short a text.
+  const std::string input = Write("koi8.srt", "1\n00:00:01,000 --> 00:00:02,000\n\xF0\xD2\xC9\xD7\xC5\xD4\n");
+  ASSERT_EQ(Tool("import --encoding KOI8-R " + input + " -o " + Path("doc.xml")).exit_code, 0);
+  ASSERT_EQ(Tool("export " + Path("doc.xml") + " -o " + Path("back.srt")).exit_code, 0);
+  EXPECT_EQ(ReadBytes(dir_ / "back.srt"), "1\n00:00:01,000 --> 00:00:02,000\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
 }
 
 }  // namespace

@@ -2,19 +2,32 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace tool {
 
+// Where a cue goes: a row and a column of the canvas, as the numpad codes of
+// subtitle files name them, and optionally a point of its own.
+enum class Row { kTop, kMiddle, kBottom };
+enum class Column { kLeft, kCenter, kRight };
+
+struct Placement {
+  Row row = Row::kBottom;
+  Column column = Column::kCenter;
+  std::optional<float> x;  // the anchor of the lines, 0..1 of the canvas width
+  std::optional<float> y;  // where the block's `row` edge sits (its top for kTop), 0..1 of the height
+  bool IsDefault() const { return row == Row::kBottom && column == Column::kCenter && !x && !y; }
+};
+
 struct Cue {
   std::int32_t id = 0;
   std::int64_t start_ms = 0;
   std::int64_t end_ms = 0;
   std::u16string text;  // lines separated by LF
-  bool positioned = false;
-  float x = 0.5f, y = 0.9f;  // on the 0..1 reference canvas
+  Placement placement;
 };
 
 using Cues = std::vector<Cue>;

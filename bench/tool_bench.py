@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""The command-line tool on big inputs: a 200,000-cue SRT (about 45 MB)
+imported, described and exported, and single cues of a megabyte and of
+10,000 lines imported and drawn. Prints the wall time and peak memory of each
+run beside the input's size; passes or fails nothing.
+
+    bench/tool_bench.py build/bin/orvel-subtitle build/tool-bench
+"""
+import os
+import random
+import subprocess
+import sys
+import time
+
+WORDS = ("the of and to in is you that it he was for on are as with his they at be this have from or one had by "
+         "word but not what all were we when your can said there use an each which she do how their if will up "
+         "other about out many then them these so some her would make like him into time has look two more write "
+         "go see number no way could people my than first water been call who oil its now find long down day did "
+         "get come made may part").split()
+
+
+def clock(ms):
+    return "%02d:%02d:%02d,%03d" % (ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000)
+
+
+def write_inputs(folder):
+    random.seed(1)
+    big = os.path.join(folder, "200000-cues.srt")
+    if not os.path.exists(big):
+        cues, t = [], 0
+        for number in range(1, 200001):
+            t += random.randint(500, 3000)
+            length = random.randint(800, 4000)
+            lines = [" ".join(random.choice(WORDS) for _ in range(random.randint(16, 24))).capitalize() + " café"
+                     for _ in range(2)]
+            cues.append("%d\n%s --> %s\n%s\n" % (number, clock(t), clock(t + length), "\n".join(lines)))
+            t += length
+        with open(big, "w", encoding="utf-8") as out:
+            out.write("\n".join(cues))
+    words = " ".join(random.choice(WORDS) for _ in range(250000))[:1000000]
+    with open(os.path.join(folder, "megabyte-cue.srt"), "w") as out:
+        out.write("1\n00:00:01,000 --> 00:00:02,000\n" + words + "\n")
+    with open(os.path.join(folder, "10000-line-cue.srt"), "w") as out:
+        out.write("1\n00:00:01,000 --> 00:00:02,000\n" + "\n".join("line %d" % i for i in range(10000)) + "\n")
+    return big
+
+
+def run(tool, arguments, environment):
+    start = time.monotonic()
+    process = subprocess.Popen([tool] + arguments, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=environment)
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.monotonic() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("%s %s failed: %s" % (tool, " ".join(arguments), process.stderr.read().decode()))
+    return seconds, usage.ru_maxrss / 1024.0
+
+
+def main():
+    if sys.argv[1] == "--write":
+        write_inputs(sys.argv[2])
+        return
+    tool, folder = sys.argv[1], sys.argv[2]
+    os.makedirs(folder, exist_ok=True)
+    # Written by a process of its own: a child's peak memory counts its parent's at the fork.
+    subprocess.run([sys.executable, __file__, "--write", folder], check=True)
+    big = os.path.join(folder, "200000-cues.srt")
+    environment = dict(os.environ)
+    engine = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(tool))), "engines", "reference")
+    environment["LD_LIBRARY_PATH"] = engine
+    document = os.path.join(folder, "200000-cues.xml")
+    runs = [
+        ("import 200,000 cues", big, ["import", big, "-o", document]),
+        ("info 200,000 entries", document, ["info", document]),
+        ("export 200,000 entries", document, ["export", document, "-o", os.path.join(folder, "back.srt")]),
+    ]
+    for name in ("megabyte-cue", "10000-line-cue"):
+        source, xml = os.path.join(folder, name + ".srt"), os.path.join(folder, name + ".xml")
+        runs.append(("import " + name, source, ["import", source, "-o", xml]))
+        runs.append(("render " + name + " 720x576", xml, ["render", xml, "-o", os.path.join(folder, name)]))
+    print("%-32s %10s %10s %12s" % ("run", "seconds", "peak MB", "input MB"))
+    for name, source, arguments in runs:
+        seconds, peak = run(tool, arguments, environment)
+        print("%-32s %10.2f %10.1f %12.1f" % (name, seconds, peak, os.path.getsize(source) / 1e6))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,68 @@
+// import, export and round-trip: between subtitle files and documents.
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "commands.h"
+#include "files.h"
+#include "stored_document.h"
+#include "text/utf8.h"
+#include "subtitle_input.h"
+#include "writing_host.h"
+
+namespace tool {
+
+int Import(const Arguments& a) {
+  const std::string& input = a.Input();
+  const std::string output = a.Required("o");
+  const StyleOptions style = StyleFromArguments(a);  // bad usage is reported before any work
+  const auto position = DefaultPosition(a);
+  SubtitleInput read = ReadSubtitleFile(input, a);
+  const std::size_t count = read.read.cues.size();
+  WriteDocument(std::move(read.read.cues), Overlay(read.read.style, style), position, output);
+  std::cout << output << ": " << count << " entries";
+  if (read.skipped > 0) std::cout << ", " << read.skipped << " malformed cues skipped";
+  std::cout << "\n";
+  return 0;
+}
+
+int Export(const Arguments& a) {
+  const std::string& input = a.Input();
+  const std::string output = a.Required("o");
+  const TextFormat& format = a.Has("to") ? FormatNamed(a.Get("to")) : FormatOfPath(output);
+  const StoredDocument document = ReadStoredDocument(input);
+  WriteFile(output, format.write(document.cues, document.style));
+  std::cout << output << ": " << document.cues.size() << " cues\n";
+  return 0;
+}
+
+int RoundTrip(const Arguments& a) {
+  const std::string& input = a.Input();
+  const ReadResult read = ReadSubtitleFile(input, a).read;
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("orvel-round-trip-" + std::to_string(getpid()) + ".xml")).string();
+  WriteDocument(read.cues, read.style, {0.5f, 0.9f}, path);
+  const StoredDocument document = ReadStoredDocument(path);
+  std::filesystem::remove(path);
+  for (std::size_t i = 0; i < read.cues.size(); ++i) {
+    const Cue& before = read.cues[i];
+    if (i >= document.cues.size()) throw WorkError(input + ": cue " + std::to_string(i + 1) + " lost");
+    const Cue& after = document.cues[i];
+    std::string difference;
+    if (before.id != after.id) {
+      difference = "id " + std::to_string(after.id);
+    } else if (before.start_ms != after.start_ms || before.end_ms != after.end_ms) {
+      difference = "times";
+    } else if (before.text != after.text) {
+      difference = "text \"" + orvel::Utf16ToUtf8(after.text) + "\"";
+    }
+    if (!difference.empty()) {
+      throw WorkError(input + ": cue " + std::to_string(i + 1) + " differs after the round trip: " + difference);
+    }
+  }
+  std::cout << input << ": " << read.cues.size() << " cues came back unchanged\n";
+  return 0;
+}
+
+}  // namespace tool

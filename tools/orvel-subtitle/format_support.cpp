@@ -1,0 +1,95 @@
+#include "format_support.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "text/utf8.h"
+
+namespace tool {
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string_view Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::int64_t> TakeDigits(std::string_view text, std::size_t& at, std::size_t max_digits,
+                                       std::size_t* count) {
+  const std::size_t start = at;
+  std::int64_t value = 0;
+  while (at < text.size() && IsDigit(text[at])) {
+    if (at - start < max_digits) value = value * 10 + (text[at] - '0');
+    ++at;
+  }
+  if (count != nullptr) *count = at - start;
+  if (at == start || at - start > max_digits) return std::nullopt;
+  return value;
+}
+
+std::string FormatClock(std::int64_t ms, char separator, int hour_digits, int fraction_digits) {
+  if (ms < 0) ms = 0;
+  const std::int64_t fraction = fraction_digits == 2 ? ms % 1000 / 10 : ms % 1000;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%0*lld:%02lld:%02lld%c%0*lld", hour_digits,
+                static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
+                static_cast<long long>(ms / 1000 % 60), separator, fraction_digits, static_cast<long long>(fraction));
+  return buffer;
+}
+
+std::string FormatDecimal(double value, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  std::string text = buffer;
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text == "-0" ? "0" : text;
+}
+
+}  // namespace tool
+
+namespace tool {
+
+std::string Utf8Of(char32_t c) {
+  std::u16string units;
+  if (c >= 0x10000) {
+    units = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)), static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+  } else {
+    units = {static_cast<char16_t>(c)};
+  }
+  return orvel::Utf16ToUtf8(units);
+}
+
+bool DocumentCanHold(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+}  // namespace tool

@@ -1,0 +1,189 @@
+// SRT as players read it: numbered blocks of a time line and text, where a
+// time line starts a cue even without the blank line before it.
+#include <algorithm>
+#include <cctype>
+
+#include "format_support.h"
+#include "placement.h"
+#include "text/utf8.h"
+#include "text_formats.h"
+
+namespace tool {
+namespace {
+
+constexpr std::string_view kArrow = "-->";
+
+bool IsTimeLine(std::string_view line) { return line.find(kArrow) != std::string_view::npos; }
+
+bool IsCueNumber(std::string_view line) {
+  line = Trim(line);
+  return !line.empty() && line.size() <= 9 && std::all_of(line.begin(), line.end(), IsDigit);
+}
+
+enum class TimeProblem { kNone, kMalformed, kImpossible };
+
+// [H:]M:S followed by , or . and the milliseconds: hours of up to 9 digits,
+// minutes and seconds of one or two below 60, milliseconds of one to three.
+std::optional<std::int64_t> ParseTime(std::string_view text, TimeProblem& problem) {
+  std::size_t at = 0;
+  std::int64_t fields[3];
+  int count = 0;
+  while (true) {
+    const auto value = TakeDigits(text, at, count == 0 ? 9 : 2);
+    if (!value || count == 3) return problem = TimeProblem::kMalformed, std::nullopt;
+    fields[count++] = *value;
+    if (at < text.size() && text[at] == ':') {
+      ++at;
+      continue;
+    }
+    break;
+  }
+  if (count < 2 || at >= text.size() || (text[at] != ',' && text[at] != '.')) {
+    return problem = TimeProblem::kMalformed, std::nullopt;
+  }
+  ++at;
+  const auto milliseconds = TakeDigits(text, at, 3);
+  if (!milliseconds || at != text.size()) return problem = TimeProblem::kMalformed, std::nullopt;
+  const std::int64_t hours = count == 3 ? fields[0] : 0;
+  const std::int64_t minutes = fields[count - 2], seconds = fields[count - 1];
+  if ((count == 3 && minutes > 59) || seconds > 59) return problem = TimeProblem::kImpossible, std::nullopt;
+  return ((hours * 60 + minutes) * 60 + seconds) * 1000 + *milliseconds;
+}
+
+// The tags SRT writers use: <i> <b> <u> <s> <font ...> and their closings.
+std::size_t MarkupTagLength(std::string_view text, std::size_t at) {
+  std::size_t i = at + 1;
+  const bool closing = i < text.size() && text[i] == '/';
+  if (closing) ++i;
+  const std::size_t name_start = i;
+  while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+  const std::string_view name = text.substr(name_start, i - name_start);
+  const bool font = EqualsIgnoringCase(name, "font");
+  if (!font && !EqualsIgnoringCase(name, "i") && !EqualsIgnoringCase(name, "b") && !EqualsIgnoringCase(name, "u") &&
+      !EqualsIgnoringCase(name, "s")) {
+    return 0;
+  }
+  if (font && !closing && i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+    const std::size_t close = text.find('>', i);
+    return close == std::string_view::npos ? 0 : close + 1 - at;
+  }
+  return i < text.size() && text[i] == '>' ? i + 1 - at : 0;
+}
+
+// An override block such as {\an8}: its length, and the numpad code it names.
+std::size_t OverrideBlockLength(std::string_view text, std::size_t at, int& numpad, bool& other_tags) {
+  if (text.substr(at, 2) != "{\\") return 0;
+  const std::size_t close = text.find('}', at);
+  if (close == std::string_view::npos) return 0;
+  const std::string_view block = text.substr(at + 1, close - at - 1);
+  for (std::size_t tag = block.find('\\'); tag != std::string_view::npos;) {
+    const std::size_t next = block.find('\\', tag + 1);
+    const std::string_view name = block.substr(tag + 1, next == std::string_view::npos ? next : next - tag - 1);
+    const std::string_view code = name.substr(std::min<std::size_t>(name.size(), 1));
+    const bool numeric = !code.empty() && code.size() <= 2 && std::all_of(code.begin(), code.end(), IsDigit);
+    if (StartsWith(name, "an") && name.size() == 3 && name[2] >= '1' && name[2] <= '9') {
+      if (numpad == 0) numpad = name[2] - '0';
+    } else if (!name.empty() && name[0] == 'a' && numeric && NumpadOfLegacy(std::stoi(std::string(code))) != 0) {
+      if (numpad == 0) numpad = NumpadOfLegacy(std::stoi(std::string(code)));
+    } else {
+      other_tags = true;
+    }
+    tag = next;
+  }
+  return close + 1 - at;
+}
+
+std::string CueText(const std::vector<std::string_view>& lines, std::size_t first, std::size_t end, int& numpad,
+                    bool& markup) {
+  std::string text;
+  for (std::size_t k = first; k < end; ++k) {
+    if (k > first) text += '\n';
+    const std::string_view line = lines[k];
+    for (std::size_t i = 0; i < line.size();) {
+      std::size_t skip = 0;
+      if (line[i] == '<' && (skip = MarkupTagLength(line, i)) > 0) {
+        markup = true;
+      } else if (line[i] == '{' && (skip = OverrideBlockLength(line, i, numpad, markup)) > 0) {
+      } else {
+        text += line[i];
+        skip = 1;
+      }
+      i += skip;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+ReadResult ReadSrt(std::string_view input, ReadReport& report) {
+  const std::vector<std::string_view> lines = SplitLines(input);
+  const std::size_t n = lines.size();
+  const auto starts_cue = [&](std::size_t k) {
+    return IsTimeLine(lines[k]) || (k + 1 < n && IsCueNumber(lines[k]) && IsTimeLine(lines[k + 1]));
+  };
+  ReadResult result;
+  std::int32_t previous_id = 0;
+  for (std::size_t i = 0; i < n;) {
+    if (IsBlank(lines[i])) {
+      ++i;
+      continue;
+    }
+    std::optional<std::int32_t> number;
+    if (!IsTimeLine(lines[i]) && starts_cue(i)) number = std::stoi(std::string(Trim(lines[i++])));
+    if (!IsTimeLine(lines[i])) {
+      report.Skip(i + 1, "text without a time line");
+      while (i < n && !IsBlank(lines[i]) && !starts_cue(i)) ++i;
+      continue;
+    }
+    const std::size_t time_line = i++;
+    const std::size_t text_start = i;
+    while (i < n && !IsBlank(lines[i]) && !starts_cue(i)) ++i;
+
+    const std::string_view timing = lines[time_line];
+    const std::size_t arrow = timing.find(kArrow);
+    const std::string_view after = Trim(timing.substr(arrow + kArrow.size()));
+    TimeProblem problem = TimeProblem::kNone;
+    const auto start = ParseTime(Trim(timing.substr(0, arrow)), problem);
+    const auto end = ParseTime(after.substr(0, after.find_first_of(" \t")), problem);
+    if (problem == TimeProblem::kNone && *end < *start) problem = TimeProblem::kImpossible;
+    if (problem != TimeProblem::kNone) {
+      report.Skip(time_line + 1, std::string(problem == TimeProblem::kMalformed ? "malformed" : "impossible") +
+                                     " time '" + std::string(timing) + "'");
+      continue;
+    }
+    Cue cue;
+    cue.id = number ? *number : previous_id + 1;
+    previous_id = cue.id;
+    cue.start_ms = *start;
+    cue.end_ms = *end;
+    int numpad = 0;
+    bool markup = false;
+    cue.text = orvel::Utf8ToUtf16(CueText(lines, text_start, i, numpad, markup));
+    if (markup) report.Drop(time_line + 1, "markup such as <i>");
+    if (numpad != 0) cue.placement = PlacementOfNumpad(numpad);
+    result.cues.push_back(std::move(cue));
+  }
+  return result;
+}
+
+std::string WriteSrt(const Cues& cues, const orvel::SubtitleStyle& style) {
+  std::string out;
+  for (const Cue& cue : cues) {
+    if (!out.empty()) out += "\n";  // a blank line between cues
+    out += std::to_string(cue.id) + "\n";
+    out += FormatClock(cue.start_ms, ',', 2, 3) + " --> " + FormatClock(cue.end_ms, ',', 2, 3) + "\n";
+    const auto [x, y] = DocumentPosition(cue, style.font_height);
+    const auto [row, column] = NearestCell(x, y);
+    const int numpad = NumpadOf(row, column);
+    if (numpad != 2) out += "{\\an" + std::to_string(numpad) + "}";
+    // A blank line would end the cue: empty lines of a text are left out.
+    const std::string text = orvel::Utf16ToUtf8(cue.text);
+    for (std::string_view line : SplitLines(text)) {
+      if (!IsBlank(line)) out.append(line).append("\n");
+    }
+  }
+  return out;
+}
+
+}  // namespace tool

@@ -1,0 +1,65 @@
+#include "stored_document.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "document/subtitle_file.h"
+#include "host/subtitle_list.h"
+#include "xml/xml_document_helper.h"
+
+namespace tool {
+namespace {
+
+// A loaded text breaks its lines with CR LF, whether the file held LF or
+// CR LF; a cue breaks them with LF alone.
+std::u16string StoredText(const orvel::WideString& loaded) {
+  std::u16string text;
+  text.reserve(loaded.size());
+  for (std::size_t i = 0; i < loaded.size(); ++i) {
+    if (loaded[i] == u'\r' && i + 1 < loaded.size() && loaded[i + 1] == u'\n') continue;
+    text += loaded[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+StoredDocument ReadStoredDocument(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) throw WorkError(path + ": cannot be read");
+  StoredDocument document;
+  orvel::SubtitleList entries;
+  {
+    // The XML tree goes before the entries are copied: only one of them is held at a time.
+    orvel::xml::XmlDocumentHelper xml;
+    if (orvel::LoadSubtitleFile(xml, document.style, entries, path.c_str()) != orvel::LoadOutcome::kReadWithEntries ||
+        entries.empty()) {
+      throw WorkError(path + ": not a subtitle document with entries");
+    }
+  }
+  document.cues.reserve(entries.count());
+  for (const orvel::SubtitleEntry& entry : entries) {
+    Cue cue;
+    cue.id = entry.id;
+    cue.start_ms = entry.start_time;
+    cue.end_ms = entry.end_time;
+    cue.text = StoredText(entry.text);
+    cue.placement.row = Row::kTop;
+    cue.placement.x = entry.position_x;
+    cue.placement.y = entry.position_y;
+    document.cues.push_back(std::move(cue));
+  }
+  return document;
+}
+
+orvel::TitleFontInfo FontRecord(const orvel::SubtitleStyle& style) {
+  orvel::TitleFontInfo font{};
+  std::copy(std::begin(style.font_name), std::end(style.font_name), font.name);
+  font.charset = style.font_charset;
+  font.height = style.font_height;
+  font.bold = style.font_bold;
+  font.italic = style.font_italic;
+  return font;
+}
+
+}  // namespace tool

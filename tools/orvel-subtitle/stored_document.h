@@ -1,0 +1,25 @@
+// Subtitle documents read through the library's own document code: the style
+// and every entry (id, text, times, position) as the file holds them, line
+// breaks as LF.
+#pragma once
+
+#include <string>
+
+#include "cues.h"
+#include "host/subtitle_style.h"
+#include "orvel_title_engine.h"
+
+namespace tool {
+
+struct StoredDocument {
+  orvel::SubtitleStyle style;
+  Cues cues;  // placed at the stored position: x the line anchor, y the block's top
+};
+
+// Throws a WorkError naming the file when it is not a document with entries.
+StoredDocument ReadStoredDocument(const std::string& path);
+
+// The font record an engine gets for the style.
+orvel::TitleFontInfo FontRecord(const orvel::SubtitleStyle& style);
+
+}  // namespace tool

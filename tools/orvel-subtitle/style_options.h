@@ -1,0 +1,38 @@
+// The document style as the tool sets it: every setter of the writing
+// interface, each optional. Options on the command line and styles read from
+// a file (ASS) both come as one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace tool {
+
+struct StyleOptions {
+  std::optional<std::u16string> font_name;
+  std::optional<float> font_height;
+  std::optional<bool> bold, italic;
+  std::optional<std::uint8_t> charset;
+  std::optional<bool> face, border, shadow, shadow_fill;
+  std::optional<std::uint32_t> face_color, border_color, shadow_color, shadow_direction, alignment;
+  std::optional<std::int32_t> face_alpha, border_alpha, shadow_alpha, border_size;
+  std::optional<std::pair<float, float>> shadow_offset;
+};
+
+// `over`'s values where it has them, `base`'s elsewhere.
+StyleOptions Overlay(const StyleOptions& base, const StyleOptions& over);
+
+}  // namespace tool
+
+namespace orvel {
+struct SubtitleStyle;
+}
+
+namespace tool {
+
+// The options' values set on a document style.
+void Apply(const StyleOptions& options, orvel::SubtitleStyle& style);
+
+}  // namespace tool

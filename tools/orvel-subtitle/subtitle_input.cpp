@@ -1,0 +1,44 @@
+#include "subtitle_input.h"
+
+#include <iostream>
+
+#include "files.h"
+#include "text_decoding.h"
+
+namespace tool {
+
+bool IsSubtitleFile(const std::string& path, const Arguments& a) {
+  if (a.Has("from")) return true;
+  try {
+    FormatOfPath(path);
+    return true;
+  } catch (const ToolError&) {
+    return false;
+  }
+}
+
+SubtitleInput ReadSubtitleFile(const std::string& path, const Arguments& a) {
+  const TextFormat& format = a.Has("from") ? FormatNamed(a.Get("from")) : FormatOfPath(path);
+  ReadReport report(path, a.Has("strict"));
+  SubtitleInput input;
+  const auto print_warnings = [&] {
+    for (const std::string& warning : report.Warnings()) std::cerr << warning << "\n";
+  };
+  try {
+    DecodedText text = DecodeText(ReadFile(path), a.Get("encoding"), report);
+    input.encoding = std::move(text.encoding);
+    input.read = format.read(text.utf8, report);
+  } catch (const ToolError&) {
+    print_warnings();
+    throw;
+  }
+  print_warnings();
+  input.skipped = report.skipped();
+  if (input.read.cues.empty()) {
+    throw WorkError(path + ": no readable cue" +
+                    (input.skipped > 0 ? " (" + std::to_string(input.skipped) + " malformed ones skipped)" : ""));
+  }
+  return input;
+}
+
+}  // namespace tool

@@ -1,0 +1,159 @@
+#include "text_decoding.h"
+
+#include <iconv.h>
+#include <uchardet/uchardet.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "cues.h"
+#include "format_support.h"
+
+namespace tool {
+namespace {
+
+// An iconv conversion to UTF-8, closed with the object.
+class Converter {
+ public:
+  explicit Converter(const std::string& encoding) : handle_(iconv_open("UTF-8", encoding.c_str())) {
+    if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+      throw UsageError("--encoding " + encoding + ": an encoding iconv does not know");
+    }
+  }
+  ~Converter() { iconv_close(handle_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  iconv_t get() const { return handle_; }
+
+ private:
+  iconv_t handle_;
+};
+
+struct UchardetDelete {
+  void operator()(uchardet* detector) const { uchardet_delete(detector); }
+};
+
+std::size_t LineAt(std::string_view text, std::size_t at) {
+  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// `bytes` in `encoding` as UTF-8; bytes the encoding does not allow become U+FFFD.
+std::string Convert(std::string_view bytes, const std::string& encoding, ReadReport& report) {
+  const Converter converter(encoding);
+  std::string out(bytes.size() * 2 + 16, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size(), out_used = 0, invalid = 0, first_invalid_line = 0;
+  // What an invalid sequence skips: one code unit.
+  const std::size_t unit = StartsWith(encoding, "UTF-16") ? 2 : StartsWith(encoding, "UTF-32") ? 4 : 1;
+  while (in_left > 0) {
+    char* out_at = out.data() + out_used;
+    std::size_t out_left = out.size() - out_used;
+    const std::size_t result = iconv(converter.get(), &in, &in_left, &out_at, &out_left);
+    out_used = out.size() - out_left;
+    if (result != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) {
+      out.resize(out.size() * 2);
+    } else {  // EILSEQ, or EINVAL for a sequence cut off at the end
+      if (invalid++ == 0) first_invalid_line = LineAt(std::string_view(out.data(), out_used), out_used);
+      if (out.size() - out_used < 3) out.resize(out.size() * 2);
+      out.replace(out_used, 3, "\xEF\xBF\xBD");
+      out_used += 3;
+      const std::size_t skip = std::min(unit, in_left);
+      in += skip, in_left -= skip;
+    }
+  }
+  out.resize(out_used);
+  if (invalid > 0) {
+    report.Note("line " + std::to_string(first_invalid_line) + ": " + std::to_string(invalid) + " bytes not valid in " +
+                encoding + " read as U+FFFD");
+  }
+  return out;
+}
+
+std::string Detect(std::string_view bytes) {
+  const std::unique_ptr<uchardet, UchardetDelete> detector(uchardet_new());
+  uchardet_handle_data(detector.get(), bytes.data(), bytes.size());
+  uchardet_data_end(detector.get());
+  const std::string name = uchardet_get_charset(detector.get());
+  // Not UTF-8 after all, and nothing better known: the commonest legacy
+  // encoding. Its printable superset stands for ISO-8859-1, whose C1
+  // controls no subtitle means.
+  return name.empty() || name == "ASCII" || name == "UTF-8" || name == "ISO-8859-1" ? "WINDOWS-1252" : name;
+}
+
+// Drops what an XML document cannot hold (NUL, other C0 controls but tab and
+// line ends, U+FFFE, U+FFFF), in place.
+void DropUnholdable(std::string& text, ReadReport& report) {
+  std::size_t kept = 0, dropped = 0, first_line = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    bool drop = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+    std::size_t length = 1;
+    if (byte == 0xEF && i + 2 < text.size() && text[i + 1] == '\xBF' && (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
+      drop = true, length = 3;
+    }
+    if (drop) {
+      if (dropped++ == 0) first_line = LineAt(text, i);
+      i += length - 1;
+      continue;
+    }
+    text[kept++] = text[i];
+  }
+  text.resize(kept);
+  if (dropped > 0) {
+    report.Note("line " + std::to_string(first_line) + ": " + std::to_string(dropped) +
+                " characters a subtitle document cannot hold (NUL, control characters) dropped");
+  }
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    char32_t value = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto byte = static_cast<unsigned char>(text[i + k]);
+      if ((byte & 0xC0) != 0x80) return false;
+      value = (value << 6) | (byte & 0x3F);
+    }
+    static const char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kMinimum[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+DecodedText DecodeText(std::string bytes, const std::string& encoding, ReadReport& report) {
+  DecodedText decoded;
+  if (!encoding.empty()) {
+    decoded = {Convert(bytes, encoding, report), encoding};
+  } else if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+    bytes.erase(0, 3);
+    if (IsValidUtf8(bytes)) {
+      decoded = {std::move(bytes), "UTF-8"};
+    } else {
+      decoded = {Convert(bytes, "UTF-8", report), "UTF-8"};
+    }
+  } else if (StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF")) {
+    const std::string name = bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
+    decoded = {Convert(std::string_view(bytes).substr(2), name, report), name};
+  } else if (IsValidUtf8(bytes)) {
+    decoded = {std::move(bytes), "UTF-8"};
+  } else {
+    const std::string detected = Detect(bytes);
+    report.Note("not UTF-8; read as " + detected + ", as detected (--encoding NAME reads it as another)");
+    decoded = {Convert(bytes, detected, report), detected};
+  }
+  DropUnholdable(decoded.utf8, report);
+  return decoded;
+}
+
+}  // namespace tool

@@ -1,0 +1,325 @@
+// WebVTT by the standard's file-parsing algorithm: the signature line, an
+// optional header, then blocks separated by empty lines, where a block is a
+// cue when its first or second line holds "-->" and its timings parse.
+#include <libxml/HTMLparser.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "format_support.h"
+#include "placement.h"
+#include "text/utf8.h"
+#include "text_formats.h"
+
+namespace tool {
+namespace {
+
+constexpr std::string_view kArrow = "-->";
+constexpr std::string_view kWhitespace = " \t\n\f\r";  // ASCII whitespace
+
+bool IsSignature(std::string_view line) {
+  return StartsWith(line, "WEBVTT") && (line.size() == 6 || line[6] == ' ' || line[6] == '\t');
+}
+
+void SkipWhitespace(std::string_view text, std::size_t& at) {
+  while (at < text.size() && kWhitespace.find(text[at]) != std::string_view::npos) ++at;
+}
+
+// [hours:]MM:SS.mmm: a first field of other than two digits, or above 59,
+// is hours; minutes and seconds have exactly two digits, milliseconds three.
+std::optional<std::int64_t> CollectTimestamp(std::string_view text, std::size_t& at) {
+  bool hours_first = false;
+  std::size_t digits = 0;
+  const auto value1 = TakeDigits(text, at, 12, &digits);
+  if (!value1) return std::nullopt;
+  if (digits != 2 || *value1 > 59) hours_first = true;
+  if (at >= text.size() || text[at] != ':') return std::nullopt;
+  ++at;
+  const auto value2 = TakeDigits(text, at, 2, &digits);
+  if (!value2 || digits != 2) return std::nullopt;
+  std::int64_t hours = 0, minutes = *value1, seconds = *value2;
+  if (hours_first || (at < text.size() && text[at] == ':')) {
+    if (at >= text.size() || text[at] != ':') return std::nullopt;
+    ++at;
+    const auto value3 = TakeDigits(text, at, 2, &digits);
+    if (!value3 || digits != 2) return std::nullopt;
+    hours = *value1, minutes = *value2, seconds = *value3;
+  }
+  if (at >= text.size() || text[at] != '.') return std::nullopt;
+  ++at;
+  const auto milliseconds = TakeDigits(text, at, 3, &digits);
+  if (!milliseconds || digits != 3) return std::nullopt;
+  if (minutes > 59 || seconds > 59) return std::nullopt;
+  return ((hours * 60 + minutes) * 60 + seconds) * 1000 + *milliseconds;
+}
+
+// One or more digits, optionally a point and one or more digits, then "%";
+// 0 to 100.
+std::optional<double> ParsePercentage(std::string_view text) {
+  if (text.size() < 2 || text.back() != '%') return std::nullopt;
+  const std::string_view number = text.substr(0, text.size() - 1);
+  std::size_t at = 0;
+  if (!TakeDigits(number, at, number.size())) return std::nullopt;
+  if (at < number.size()) {
+    if (number[at] != '.') return std::nullopt;
+    ++at;
+    if (!TakeDigits(number, at, number.size()) || at != number.size()) return std::nullopt;
+  }
+  const double value = std::strtod(std::string(number).c_str(), nullptr);
+  if (value < 0 || value > 100) return std::nullopt;
+  return value;
+}
+
+// A line number: digits with an optional leading "-" and at most one point
+// between digits.
+std::optional<double> ParseLineNumber(std::string_view text) {
+  if (text.find_first_not_of("-0123456789.") != std::string_view::npos) return std::nullopt;
+  if (text.find('-', 1) != std::string_view::npos) return std::nullopt;
+  const std::size_t point = text.find('.');
+  if (point != std::string_view::npos) {
+    if (text.find('.', point + 1) != std::string_view::npos) return std::nullopt;
+    if (point == 0 || point + 1 >= text.size() || !IsDigit(text[point - 1]) || !IsDigit(text[point + 1])) {
+      return std::nullopt;
+    }
+  }
+  return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+void ParseSettings(std::string_view remainder, Placement& placement) {
+  for (std::size_t at = 0; at < remainder.size();) {
+    SkipWhitespace(remainder, at);
+    const std::size_t end = std::min(remainder.find_first_of(kWhitespace, at), remainder.size());
+    const std::string_view setting = remainder.substr(at, end - at);
+    at = end;
+    const std::size_t colon = setting.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == setting.size()) continue;
+    const std::string_view name = setting.substr(0, colon), value = setting.substr(colon + 1);
+    const std::size_t comma = value.find(',');
+    const std::string_view first = value.substr(0, comma);
+    const bool aligned = comma != std::string_view::npos;
+    const std::string_view alignment = aligned ? value.substr(comma + 1) : std::string_view();
+    if (name == "line") {
+      if (first.find_first_of("0123456789") == std::string_view::npos) continue;
+      const bool percentage = first.back() == '%';
+      const auto number = percentage ? ParsePercentage(first) : ParseLineNumber(first);
+      if (!number) continue;
+      if (aligned && alignment != "start" && alignment != "center" && alignment != "end") continue;
+      if (percentage) {
+        placement.y = static_cast<float>(*number / 100.0);
+        placement.row = !aligned || alignment == "start" ? Row::kTop
+                        : alignment == "center"          ? Row::kMiddle
+                                                         : Row::kBottom;
+      } else {
+        // Line numbers count from the top from 0, from the bottom from -1.
+        placement.y.reset();
+        placement.row = *number >= 0 ? Row::kTop : Row::kBottom;
+      }
+    } else if (name == "position") {
+      const auto number = ParsePercentage(first);
+      if (!number) continue;
+      if (aligned && alignment != "line-left" && alignment != "center" && alignment != "line-right") continue;
+      placement.x = static_cast<float>(*number / 100.0);
+    } else if (name == "align") {
+      if (value == "start" || value == "left") placement.column = Column::kLeft;
+      if (value == "end" || value == "right") placement.column = Column::kRight;
+      if (value == "center") placement.column = Column::kCenter;
+    }
+  }
+}
+
+bool CollectTimingsAndSettings(std::string_view line, Cue& cue) {
+  std::size_t at = 0;
+  SkipWhitespace(line, at);
+  const auto start = CollectTimestamp(line, at);
+  if (!start) return false;
+  SkipWhitespace(line, at);
+  if (line.substr(at, kArrow.size()) != kArrow) return false;
+  at += kArrow.size();
+  SkipWhitespace(line, at);
+  const auto end = CollectTimestamp(line, at);
+  if (!end) return false;
+  cue.start_ms = *start;
+  cue.end_ms = *end;
+  ParseSettings(line.substr(at), cue.placement);
+  return true;
+}
+
+// Windows-1252 meanings of numeric references to C1 controls, as HTML reads them.
+char32_t NumericReference(std::uint32_t value) {
+  static const char32_t kC1[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  if (value >= 0x80 && value <= 0x9F) return kC1[value - 0x80];
+  return DocumentCanHold(value) ? value : 0xFFFD;
+}
+
+// A character reference at `at` ("&amp;", "&#233;", "&#xE9;"): its length, and its text in `out`.
+std::size_t CharacterReference(std::string_view text, std::size_t at, std::string& out) {
+  std::size_t i = at + 1;
+  if (i < text.size() && text[i] == '#') {
+    ++i;
+    const bool hexadecimal = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+    if (hexadecimal) ++i;
+    const std::size_t start = i;
+    std::uint32_t value = 0;
+    for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) && (hexadecimal || IsDigit(text[i]));
+         ++i) {
+      const int digit = IsDigit(text[i]) ? text[i] - '0' : (text[i] | 0x20) - 'a' + 10;
+      value = std::min<std::uint32_t>(0x110000, value * (hexadecimal ? 16 : 10) + digit);
+    }
+    if (i == start) return 0;
+    if (i < text.size() && text[i] == ';') ++i;
+    out = Utf8Of(NumericReference(value));
+    return i - at;
+  }
+  const std::size_t start = i;
+  while (i < text.size() && std::isalnum(static_cast<unsigned char>(text[i]))) ++i;
+  if (i == start || i >= text.size() || text[i] != ';') return 0;
+  const std::string name(text.substr(start, i - start));
+  const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()));
+  if (entity == nullptr) return 0;
+  out = Utf8Of(entity->value);
+  return i + 1 - at;
+}
+
+// Cue text without its tags (<i>, <c.name>, <v Speaker>, <00:01.000>, ...),
+// character references decoded.
+std::string PlainCueText(std::string_view text, bool& markup) {
+  std::string plain, reference;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '<') {
+      const std::size_t close = text.find('>', i);
+      i = close == std::string_view::npos ? text.size() : close + 1;
+      markup = true;
+    } else if (const std::size_t length = text[i] == '&' ? CharacterReference(text, i, reference) : 0) {
+      plain += reference;
+      i += length;
+    } else {
+      plain += text[i++];
+    }
+  }
+  return plain;
+}
+
+bool StartsWithWord(std::string_view line, std::string_view word) {
+  return StartsWith(line, word) && (line.size() == word.size() || line[word.size()] == ' ' ||
+                                    line[word.size()] == '\t');
+}
+
+class Parser {
+ public:
+  Parser(std::string_view input, ReadReport& report) : lines_(SplitLines(input)), report_(report) {}
+
+  Cues Run() {
+    if (lines_.empty() || !IsSignature(lines_[0])) {
+      report_.Skip(1, "not a WebVTT file: the first line is not WEBVTT");
+      return {};
+    }
+    at_ = 1;
+    if (at_ < lines_.size() && !lines_[at_].empty()) {
+      CollectBlock(true);
+    } else if (at_ < lines_.size()) {
+      ++at_;
+    }
+    while (at_ < lines_.size()) {
+      CollectBlock(false);
+      while (at_ < lines_.size() && lines_[at_].empty()) ++at_;
+    }
+    return std::move(cues_);
+  }
+
+ private:
+  void CollectBlock(bool in_header) {
+    const std::size_t first_line = at_;
+    std::size_t line_count = 0, previous = at_, timing_line = 0;
+    std::string buffer;
+    bool seen_arrow = false, have_cue = false;
+    Cue cue;
+    while (at_ < lines_.size()) {
+      const std::string_view line = lines_[at_++];
+      ++line_count;
+      if (line.find(kArrow) != std::string_view::npos) {
+        if (in_header || !(line_count == 1 || (line_count == 2 && !seen_arrow))) {
+          at_ = previous;
+          break;
+        }
+        seen_arrow = true;
+        previous = at_;
+        timing_line = at_;
+        have_cue = CollectTimingsAndSettings(line, cue);
+        if (have_cue) {
+          cue.id = Identifier(buffer);
+          buffer.clear();
+        }
+      } else if (line.empty()) {
+        break;
+      } else {
+        if (!buffer.empty()) buffer += '\n';
+        buffer += line;
+        previous = at_;
+      }
+    }
+    if (in_header) return;
+    if (seen_arrow && !have_cue) {
+      report_.Skip(timing_line, "malformed cue timing '" + std::string(lines_[timing_line - 1]) + "'");
+    } else if (!seen_arrow) {
+      const std::string_view first = lines_[first_line];
+      if (!StartsWithWord(first, "NOTE") && !StartsWithWord(first, "STYLE") && !StartsWithWord(first, "REGION")) {
+        report_.Skip(first_line + 1, "block without a cue timing");
+      }
+    } else {
+      bool markup = false;
+      cue.text = orvel::Utf8ToUtf16(PlainCueText(buffer, markup));
+      if (markup) report_.Drop(timing_line, "markup such as <i>");
+      previous_id_ = cue.id;
+      cues_.push_back(std::move(cue));
+    }
+  }
+
+  // A number identifier is the cue's id; others number the cue after the last.
+  std::int32_t Identifier(std::string_view identifier) const {
+    if (!identifier.empty() && identifier.size() <= 9 &&
+        std::all_of(identifier.begin(), identifier.end(), IsDigit)) {
+      return std::stoi(std::string(identifier));
+    }
+    return previous_id_ + 1;
+  }
+
+  std::vector<std::string_view> lines_;
+  ReadReport& report_;
+  std::size_t at_ = 0;
+  std::int32_t previous_id_ = 0;
+  Cues cues_;
+};
+
+std::string Percent(float fraction) { return FormatDecimal(std::clamp(fraction * 100.0, 0.0, 100.0), 2) + "%"; }
+
+}  // namespace
+
+ReadResult ReadWebVtt(std::string_view text, ReadReport& report) { return {Parser(text, report).Run(), {}}; }
+
+std::string WriteWebVtt(const Cues& cues, const orvel::SubtitleStyle& style) {
+  std::string out = "WEBVTT\n";
+  const std::string align = style.alignment == 0 ? " align:left" : style.alignment == 2 ? " align:right" : "";
+  for (const Cue& cue : cues) {
+    out += "\n" + std::to_string(cue.id) + "\n";
+    out += FormatClock(cue.start_ms, '.', 2, 3) + " --> " + FormatClock(cue.end_ms, '.', 2, 3);
+    const auto [x, y] = DocumentPosition(cue, style.font_height);
+    if (std::isfinite(x)) out += " position:" + Percent(x);
+    if (std::isfinite(y)) out += " line:" + Percent(y);
+    out += align + "\n";
+    // An empty line would end the cue; "-->" cannot survive either, once ">" is escaped.
+    const std::string text = orvel::Utf16ToUtf8(cue.text);
+    for (std::string_view line : SplitLines(text)) {
+      if (line.empty()) continue;
+      for (char c : line) out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+}  // namespace tool
