@@ -3,6 +3,7 @@
 
 #include "kestrin_engine.h"
 #include "orvel_kestrin_report.h"
+#include "text/utf8.h"
 #include "text_layout.h"
 
 #define KESTRIN_EXPORT extern "C" __attribute__((visibility("default")))
@@ -33,7 +34,7 @@ KESTRIN_EXPORT std::int32_t KestrinDescribeFonts(const void* font_record, const 
       on_run(context, &run);
     }
   };
-  for (char32_t c : kestrin::DecodeUtf16(text)) {
+  for (char32_t c : orvel::Utf16ToCodePoints(reinterpret_cast<const char16_t*>(text))) {
     const std::int32_t width = c >= 0x10000 ? 2 : 1;
     if (c != '\r' && c != '\n') {
       const kestrin::Face* face = fonts.FaceFor(c);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "coverage_layer.h"
+#include "text/utf8.h"
 #include "text_layout.h"
 
 namespace kestrin {
@@ -21,14 +22,9 @@ std::int32_t Floor64(std::int32_t value) { return value >= 0 ? value / 64 : -((-
 
 // A record's face name (at most 32 units, NUL-terminated) as fontconfig takes it.
 std::string FaceName(const OrvelWideChar (&name)[32]) {
-  std::uint16_t units[33] = {};
-  for (std::size_t i = 0; i < 32 && name[i] != 0; ++i) units[i] = static_cast<std::uint16_t>(name[i]);
-  std::string utf8;
-  for (char32_t c : DecodeUtf16(units)) {
-    FcChar8 bytes[FC_UTF8_MAX_LEN];
-    utf8.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(FcUcs4ToUtf8(c, bytes)));
-  }
-  return utf8;
+  std::size_t length = 0;
+  while (length < 32 && name[length] != 0) ++length;
+  return orvel::Utf16ToUtf8(orvel::WideStringView(name, length));
 }
 
 }  // namespace
@@ -67,7 +63,7 @@ FontRequest KestrinEngine::RequestFor(const orvel::TitleFontInfo& font) {
 }
 
 HRESULT KestrinEngine::SetTitleText(TitleZero, TitleZero, const OrvelWideChar* text) {
-  text_ = DecodeUtf16(reinterpret_cast<const std::uint16_t*>(text));
+  text_ = orvel::Utf16ToCodePoints(reinterpret_cast<const char16_t*>(text));
   return S_OK;
 }
 

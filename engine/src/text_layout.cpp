@@ -188,19 +188,4 @@ TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::i
   return block;
 }
 
-std::u32string DecodeUtf16(const std::uint16_t* text) {
-  std::u32string decoded;
-  if (text == nullptr) return decoded;
-  for (std::size_t i = 0; text[i] != 0; ++i) {
-    const char32_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      decoded.push_back(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else {
-      decoded.push_back(unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
-    }
-  }
-  return decoded;
-}
-
 }  // namespace kestrin

@@ -37,7 +37,4 @@ struct TextBlock {
 TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::int32_t max_width,
                  std::int32_t max_height);
 
-// UTF-16 to code points; a lone surrogate becomes U+FFFD.
-std::u32string DecodeUtf16(const std::uint16_t* text);
-
 }  // namespace kestrin

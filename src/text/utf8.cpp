@@ -119,4 +119,51 @@ std::string Utf16ToUtf8(WideStringView utf16) {
   return out;
 }
 
+std::u32string Utf16ToCodePoints(std::u16string_view utf16) {
+  std::u32string decoded;
+  decoded.reserve(utf16.size());
+  for (std::size_t i = 0; i < utf16.size() && utf16[i] != 0; ++i) {
+    const char32_t unit = utf16[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+        utf16[i + 1] <= 0xDFFF) {
+      decoded.push_back(0x10000 + ((unit - 0xD800) << 10) + (utf16[++i] - 0xDC00));
+    } else {
+      decoded.push_back(unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
+    }
+  }
+  return decoded;
+}
+
+std::u32string Utf16ToCodePoints(const char16_t* terminated) {
+  return terminated != nullptr ? Utf16ToCodePoints(std::u16string_view(terminated)) : std::u32string();
+}
+
+void AppendUtf8(char32_t code_point, std::string& out) {
+  if (code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) code_point = kReplacement;
+  char bytes[4];
+  out.append(bytes, static_cast<std::size_t>(PutUtf8(bytes, code_point) - bytes));
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > bytes.size()) return false;
+    char32_t value = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto byte = static_cast<unsigned char>(bytes[i + k]);
+      if (!IsContinuation(byte)) return false;
+      value = (value << 6) | (byte & 0x3F);
+    }
+    if (value < kMinimum[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace orvel

@@ -1,6 +1,7 @@
-// UTF-8 <-> UTF-16, for the parts of the library whose other side speaks UTF-8.
-// Invalid input never fails: a malformed UTF-8 sequence or a lone surrogate
-// becomes U+FFFD, so nothing is silently cut off.
+// The one Unicode codec of the library, its engine and its tool: UTF-8 and
+// UTF-16 into each other and into code points. Invalid input never fails: a
+// malformed UTF-8 sequence or a lone surrogate becomes U+FFFD, so nothing is
+// silently cut off.
 #pragma once
 
 #include <string>
@@ -14,5 +15,13 @@ WideString Utf8ToUtf16(std::string_view utf8);
 // The same conversion into `out`, replacing its text and reusing its storage.
 void Utf8ToUtf16(std::string_view utf8, WideString& out);
 std::string Utf16ToUtf8(WideStringView utf16);
+
+// Code points of UTF-16 text, up to its end or its first NUL.
+std::u32string Utf16ToCodePoints(std::u16string_view utf16);
+std::u32string Utf16ToCodePoints(const char16_t* terminated);
+// One code point appended as UTF-8; a surrogate or a value beyond U+10FFFF as U+FFFD.
+void AppendUtf8(char32_t code_point, std::string& out);
+// Whether the bytes are UTF-8 without a malformed, overlong or surrogate sequence.
+bool IsValidUtf8(std::string_view bytes);
 
 }  // namespace orvel

@@ -28,7 +28,22 @@ TEST(Utf8, MalformedInputBecomesReplacementCharacters) {
       {"\xF4\x90\x80\x80", {0xFFFD}},         // beyond U+10FFFF
       {"\x80", {0xFFFD}},                     // lone continuation byte
   };
-  for (const Case& c : cases) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
+    EXPECT_FALSE(IsValidUtf8(c.utf8)) << c.utf8;
+  }
+  EXPECT_TRUE(IsValidUtf8("plain, caf\xC3\xA9, \xE4\xB8\xAD, \xF0\x9F\x98\x80, \xEF\xBF\xBD"));
+  EXPECT_TRUE(IsValidUtf8(""));
+}
+
+TEST(Utf8, CodePointsInAndOut) {
+  EXPECT_EQ(Utf16ToCodePoints(u"a\U0001F600b"), (std::u32string{'a', 0x1F600, 'b'}));
+  EXPECT_EQ(Utf16ToCodePoints(std::u16string{'x', 0xD800, 'y', 0xDC00}), (std::u32string{'x', 0xFFFD, 'y', 0xFFFD}));
+  EXPECT_EQ(Utf16ToCodePoints(std::u16string_view(u"ab\0cd", 5)), U"ab");  // up to the first NUL
+  EXPECT_EQ(Utf16ToCodePoints(static_cast<const char16_t*>(nullptr)), U"");
+  std::string utf8;
+  for (char32_t c : {U'a', U'\u00E9', U'\u4E2D', U'\U0001F600', char32_t{0xD800}, char32_t{0x110000}}) AppendUtf8(c, utf8);
+  EXPECT_EQ(utf8, "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(Utf8, LoneSurrogatesBecomeReplacementCharacters) {

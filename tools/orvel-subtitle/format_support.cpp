@@ -78,13 +78,9 @@ std::string FormatDecimal(double value, int decimals) {
 namespace tool {
 
 std::string Utf8Of(char32_t c) {
-  std::u16string units;
-  if (c >= 0x10000) {
-    units = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)), static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
-  } else {
-    units = {static_cast<char16_t>(c)};
-  }
-  return orvel::Utf16ToUtf8(units);
+  std::string utf8;
+  orvel::AppendUtf8(c, utf8);
+  return utf8;
 }
 
 bool DocumentCanHold(char32_t c) {

@@ -9,6 +9,7 @@
 
 #include "cues.h"
 #include "format_support.h"
+#include "text/utf8.h"
 
 namespace tool {
 namespace {
@@ -109,35 +110,13 @@ void DropUnholdable(std::string& text, ReadReport& report) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    const std::size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    char32_t value = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto byte = static_cast<unsigned char>(text[i + k]);
-      if ((byte & 0xC0) != 0x80) return false;
-      value = (value << 6) | (byte & 0x3F);
-    }
-    static const char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < kMinimum[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
 DecodedText DecodeText(std::string bytes, const std::string& encoding, ReadReport& report) {
   DecodedText decoded;
   if (!encoding.empty()) {
     decoded = {Convert(bytes, encoding, report), encoding};
   } else if (StartsWith(bytes, "\xEF\xBB\xBF")) {
     bytes.erase(0, 3);
-    if (IsValidUtf8(bytes)) {
+    if (orvel::IsValidUtf8(bytes)) {
       decoded = {std::move(bytes), "UTF-8"};
     } else {
       decoded = {Convert(bytes, "UTF-8", report), "UTF-8"};
@@ -145,7 +124,7 @@ DecodedText DecodeText(std::string bytes, const std::string& encoding, ReadRepor
   } else if (StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF")) {
     const std::string name = bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
     decoded = {Convert(std::string_view(bytes).substr(2), name, report), name};
-  } else if (IsValidUtf8(bytes)) {
+  } else if (orvel::IsValidUtf8(bytes)) {
     decoded = {std::move(bytes), "UTF-8"};
   } else {
     const std::string detected = Detect(bytes);

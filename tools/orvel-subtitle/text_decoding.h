@@ -18,6 +18,4 @@ struct DecodedText {
 // `encoding` empty to detect. Throws a UsageError for a name iconv does not know.
 DecodedText DecodeText(std::string bytes, const std::string& encoding, ReadReport& report);
 
-bool IsValidUtf8(std::string_view bytes);
-
 }  // namespace tool
