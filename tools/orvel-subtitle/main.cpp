@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "cues.h"
+#include "disc/disc_export.h"
 #include "library_session.h"
+#include "ordered_pool.h"
 #include "png_file.h"
+#include "progress.h"
 #include "subtitle_formats.h"
 #include "text_encoding.h"
 
@@ -25,7 +28,9 @@ constexpr const char* kUsage = R"(usage: orvel-subtitle COMMAND [OPTIONS]
 
 commands:
   import INPUT -o DOC      SRT or WebVTT (by extension or --from srt|vtt) into a subtitle document
-  export DOC -o OUTPUT     a document to SRT or WebVTT (by extension or --to srt|vtt)
+  export DOC -o OUTPUT     a document to SRT or WebVTT (by extension or --to srt|vtt), or to disc streams:
+                           -o movie.sup (Blu-ray graphics), -o movie.idx (DVD VobSub, .idx and .sub),
+                           --format bdn -o DIR (BDN XML and PNGs), --format spumux -o DIR (spumux XML and PNGs)
   info DOC [--json]        the style the reading interface reports, and the entries
   render DOC -o DIR        every entry (or --index N) as PNG files; --sheet FILE for a contact sheet
   fonts DOC                the faces each entry is drawn with, and characters no font covers
@@ -40,13 +45,17 @@ import style options (unset ones keep the library's defaults):
   --position X,Y           where cues without a position of their own go (default 0.5,0.9)
 render options:
   --canvas WxH (default 720x576)  --colors FACE,BACKGROUND,BORDER  --index N  --sheet FILE
+  --jobs N                 threads that draw (default: every core)
+disc export options (--canvas, --colors and --jobs as for render; streams stay transparent around the text):
+  --canvas WxH             default 1920x1080 for .sup and BDN, 720x576 for DVD (720x480 too)
+  --fps R                  23.976 (default), 24, 25, 29.97, 29.97df, 50, 59.94, 59.94df
 colours are #RRGGBB or a number; a background may be #AARRGGBB. Times are milliseconds.
 )";
 
 const std::set<std::string> kValueOptions = {
     "o", "from", "to", "font", "height", "charset", "face", "face-color", "face-alpha", "border", "border-color",
     "border-alpha", "border-size", "shadow", "shadow-color", "shadow-alpha", "shadow-offset", "shadow-direction",
-    "shadow-fill", "align", "position", "canvas", "colors", "index", "sheet"};
+    "shadow-fill", "align", "position", "canvas", "colors", "index", "sheet", "format", "fps", "jobs"};
 const std::set<std::string> kFlags = {"bold", "italic", "json", "help"};
 
 struct Arguments {
@@ -224,9 +233,20 @@ std::vector<Entry> ReadEntries(DocumentReader& reader) {
   return entries;
 }
 
+std::size_t Jobs(const Arguments& a) {
+  if (!a.Has("jobs")) return DefaultJobs();
+  const long jobs = Number(a.Get("jobs"), "jobs");
+  if (jobs < 1 || jobs > 1024) throw UsageError("--jobs: 1 to 1024");
+  return static_cast<std::size_t>(jobs);
+}
+
 int Export(const Arguments& a) {
   const std::string& input = a.Input();
   const std::string output = a.Required("o");
+  if (const std::string disc = disc::DiscFormatOf(output, a.Get("format")); !disc.empty()) {
+    return disc::ExportDisc(input, {disc, output, a.Has("canvas") ? std::optional(Canvas(a)) : std::nullopt,
+                                    a.Get("fps"), Colors(a), Jobs(a)});
+  }
   const Format format = a.Has("to") ? FormatNamed(a.Get("to")) : FormatOfName(output);
   DocumentReader reader(input, 320, 240, {});
   Cues cues;
@@ -283,28 +303,6 @@ int Info(const Arguments& a) {
   }
   return 0;
 }
-
-// A progress bar on standard error, only for a terminal and only once the
-// work has taken more than a moment.
-class Progress {
- public:
-  explicit Progress(std::int32_t total) : total_(total), terminal_(isatty(2) != 0) {}
-  ~Progress() {
-    if (shown_) std::fprintf(stderr, "\n");
-  }
-  void Step(std::int32_t done) {
-    if (!terminal_ || std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(300)) return;
-    shown_ = true;
-    const int filled = total_ > 0 ? static_cast<int>(30L * done / total_) : 30;
-    std::fprintf(stderr, "\rrendering %d/%d [%s%s]", done, total_, std::string(filled, '#').c_str(),
-                 std::string(30 - filled, ' ').c_str());
-  }
-
- private:
-  std::int32_t total_;
-  bool terminal_, shown_ = false;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
 
 int Render(const Arguments& a) {
   const std::string directory = a.Required("o");

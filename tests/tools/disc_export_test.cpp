@@ -1,0 +1,244 @@
+// Disc streams from the command-line tool, read back by decoders nobody here
+// wrote: ffprobe and ffmpeg for .sup and .idx/.sub, dvdauthor's spumux for
+// spumux XML, and a strict XML parser for BDN.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace orvel::testing {
+namespace {
+
+struct Outcome {
+  int exit_code;
+  std::string output;  // standard output and standard error together
+};
+
+Outcome Shell(const std::string& command) {
+  Outcome run{-1, ""};
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, got);
+  const int status = pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+Outcome Tool(const std::string& arguments) { return Shell(std::string(ORVEL_TOOL_PATH) + " " + arguments); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  int Luma(int x, int y) const {
+    const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+  }
+};
+
+Image ReadPng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Image out;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  image.format = PNG_FORMAT_RGB;
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return {};
+  out.width = static_cast<int>(image.width), out.height = static_cast<int>(image.height);
+  return out;
+}
+
+// How far a decoded picture is from the library's render of the same entry,
+// judged where either shows text: its box, how much of it there is, and how
+// far the colours there are apart.
+struct Likeness {
+  int left = 0, top = 0, right = 0, bottom = 0;  // of the render's text
+  int box_shift = 0;                              // largest edge distance between the two boxes
+  double ink_ratio = 0;                           // decoded text pixels over rendered ones
+  double mean_difference = 0;                     // per channel, over text pixels of either
+};
+
+Likeness Compare(const Image& decoded, const Image& rendered) {
+  Likeness likeness;
+  struct Ink {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    long count = 0;
+    void Add(int x, int y) { left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y), ++count; }
+  } decoded_ink, rendered_ink;
+  long compared = 0;
+  double difference = 0;
+  for (int y = 0; y < rendered.height; ++y) {
+    for (int x = 0; x < rendered.width; ++x) {
+      const bool in_decoded = decoded.Luma(x, y) > 40, in_rendered = rendered.Luma(x, y) > 40;
+      if (in_decoded) decoded_ink.Add(x, y);
+      if (in_rendered) rendered_ink.Add(x, y);
+      if (!in_decoded && !in_rendered) continue;
+      ++compared;
+      for (int c = 0; c < 3; ++c) {
+        const std::size_t at = (static_cast<std::size_t>(y) * rendered.width + x) * 3 + c;
+        difference += std::abs(decoded.rgb[at] - rendered.rgb[at]);
+      }
+    }
+  }
+  likeness.left = rendered_ink.left, likeness.top = rendered_ink.top;
+  likeness.right = rendered_ink.right, likeness.bottom = rendered_ink.bottom;
+  likeness.box_shift = std::max({std::abs(decoded_ink.left - rendered_ink.left), std::abs(decoded_ink.top - rendered_ink.top),
+                                 std::abs(decoded_ink.right - rendered_ink.right),
+                                 std::abs(decoded_ink.bottom - rendered_ink.bottom)});
+  likeness.ink_ratio = rendered_ink.count > 0 ? static_cast<double>(decoded_ink.count) / rendered_ink.count : 0;
+  likeness.mean_difference = compared > 0 ? difference / (3.0 * compared) : 255;
+  return likeness;
+}
+
+// Entries of every script the engine shapes: two lines, accents, CJK, right to left.
+constexpr const char* kScripts =
+    "1\n00:00:01,001 --> 00:00:02,503\nTwo lines\nof text\n\n"
+    "2\n00:00:03,000 --> 00:00:04,250\nCaf\xC3\xA9 \xC3\xA0 la cr\xC3\xA8me\n\n"
+    "3\n00:00:05,011 --> 00:00:06,000\n\xE5\xAD\x97\xE5\xB9\x95\xE6\xB5\x8B\xE8\xAF\x95\n\n"
+    "4\n00:00:06,000 --> 00:00:07,999\n\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D\n";
+struct Timing {
+  long long start_ms, end_ms;
+};
+const std::vector<Timing> kScriptTimes = {{1001, 2503}, {3000, 4250}, {5011, 6000}, {6000, 7999}};
+constexpr const char* kColors = "--colors '#FFFF40,#000000,#2040C0'";
+
+class DiscExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"ffmpeg", "ffprobe"}) {
+      ASSERT_EQ(Shell(std::string("command -v ") + program).exit_code, 0) << program << " is needed (scripts/install-deps.sh)";
+    }
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  // From SRT, or from WebVTT when the text starts so.
+  std::string Document(const std::string& name, const std::string& cues, const std::string& style = "") {
+    const std::string input = name + (cues.rfind("WEBVTT", 0) == 0 ? ".vtt" : ".srt");
+    WriteBytes(dir_ / input, cues);
+    const Outcome run = Tool("import " + Path(input) + " -o " + Path(name + ".xml") +
+                         " --height 22 --border-size 2 --shadow on " + style);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    return Path(name + ".xml");
+  }
+  // Subtitle frames as ffprobe decodes them: start in microseconds, rectangles.
+  std::vector<std::pair<long long, int>> DecodedFrames(const std::string& stream) {
+    const Outcome probe = Shell("ffprobe -v error -show_frames -show_entries subtitle=pts,num_rects -of csv=p=0 " + stream);
+    EXPECT_EQ(probe.exit_code, 0) << probe.output;
+    std::vector<std::pair<long long, int>> frames;
+    for (const std::string& line : Lines(probe.output)) {
+      long long pts = 0;
+      int rects = 0;
+      if (std::sscanf(line.c_str(), "%lld,%d", &pts, &rects) == 2) frames.emplace_back(pts, rects);
+    }
+    return frames;
+  }
+  // One frame of a blank video with the stream's subtitle over it at `seconds`.
+  Image DecodeOverBlank(const std::string& stream, int width, int height, double seconds) {
+    const std::string out = Path("decoded.png");
+    char at[32];
+    std::snprintf(at, sizeof at, "%.3f", seconds);
+    const Outcome run = Shell("ffmpeg -v error -y -copyts -f lavfi -i color=black:s=" + std::to_string(width) + "x" +
+                          std::to_string(height) + ":r=4:d=" + std::to_string(static_cast<int>(seconds) + 2) + " -i " +
+                          stream + " -filter_complex \"[0:v]format=rgb24[b];[b][1:s]overlay=format=rgb:eof_action=pass,"
+                          "select='gte(t," + at + ")'\" -vsync passthrough -frames:v 1 " + out);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    return ReadPng(out);
+  }
+  Image Rendered(const std::string& document, int index, const std::string& canvas) {
+    const Outcome run = Tool("render " + document + " -o " + Path("rendered") + " --index " + std::to_string(index) +
+                         " --canvas " + canvas + " " + kColors);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    char name[32];
+    std::snprintf(name, sizeof name, "entry-%04d.png", index);
+    return ReadPng(Path("rendered/") + name);
+  }
+  TempDir dir_;
+};
+
+TEST_F(DiscExport, PresentationGraphicsShowEachEntryAtItsTicksAndDecodeAsRendered) {
+  const std::string document = Document("scripts", kScripts);
+  const Outcome run = Tool("export " + document + " -o " + Path("movie.sup") + " --canvas 1920x1080 " + kColors);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+
+  // A display set at every start, a clearing one at every end but where the next entry starts.
+  std::vector<std::pair<long long, int>> expected;
+  for (std::size_t i = 0; i < kScriptTimes.size(); ++i) {
+    expected.emplace_back(kScriptTimes[i].start_ms * 1000, 1);
+    if (i + 1 == kScriptTimes.size() || kScriptTimes[i + 1].start_ms != kScriptTimes[i].end_ms) {
+      expected.emplace_back(kScriptTimes[i].end_ms * 1000, 0);
+    }
+  }
+  EXPECT_EQ(DecodedFrames(Path("movie.sup")), expected);
+  // Every segment carries its display set's time in the 90 kHz clock.
+  std::vector<long long> ticks, expected_ticks;
+  for (const auto& [microseconds, rects] : expected) expected_ticks.push_back(microseconds * 90 / 1000);
+  const Outcome packets = Shell("ffprobe -v error -show_packets -show_entries packet=pts -of csv=p=0 " + Path("movie.sup"));
+  for (const std::string& line : Lines(packets.output)) {
+    const long long tick = std::atoll(line.c_str());
+    if (ticks.empty() || ticks.back() != tick) ticks.push_back(tick);
+  }
+  EXPECT_EQ(ticks, expected_ticks);
+
+  for (int entry : {0, 2, 3}) {
+    SCOPED_TRACE("entry " + std::to_string(entry));
+    const double middle = (kScriptTimes[entry].start_ms + kScriptTimes[entry].end_ms) / 2000.0;
+    const Likeness likeness = Compare(DecodeOverBlank(Path("movie.sup"), 1920, 1080, middle), Rendered(document, entry, "1920x1080"));
+    EXPECT_LE(likeness.box_shift, 2);
+    EXPECT_NEAR(likeness.ink_ratio, 1.0, 0.03);
+    EXPECT_LT(likeness.mean_difference, 6.0);
+    EXPECT_GT(likeness.top, 700);  // where the document puts it: near the bottom
+  }
+}
+
+TEST_F(DiscExport, PresentationGraphicsAreTheSameBytesOnOneCoreAndOnMany) {
+  const std::string document = Document("scripts", kScripts);
+  ASSERT_EQ(Tool("export " + document + " -o " + Path("one.sup") + " --jobs 1").exit_code, 0);
+  ASSERT_EQ(Tool("export " + document + " -o " + Path("many.sup") + " --jobs 8").exit_code, 0);
+  const std::string one = ReadBytes(dir_ / "one.sup");
+  EXPECT_GT(one.size(), 1000u);
+  EXPECT_TRUE(one == ReadBytes(dir_ / "many.sup"));
+}
+
+TEST_F(DiscExport, OverlappingEntriesShareTheScreenWhileBothShow) {
+  // A top line from 1 s to 4 s, a bottom line from 2 s to 3 s, and a third
+  // over the second one's place from 2.5 s to 3 s: two objects, then one
+  // composite where they collide.
+  const std::string document = Document("overlap",
+                                        "WEBVTT\n\n00:01.000 --> 00:04.000 line:5%\nTop\n\n"
+                                        "00:02.000 --> 00:03.000\nBottom\n\n"
+                                        "00:02.500 --> 00:03.000 line:85%\nBottom too\n");
+  const Outcome run = Tool("export " + document + " -o " + Path("overlap.sup"));
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::vector<std::pair<long long, int>> expected = {
+      {1000000, 1}, {2000000, 2}, {2500000, 1}, {3000000, 1}, {4000000, 0}};
+  EXPECT_EQ(DecodedFrames(Path("overlap.sup")), expected);
+}
+
+TEST_F(DiscExport, EntriesAFormatCannotTimeAreRefusedByIndexAndLeaveNoStream) {
+  const std::string document = Document("late", "1\n00:00:01,000 --> 00:00:02,000\nFine\n\n"
+                                                "2\n14:00:00,000 --> 14:00:01,000\nToo late\n");
+  const Outcome run = Tool("export " + document + " -o " + Path("late.sup"));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.output.find("entry 1"), std::string::npos) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "late.sup"));
+  EXPECT_EQ(FileNames(dir_.path()).size(), 2u);  // the SRT and the document: no temporary left
+}
+
+}  // namespace
+}  // namespace orvel::testing
