@@ -3,6 +3,7 @@
 // spumux XML, and a strict XML parser for BDN.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <pugixml.hpp>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -228,6 +229,60 @@ TEST_F(DiscExport, OverlappingEntriesShareTheScreenWhileBothShow) {
   const std::vector<std::pair<long long, int>> expected = {
       {1000000, 1}, {2000000, 2}, {2500000, 1}, {3000000, 1}, {4000000, 0}};
   EXPECT_EQ(DecodedFrames(Path("overlap.sup")), expected);
+}
+
+TEST_F(DiscExport, BdnEventsCarryTimecodesAtEveryFrameRateAndPngsOfTheSizesTheyState) {
+  // 1.001 s, a minute and ten minutes in: where the rates part and where
+  // drop-frame numbering skips.
+  const std::string document = Document("timed", "1\n00:00:01,001 --> 00:00:02,503\nOne\n\n"
+                                                  "2\n00:01:00,060 --> 00:01:01,000\nCaf\xC3\xA9\n\n"
+                                                  "3\n00:10:00,600 --> 00:10:01,000\n\xE5\xAD\x97\xE5\xB9\x95\n");
+  struct Case {
+    const char* rate;
+    const char* format;
+    const char* drop_frame;
+    std::vector<std::pair<std::string, std::string>> timecodes;  // in and out of each event
+  };
+  const Case cases[] = {
+      {"23.976", "1080p", "False", {{"00:00:01:00", "00:00:02:12"}, {"00:01:00:00", "00:01:00:23"}, {"00:10:00:00", "00:10:00:10"}}},
+      {"24", "1080p", "False", {{"00:00:01:00", "00:00:02:12"}, {"00:01:00:01", "00:01:01:00"}, {"00:10:00:14", "00:10:01:00"}}},
+      {"25", "1080i", "False", {{"00:00:01:00", "00:00:02:13"}, {"00:01:00:02", "00:01:01:00"}, {"00:10:00:15", "00:10:01:00"}}},
+      {"29.97", "1080i", "False", {{"00:00:01:00", "00:00:02:15"}, {"00:01:00:00", "00:01:00:28"}, {"00:10:00:00", "00:10:00:12"}}},
+      {"29.97df", "1080i", "True", {{"00:00:01:00", "00:00:02:15"}, {"00:01:00:02", "00:01:01:00"}, {"00:10:00:18", "00:10:01:00"}}},
+      {"50", "1080i", "False", {{"00:00:01:00", "00:00:02:25"}, {"00:01:00:03", "00:01:01:00"}, {"00:10:00:30", "00:10:01:00"}}},
+      {"59.94", "1080i", "False", {{"00:00:01:00", "00:00:02:30"}, {"00:01:00:00", "00:01:00:56"}, {"00:10:00:00", "00:10:00:24"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    const std::string directory = Path(std::string("bdn-") + c.rate);
+    const Outcome run = Tool("export " + document + " --format bdn -o " + directory + " --fps " + c.rate);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    pugi::xml_document xml;
+    const pugi::xml_parse_result parsed = xml.load_file((directory + "/bdn.xml").c_str());
+    ASSERT_TRUE(parsed) << parsed.description();
+    const pugi::xml_node description = xml.child("BDN").child("Description");
+    EXPECT_STREQ(description.child("Format").attribute("VideoFormat").value(), c.format);
+    EXPECT_STREQ(description.child("Format").attribute("DropFrame").value(), c.drop_frame);
+    EXPECT_EQ(description.child("Events").attribute("NumberofEvents").as_int(), 3);
+    EXPECT_EQ(description.child("Events").attribute("FirstEventInTC").value(), c.timecodes.front().first);
+    EXPECT_EQ(description.child("Events").attribute("LastEventOutTC").value(), c.timecodes.back().second);
+    std::size_t index = 0;
+    for (const pugi::xml_node event : xml.child("BDN").child("Events").children("Event")) {
+      ASSERT_LT(index, c.timecodes.size());
+      EXPECT_EQ(event.attribute("InTC").value(), c.timecodes[index].first);
+      EXPECT_EQ(event.attribute("OutTC").value(), c.timecodes[index].second);
+      const pugi::xml_node graphic = event.child("Graphic");
+      const Image png = ReadPng(directory + "/" + graphic.text().get());
+      EXPECT_EQ(png.width, graphic.attribute("Width").as_int()) << graphic.text().get();
+      EXPECT_EQ(png.height, graphic.attribute("Height").as_int()) << graphic.text().get();
+      EXPECT_GT(png.width, 8);
+      EXPECT_GE(graphic.attribute("X").as_int(), 0);
+      EXPECT_LE(graphic.attribute("X").as_int() + png.width, 1920);
+      EXPECT_LE(graphic.attribute("Y").as_int() + png.height, 1080);
+      ++index;
+    }
+    EXPECT_EQ(index, 3u);
+  }
 }
 
 TEST_F(DiscExport, EntriesAFormatCannotTimeAreRefusedByIndexAndLeaveNoStream) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cues.h"
+#include "disc/bdn_writer.h"
 #include "disc/frame_rate.h"
 #include "disc/pgs_writer.h"
 #include "ordered_pool.h"
@@ -32,9 +33,12 @@ std::vector<EntryTime> ReadTimes(DocumentReader& reader) {
   return times;
 }
 
-std::unique_ptr<StreamWriter> MakeWriter(const DiscOptions& options, std::int32_t width, std::int32_t height,
-                                         const FrameRate& rate) {
+std::unique_ptr<StreamWriter> MakeWriter(const std::string& document, const DiscOptions& options, std::int32_t width,
+                                         std::int32_t height, const FrameRate& rate) {
   if (options.format == "pgs") return std::make_unique<PgsWriter>(options.output, width, height, rate);
+  if (options.format == "bdn") {
+    return std::make_unique<BdnWriter>(options.output, std::filesystem::path(document).stem().string(), width, height, rate);
+  }
   throw UsageError("export: no writer for " + options.format);
 }
 
@@ -69,7 +73,7 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
   }
   const Timeline timeline = PlanFrames(times);
   for (const std::string& note : timeline.notes) std::cerr << document << ": " << note << "\n";
-  std::unique_ptr<StreamWriter> writer = MakeWriter(options, width, height, rate);
+  std::unique_ptr<StreamWriter> writer = MakeWriter(document, options, width, height, rate);
   for (const Frame& frame : timeline.frames) writer->Check(frame);
 
   Progress progress(static_cast<std::int32_t>(timeline.frames.size()), "drawing");
