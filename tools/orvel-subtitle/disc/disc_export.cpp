@@ -8,6 +8,8 @@
 #include "disc/bdn_writer.h"
 #include "disc/frame_rate.h"
 #include "disc/pgs_writer.h"
+#include "disc/spumux_writer.h"
+#include "disc/vobsub_writer.h"
 #include "ordered_pool.h"
 #include "progress.h"
 
@@ -33,8 +35,30 @@ std::vector<EntryTime> ReadTimes(DocumentReader& reader) {
   return times;
 }
 
+// The colours the engine draws with, straight-alpha 0xAARRGGBB: the render
+// colours for face and border, the document's shadow colour, the document's alphas.
+StyleColours StyleOf(IOrvel_SubtitleParser& host, const RenderColors& colors) {
+  auto argb = [](std::uint32_t bgr, std::int32_t alpha) {
+    return static_cast<std::uint32_t>(alpha & 0xFF) << 24 | (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+  };
+  std::uint32_t shadow = 0;
+  std::int32_t face_alpha = 255, border_alpha = 255, shadow_alpha = 255;
+  host.GetShadowColor(&shadow);
+  host.GetFaceAlpha(&face_alpha), host.GetBorderAlpha(&border_alpha), host.GetShadowAlpha(&shadow_alpha);
+  return {argb(colors.face, face_alpha), argb(colors.border, border_alpha), argb(shadow, shadow_alpha)};
+}
+
 std::unique_ptr<StreamWriter> MakeWriter(const std::string& document, const DiscOptions& options, std::int32_t width,
-                                         std::int32_t height, const FrameRate& rate) {
+                                         std::int32_t height, const FrameRate& rate, const StyleColours& style) {
+  if (options.format == "vobsub") {
+    if (width != 720 || (height != 576 && height != 480)) throw UsageError("--canvas: DVD takes 720x576 or 720x480");
+    if (std::filesystem::path(options.output).extension() != ".idx") throw UsageError("-o: VobSub goes to a .idx file");
+    return std::make_unique<VobSubWriter>(options.output, width, height, style);
+  }
+  if (options.format == "spumux") {
+    if (width != 720 || (height != 576 && height != 480)) throw UsageError("--canvas: DVD takes 720x576 or 720x480");
+    return std::make_unique<SpumuxWriter>(options.output, height, style);
+  }
   if (options.format == "pgs") return std::make_unique<PgsWriter>(options.output, width, height, rate);
   if (options.format == "bdn") {
     return std::make_unique<BdnWriter>(options.output, std::filesystem::path(document).stem().string(), width, height, rate);
@@ -58,7 +82,8 @@ std::string DiscFormatOf(const std::string& output, const std::string& format_op
 }
 
 int ExportDisc(const std::string& document, const DiscOptions& options) {
-  const auto [width, height] = options.canvas.value_or(std::pair{1920, 1080});
+  const bool dvd = options.format == "vobsub" || options.format == "spumux";
+  const auto [width, height] = options.canvas.value_or(dvd ? std::pair{720, 576} : std::pair{1920, 1080});
   if (width < kSmallestPicture || height < kSmallestPicture || width > 4096 || height > 4096) {
     throw UsageError("--canvas: presentation graphics take 8 to 4096 pixels each way");
   }
@@ -67,13 +92,15 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
   colors.background = 0;  // streams are transparent around the text
 
   std::vector<EntryTime> times;
+  StyleColours style{};
   {
     DocumentReader reader(document, 32, 24, colors);
     times = ReadTimes(reader);
+    style = StyleOf(reader.host(), colors);
   }
   const Timeline timeline = PlanFrames(times);
   for (const std::string& note : timeline.notes) std::cerr << document << ": " << note << "\n";
-  std::unique_ptr<StreamWriter> writer = MakeWriter(document, options, width, height, rate);
+  std::unique_ptr<StreamWriter> writer = MakeWriter(document, options, width, height, rate, style);
   for (const Frame& frame : timeline.frames) writer->Check(frame);
 
   Progress progress(static_cast<std::int32_t>(timeline.frames.size()), "drawing");
