@@ -324,15 +324,25 @@ int Render(const Arguments& a) {
   std::unique_ptr<ContactSheet> sheet;
   if (a.Has("sheet")) sheet = std::make_unique<ContactSheet>(width, height, static_cast<std::int32_t>(indices.size()), 4, 4);
   Progress progress(static_cast<std::int32_t>(indices.size()));
-  std::vector<std::uint32_t> pixels;
-  for (std::size_t n = 0; n < indices.size(); ++n) {
-    reader.Render(indices[n], pixels);
-    char name[32];
-    std::snprintf(name, sizeof name, "entry-%04d.png", indices[n]);
-    WritePng((std::filesystem::path(directory) / name).string(), pixels, width, height);
-    if (sheet) sheet->Place(static_cast<std::int32_t>(n), pixels);
-    progress.Step(static_cast<std::int32_t>(n + 1));
-  }
+  const RenderColors colors = Colors(a);
+  // One reading host a thread; a picture comes back only for the sheet.
+  RunInOrder<std::vector<std::uint32_t>>(
+      indices.size(), Jobs(a),
+      [&]() -> std::function<std::vector<std::uint32_t>(std::size_t)> {
+        auto own = std::make_shared<DocumentReader>(a.Input(), width, height, colors);
+        return [&, own](std::size_t n) {
+          std::vector<std::uint32_t> pixels;
+          own->Render(indices[n], pixels);
+          char name[32];
+          std::snprintf(name, sizeof name, "entry-%04d.png", indices[n]);
+          WritePng((std::filesystem::path(directory) / name).string(), pixels, width, height);
+          return sheet ? pixels : std::vector<std::uint32_t>{};
+        };
+      },
+      [&](std::size_t n, std::vector<std::uint32_t>&& pixels) {
+        if (sheet) sheet->Place(static_cast<std::int32_t>(n), pixels);
+        progress.Step(static_cast<std::int32_t>(n + 1));
+      });
   if (sheet) sheet->Write(a.Get("sheet"));
   std::cout << directory << ": " << indices.size() << " pictures" << (sheet ? ", sheet " + a.Get("sheet") : "") << "\n";
   return 0;
