@@ -160,13 +160,12 @@ std::string PgsDisplaySets(std::uint16_t composition, const Frame& frame, const 
 PgsWriter::PgsWriter(const std::string& path, std::int32_t width, std::int32_t height, FrameRate rate)
     : file_(path), width_(width), height_(height), rate_(std::move(rate)) {}
 
+bool PgsCanTime(const Frame& frame) { return frame.start_ms >= 0 && frame.end_ms <= kMostMilliseconds; }
+
 void PgsWriter::Check(const Frame& frame) const {
-  if (frame.start_ms < 0 || frame.end_ms > kMostMilliseconds) {
-    for (std::int32_t entry : frame.entries) {
-      throw WorkError("entry " + std::to_string(entry) + ": its times leave the presentation graphics clock (0 to " +
-                      std::to_string(kMostMilliseconds) + " ms)");
-    }
-  }
+  if (PgsCanTime(frame)) return;
+  throw WorkError("entry " + std::to_string(frame.entries.front()) + ": its times leave the presentation graphics clock (0 to " +
+                  std::to_string(kMostMilliseconds) + " ms)");
 }
 
 std::string PgsWriter::Encode(std::size_t frame_index, const Frame& frame, std::vector<Picture> pictures) const {

@@ -21,6 +21,9 @@ constexpr std::size_t kPgsMostObjects = 2;
 // Object run-length coding: one line of palette indices.
 void AppendPgsRunLengths(std::string& out, const std::uint8_t* row, std::int32_t width);
 
+// Whether the frame's times fit the format's 32-bit 90 kHz clock.
+bool PgsCanTime(const Frame& frame);
+
 // Display sets of one frame (the clearing one too when the frame says so);
 // throws for an object whose coded size the format cannot hold.
 std::string PgsDisplaySets(std::uint16_t composition, const Frame& frame, const std::vector<Picture>& pictures,
