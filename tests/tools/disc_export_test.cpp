@@ -350,13 +350,51 @@ TEST_F(DiscExport, SpumuxMuxesTheXmlIntoAnMpegWithASubpictureStream) {
 }
 
 TEST_F(DiscExport, EntriesAFormatCannotTimeAreRefusedByIndexAndLeaveNoStream) {
-  const std::string document = Document("late", "1\n00:00:01,000 --> 00:00:02,000\nFine\n\n"
-                                                "2\n14:00:00,000 --> 14:00:01,000\nToo late\n");
-  const Outcome run = Tool("export " + document + " -o " + Path("late.sup"));
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.output.find("entry 1"), std::string::npos) << run.output;
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "late.sup"));
-  EXPECT_EQ(FileNames(dir_.path()).size(), 2u);  // the SRT and the document: no temporary left
+  struct Case {
+    const char* what;
+    const char* late;       // a start time beyond the format's clock
+    std::string arguments;  // after the document
+    const char* output;     // what must not exist afterwards
+  };
+  const Case cases[] = {
+      {".sup: 32 bits of 90 kHz", "14:00:00,000 --> 14:00:01,000", "-o " + Path("late.sup"), "late.sup"},
+      {"VobSub: 33 bits of 90 kHz", "27:00:00,000 --> 27:00:01,000", "-o " + Path("late.idx"), "late.sub"},
+      {"BDN: two-digit hours", "120:00:00,000 --> 120:00:01,000", "--format bdn -o " + Path("bdn"), "bdn/bdn.xml"},
+      {"spumux: two-digit hours", "120:00:00,000 --> 120:00:01,000", "--format spumux -o " + Path("spu"), "spu/spumux.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document =
+        Document("late", std::string("1\n00:00:01,000 --> 00:00:02,000\nFine\n\n2\n") + c.late + "\nToo late\n");
+    const Outcome run = Tool("export " + document + " " + c.arguments);
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find("entry 1: its times"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / c.output));
+  }
+  // No temporary file left beside the streams either.
+  for (const std::string& name : FileNames(dir_.path())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST_F(DiscExport, OptionsAFormatCannotTakeAreUsageErrors) {
+  const std::string document = Document("scripts", kScripts);
+  struct Case {
+    std::string arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"-o " + Path("x.idx") + " --canvas 1920x1080", "DVD takes 720x576 or 720x480"},
+      {"--format spumux -o " + Path("s") + " --canvas 640x480", "DVD takes 720x576 or 720x480"},
+      {"--format bdn -o " + Path("b") + " --canvas 1000x700", "BDN takes"},
+      {"-o " + Path("x.sup") + " --fps 30", "--fps: '30'"},
+      {"-o " + Path("x.sup") + " --jobs 0", "--jobs"},
+      {"--format dvd -o " + Path("x"), "--format"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome run = Tool("export " + document + " " + c.arguments);
+    EXPECT_EQ(run.exit_code, 2) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace tool::disc {
 namespace {
 
-constexpr std::int64_t kMostFrames = 100LL * 3600 * 24;  // two-digit hours at the slowest rate, kept for all
+constexpr std::int64_t kMostMilliseconds = 100LL * 3600 * 1000 - 1000;  // two-digit hours at any rate
 
 std::string Escaped(const std::string& text) {
   std::string out;
@@ -46,7 +46,7 @@ BdnWriter::BdnWriter(const std::string& directory, const std::string& title, std
 }
 
 void BdnWriter::Check(const Frame& frame) const {
-  if (frame.start_ms >= 0 && FrameAt(frame.end_ms, rate_) < kMostFrames) return;
+  if (frame.start_ms >= 0 && frame.end_ms <= kMostMilliseconds) return;
   throw WorkError("entry " + std::to_string(frame.entries.front()) + ": its times are not between 0 and 99:59:59");
 }
 
