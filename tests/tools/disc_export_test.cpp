@@ -321,6 +321,19 @@ TEST_F(DiscExport, VobSubIndexAndStreamShowEachEntryAndDecodeAsRendered) {
   }
 }
 
+TEST_F(DiscExport, VobSubKeepsItsClockAcrossHoursBetweenSubpictures) {
+  // Subpictures an hour apart, each larger than a pack: a program stream
+  // clock that falls behind by more than the muxer's delay jumps past them.
+  const std::string document = Document("sparse", "1\n00:00:01,000 --> 00:00:03,000\nA long first line of text\nand a second one\n\n"
+                                                  "2\n01:00:00,000 --> 01:00:02,000\nA long first line of text\nand a second one\n\n"
+                                                  "3\n02:30:00,000 --> 02:30:02,000\nA long first line of text\nand a second one\n");
+  const Outcome run = Tool("export " + document + " -o " + Path("sparse.idx") + " " + kColors);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output.find("underflow"), std::string::npos) << run.output;
+  const std::vector<std::pair<long long, int>> expected = {{1000000, 1}, {3600000000, 1}, {9000000000, 1}};
+  EXPECT_EQ(DecodedFrames(Path("sparse.idx")), expected);
+}
+
 TEST_F(DiscExport, SpumuxMuxesTheXmlIntoAnMpegWithASubpictureStream) {
   ASSERT_EQ(Shell("command -v spumux").exit_code, 0) << "dvdauthor's spumux is needed (scripts/install-deps.sh)";
   const std::string document = Document("scripts", kScripts);

@@ -6,12 +6,13 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <climits>
+#include <memory>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
 #include "cues.h"
+#include "disc/output_file.h"
 
 namespace tool::disc {
 namespace {
@@ -43,83 +44,30 @@ std::string LibavError(int code) {
   return text;
 }
 
-// Offsets of the packs in which a subpicture starts: those whose private
-// stream packet carries a presentation time.
-std::vector<std::size_t> SubpictureStarts(const std::string& stream) {
-  std::vector<std::size_t> starts;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
-  auto start_code = [&](std::size_t at, unsigned id) {
-    return at + 4 <= stream.size() && bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1 && bytes[at + 3] == id;
-  };
-  for (std::size_t pack = 0; pack + 14 <= stream.size(); pack += 2048) {
-    if (!start_code(pack, 0xBA)) continue;
-    std::size_t at = pack + 14 + (bytes[pack + 13] & 7);
-    while (at + 6 <= stream.size() && at < pack + 2048 && bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1) {
-      const unsigned id = bytes[at + 3];
-      const std::size_t length = static_cast<std::size_t>(bytes[at + 4]) << 8 | bytes[at + 5];
-      if (id == 0xBD && at + 8 < stream.size() && (bytes[at + 7] & 0x80) != 0) {
-        starts.push_back(pack);
-        break;
-      }
-      at += 6 + length;
+struct MuxerFree {
+  void operator()(AVFormatContext* muxer) const {
+    if (muxer->pb != nullptr) {
+      av_freep(&muxer->pb->buffer);
+      avio_context_free(&muxer->pb);
     }
+    avformat_free_context(muxer);
   }
-  return starts;
-}
+};
 
-}  // namespace
-
-void MuxerFree::operator()(AVFormatContext* muxer) const {
-  if (muxer->pb != nullptr) {
-    av_freep(&muxer->pb->buffer);
-    avio_context_free(&muxer->pb);
-  }
-  avformat_free_context(muxer);
-}
-
-VobSubWriter::VobSubWriter(const std::string& index_path, std::int32_t width, std::int32_t height, StyleColours colours)
-    : index_path_(index_path), stream_path_(std::filesystem::path(index_path).replace_extension(".sub").string()),
-      width_(width), height_(height), colours_(colours) {
-  AVFormatContext* muxer = nullptr;
-  if (avformat_alloc_output_context2(&muxer, av_guess_format("vob", nullptr, nullptr), nullptr, nullptr) < 0) {
-    throw WorkError("libavformat has no MPEG program stream muxer");
-  }
-  muxer_.reset(muxer);
-  constexpr int kBufferSize = 4096;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-  muxer_->pb = avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, &VobSubWriter::Collect, nullptr);
-  muxer_->flags |= AVFMT_FLAG_CUSTOM_IO;
-  // Subpictures are far apart: the muxer may send each as soon as it has it,
-  // rather than moving its clock past the subpicture's time to wait for it.
-  muxer_->max_delay = INT_MAX;
-  if (muxer_->pb == nullptr) av_free(buffer);
-  AVStream* stream = avformat_new_stream(muxer_.get(), nullptr);
-  if (buffer == nullptr || muxer_->pb == nullptr || stream == nullptr) throw std::bad_alloc();
-  stream->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
-  stream->codecpar->codec_id = AV_CODEC_ID_DVD_SUBTITLE;
-  stream->codecpar->width = width, stream->codecpar->height = height;
-  stream->time_base = {1, 90000};
-  // A DVD's rate: from a subtitle stream alone the muxer would reckon one so
-  // low that its clock overtakes the subpictures' times.
-  AVDictionary* raw_options = nullptr;
-  av_dict_set(&raw_options, "muxrate", "10080000", 0);
-  std::unique_ptr<AVDictionary, DictionaryFree> options(raw_options);
-  AVDictionary* left = options.release();
-  const int started = avformat_write_header(muxer_.get(), &left);
-  options.reset(left);
-  if (const int error = started; error < 0) {
-    throw WorkError(stream_path_ + ": the program stream could not be started: " + LibavError(error));
-  }
-}
-
-int VobSubWriter::Collect(void* writer, std::uint8_t* bytes, int size) {
+int Collect(void* bytes, std::uint8_t* data, int size) {
   try {
-    static_cast<VobSubWriter*>(writer)->stream_.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    static_cast<std::string*>(bytes)->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
     return size;
   } catch (const std::bad_alloc&) {
     return AVERROR(ENOMEM);
   }
 }
+
+}  // namespace
+
+VobSubWriter::VobSubWriter(const std::string& index_path, std::int32_t width, std::int32_t height, StyleColours colours)
+    : index_path_(index_path), stream_path_(std::filesystem::path(index_path).replace_extension(".sub").string()),
+      width_(width), height_(height), colours_(colours) {}
 
 std::string VobSubWriter::PaletteLine() const {
   // Face, border and shadow, then greys for players that take the rest.
@@ -140,7 +88,10 @@ std::string VobSubWriter::Encode(std::size_t, const Frame& frame, std::vector<Pi
   // A subpicture is one bitmap: entries showing together are composited.
   const std::vector<Picture> shown = Separate(std::move(pictures), 1);
   if (shown.empty()) return "";
-  IndexedPicture indexed = ReduceToStyle(shown.front(), colours_);
+  return Mux(frame, Subpicture(frame, ReduceToStyle(shown.front(), colours_)));
+}
+
+std::string VobSubWriter::Subpicture(const Frame& frame, const IndexedPicture& indexed) const {
   std::vector<std::uint32_t> palette(256, 0);
   const std::array<std::uint32_t, 4> style = StylePalette(colours_);
   std::copy(style.begin(), style.end(), palette.begin());
@@ -164,7 +115,7 @@ std::string VobSubWriter::Encode(std::size_t, const Frame& frame, std::vector<Pi
   rect.type = SUBTITLE_BITMAP;
   rect.x = indexed.box.x, rect.y = indexed.box.y, rect.w = indexed.box.width, rect.h = indexed.box.height;
   rect.nb_colors = 4;
-  rect.data[0] = indexed.indices.data(), rect.linesize[0] = indexed.box.width;
+  rect.data[0] = const_cast<std::uint8_t*>(indexed.indices.data()), rect.linesize[0] = indexed.box.width;
   rect.data[1] = reinterpret_cast<std::uint8_t*>(palette.data()), rect.linesize[1] = 256 * 4;
   AVSubtitleRect* rects[] = {&rect};
   AVSubtitle subtitle{};
@@ -186,36 +137,61 @@ std::string VobSubWriter::Encode(std::size_t, const Frame& frame, std::vector<Pi
   return packet;
 }
 
+// Each subpicture goes through a muxer of its own: its clock then starts just
+// before the subpicture's time, where one muxer over a whole film would fall
+// ever further behind between sparse subpictures and finally jump past one.
+// Program streams may be joined pack after pack, so the pieces are simply
+// appended.
+std::string VobSubWriter::Mux(const Frame& frame, const std::string& subpicture) const {
+  std::string bytes;
+  AVFormatContext* raw = nullptr;
+  if (avformat_alloc_output_context2(&raw, av_guess_format("vob", nullptr, nullptr), nullptr, nullptr) < 0) {
+    throw WorkError("libavformat has no MPEG program stream muxer");
+  }
+  std::unique_ptr<AVFormatContext, MuxerFree> muxer(raw);
+  constexpr int kBufferSize = 4096;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+  muxer->pb = avio_alloc_context(buffer, kBufferSize, 1, &bytes, nullptr, &Collect, nullptr);
+  if (muxer->pb == nullptr) av_free(buffer);
+  muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
+  AVStream* stream = avformat_new_stream(muxer.get(), nullptr);
+  if (buffer == nullptr || muxer->pb == nullptr || stream == nullptr) throw std::bad_alloc();
+  stream->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
+  stream->codecpar->codec_id = AV_CODEC_ID_DVD_SUBTITLE;
+  stream->codecpar->width = width_, stream->codecpar->height = height_;
+  stream->time_base = {1, 90000};
+  // A DVD's rate: from a subtitle stream alone the muxer would reckon one so
+  // low that a large subpicture took seconds to deliver.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "muxrate", "10080000", 0);
+  const int started = avformat_write_header(muxer.get(), &options);
+  av_dict_free(&options);
+  const std::string failure = stream_path_ + ": entry " + std::to_string(frame.entries.front()) + " could not be muxed: ";
+  if (started < 0) throw WorkError(failure + LibavError(started));
+  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+  if (!packet || av_new_packet(packet.get(), static_cast<int>(subpicture.size())) < 0) throw std::bad_alloc();
+  std::copy(subpicture.begin(), subpicture.end(), packet->data);
+  const AVRational milliseconds{1, 1000}, clock = stream->time_base;
+  packet->pts = packet->dts = av_rescale_q(frame.start_ms, milliseconds, clock);
+  packet->duration = av_rescale_q(std::min(frame.end_ms - frame.start_ms, kLongestMilliseconds), milliseconds, clock);
+  packet->stream_index = 0;
+  if (const int error = av_write_frame(muxer.get(), packet.get()); error < 0) throw WorkError(failure + LibavError(error));
+  if (const int error = av_write_trailer(muxer.get()); error < 0) throw WorkError(failure + LibavError(error));
+  avio_flush(muxer->pb);
+  return bytes;
+}
+
 void VobSubWriter::Append(std::size_t, const Frame& frame, std::string encoded) {
   if (encoded.empty()) return;
   if (frame.end_ms - frame.start_ms > kLongestMilliseconds) {
     std::cerr << index_path_ << ": entry " << frame.entries.front() << " shows for at most "
               << kLongestMilliseconds / 1000 << " s on DVD: cut there\n";
   }
-  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-  if (!packet || av_new_packet(packet.get(), static_cast<int>(encoded.size())) < 0) throw std::bad_alloc();
-  std::copy(encoded.begin(), encoded.end(), packet->data);
-  const AVRational milliseconds{1, 1000}, clock = muxer_->streams[0]->time_base;
-  packet->pts = packet->dts = av_rescale_q(frame.start_ms, milliseconds, clock);
-  packet->duration = av_rescale_q(std::min(frame.end_ms - frame.start_ms, kLongestMilliseconds), milliseconds, clock);
-  packet->stream_index = 0;
-  if (const int error = av_write_frame(muxer_.get(), packet.get()); error < 0) {
-    throw WorkError(stream_path_ + ": entry " + std::to_string(frame.entries.front()) +
-                    " could not be written: " + LibavError(error));
-  }
-  starts_.push_back(frame.start_ms);
+  starts_.push_back({frame.start_ms, stream_.size()});
+  stream_ += encoded;
 }
 
 void VobSubWriter::Finish() {
-  if (const int error = av_write_trailer(muxer_.get()); error < 0) {
-    throw WorkError(stream_path_ + ": the program stream could not be finished: " + LibavError(error));
-  }
-  avio_flush(muxer_->pb);
-  const std::vector<std::size_t> positions = SubpictureStarts(stream_);
-  if (positions.size() != starts_.size()) {
-    throw WorkError(stream_path_ + ": " + std::to_string(starts_.size()) + " subpictures written but " +
-                    std::to_string(positions.size()) + " found in the program stream");
-  }
   std::string index = "# VobSub index file, v7 (do not modify this line!)\n"
                       "size: " + std::to_string(width_) + "x" + std::to_string(height_) + "\n"
                       "org: 0, 0\nscale: 100%, 100%\nalpha: 100%\nsmooth: OFF\nfadein/out: 0, 0\n"
@@ -223,12 +199,12 @@ void VobSubWriter::Finish() {
                       "palette: " + PaletteLine() + "\n"
                       "custom colors: OFF, tridx: 0000, colors: 000000, 000000, 000000, 000000\n"
                       "langidx: 0\n\nid: und, index: 0\n";
-  for (std::size_t i = 0; i < starts_.size(); ++i) {
-    const std::int64_t ms = starts_[i];
+  for (const Start& start : starts_) {
+    const std::int64_t ms = start.ms;
     char line[96];
     std::snprintf(line, sizeof line, "timestamp: %02lld:%02lld:%02lld:%03lld, filepos: %09zx\n",
                   static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
-                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000), positions[i]);
+                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000), start.offset);
     index += line;
   }
   OutputFile stream(stream_path_), index_file(index_path_);
