@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang (address and undefined-behaviour sanitizers)
 # into build-fuzz/ and runs each for the given number of seconds (default 60),
-# side by side: the load fuzzer from fuzz/corpus, and the SRT, WebVTT and ASS
-# reader fuzzers from fuzz/readers/<format>. New inputs go to
-# build-fuzz/corpus/<fuzzer>; an input that fails is written to
+# side by side: the load fuzzer (a document drawn through the recording
+# engine) and the presentation graphics fuzzer (a document drawn by the
+# reference engine, written as a .sup and read back) from fuzz/corpus, and the
+# SRT, WebVTT and ASS reader fuzzers from fuzz/readers/<format>. New inputs go
+# to build-fuzz/corpus/<fuzzer>; an input that fails is written to
 # build-fuzz/artifacts/ and the script exits non-zero: copy it into
-# fuzz/regressions/ (load fuzzer) or fuzz/readers/<format>/ so that the normal
-# suite replays it.
+# fuzz/regressions/ (document fuzzers) or fuzz/readers/<format>/ so that the
+# normal suite replays it.
 #   scripts/fuzz.sh 3600     # an hour
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,13 +32,15 @@ fuzz() {
 pids=()
 LD_LIBRARY_PATH="$build_dir/engines/recording" fuzz load fuzz/subtitle.dict fuzz/corpus fuzz/regressions &
 pids+=($!)
+LD_LIBRARY_PATH="$build_dir/lib" fuzz pgs fuzz/subtitle.dict fuzz/corpus fuzz/regressions &
+pids+=($!)
 for reader in "${readers[@]}"; do
   fuzz "$reader" fuzz/readers.dict "fuzz/readers/$reader" &
   pids+=($!)
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-for name in load "${readers[@]}"; do
+for name in load pgs "${readers[@]}"; do
   echo "== $name fuzzer: $(grep -c . <(ls "$build_dir/corpus/$name")) inputs in its corpus"
   grep -E "^(stat::|INFO: Done|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)" "$build_dir/$name.log" \
     || tail -n 25 "$build_dir/$name.log"

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "cues.h"
+#include "ordered_pool.h"
 #include "text/utf8.h"
 
 namespace tool {
@@ -12,7 +13,7 @@ namespace {
 const std::set<std::string> kValueOptions = {
     "o", "from", "to", "font", "height", "charset", "face", "face-color", "face-alpha", "border", "border-color",
     "border-alpha", "border-size", "shadow", "shadow-color", "shadow-alpha", "shadow-offset", "shadow-direction",
-    "shadow-fill", "align", "position", "canvas", "colors", "index", "sheet", "encoding"};
+    "shadow-fill", "align", "position", "canvas", "colors", "index", "sheet", "encoding", "format", "fps", "jobs"};
 const std::set<std::string> kFlags = {"bold", "italic", "json", "help", "strict"};
 
 bool OnOff(const std::string& text, const std::string& option) {
@@ -47,7 +48,9 @@ const char* const kUsage = R"(usage: orvel-subtitle COMMAND [OPTIONS]
 
 commands:
   import INPUT -o DOC      SRT, WebVTT or ASS/SSA (by extension or --from srt|vtt|ass) into a subtitle document
-  export DOC -o OUTPUT     a document to SRT, WebVTT or ASS (by extension or --to srt|vtt|ass)
+  export DOC -o OUTPUT     a document to SRT, WebVTT or ASS (by extension or --to srt|vtt|ass), or to disc streams:
+                           -o movie.sup (Blu-ray graphics), -o movie.idx (DVD VobSub, .idx and .sub),
+                           --format bdn -o DIR (BDN XML and PNGs), --format spumux -o DIR (spumux XML and PNGs)
   info DOC [--json]        the style and entries of a document, or of a subtitle file as import reads it
   render DOC -o DIR        every entry (or --index N) as PNG files; --sheet FILE for a contact sheet
   fonts DOC                the faces each entry is drawn with, and characters no font covers
@@ -65,6 +68,10 @@ import style options (unset ones keep the library's defaults, or the ASS file's 
   --position X,Y           where cues without a position of their own go (default 0.5,0.9)
 render options:
   --canvas WxH (default 720x576)  --colors FACE,BACKGROUND,BORDER  --index N  --sheet FILE
+  --jobs N                 threads that draw (default: every core)
+disc export options (--canvas, --colors and --jobs as for render; streams stay transparent around the text):
+  --canvas WxH             default 1920x1080 for .sup and BDN, 720x576 for DVD (720x480 too)
+  --fps R                  23.976 (default), 24, 25, 29.97, 29.97df, 50, 59.94, 59.94df
 colours are #RRGGBB or a number; a background may be #AARRGGBB. Times are milliseconds.
 )";
 
@@ -190,6 +197,13 @@ RenderColors Colors(const Arguments& a) {
   for (std::string part; std::getline(list, part, ',');) parts.push_back(part);
   if (parts.size() != 3) throw UsageError("--colors: expected FACE,BACKGROUND,BORDER");
   return {Colour(parts[0], "colors"), Pixel(parts[1], "colors"), Colour(parts[2], "colors")};
+}
+
+std::size_t Jobs(const Arguments& a) {
+  if (!a.Has("jobs")) return DefaultJobs();
+  const long jobs = Number(a.Get("jobs"), "jobs");
+  if (jobs < 1 || jobs > 1024) throw UsageError("--jobs: 1 to 1024");
+  return static_cast<std::size_t>(jobs);
 }
 
 }  // namespace tool

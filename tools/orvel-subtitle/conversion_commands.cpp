@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "disc/disc_export.h"
 #include "files.h"
 #include "stored_document.h"
 #include "text/utf8.h"
@@ -30,6 +31,10 @@ int Import(const Arguments& a) {
 int Export(const Arguments& a) {
   const std::string& input = a.Input();
   const std::string output = a.Required("o");
+  if (const std::string disc = disc::DiscFormatOf(output, a.Get("format")); !disc.empty()) {
+    return disc::ExportDisc(input, {disc, output, a.Has("canvas") ? std::optional(Canvas(a)) : std::nullopt,
+                                    a.Get("fps"), Colors(a), Jobs(a)});
+  }
   const TextFormat& format = a.Has("to") ? FormatNamed(a.Get("to")) : FormatOfPath(output);
   const StoredDocument document = ReadStoredDocument(input);
   WriteFile(output, format.write(document.cues, document.style));

@@ -18,6 +18,19 @@ void WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels,
   }
 }
 
+void WriteIndexedPng(const std::string& path, const std::vector<std::uint8_t>& indices, std::int32_t width,
+                     std::int32_t height, const std::vector<std::uint32_t>& palette) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_BGRA | PNG_FORMAT_FLAG_COLORMAP;
+  image.colormap_entries = static_cast<png_uint_32>(palette.size());
+  if (!png_image_write_to_file(&image, path.c_str(), 0, indices.data(), 0, palette.data())) {
+    throw WorkError(path + ": the picture could not be written");
+  }
+}
+
 ContactSheet::ContactSheet(std::int32_t width, std::int32_t height, std::int32_t count, std::int32_t columns,
                            std::int32_t factor)
     : width_(width), height_(height), columns_(columns), factor_(factor),

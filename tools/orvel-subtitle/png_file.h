@@ -11,6 +11,11 @@ namespace tool {
 void WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, std::int32_t width,
               std::int32_t height);
 
+// One byte a pixel, indices into `palette` (0xAARRGGBB words, at most 256):
+// a palette image with its transparency.
+void WriteIndexedPng(const std::string& path, const std::vector<std::uint8_t>& indices, std::int32_t width,
+                     std::int32_t height, const std::vector<std::uint32_t>& palette);
+
 // One picture of many, each scaled down by `factor`, `columns` to a row.
 class ContactSheet {
  public:

@@ -1,0 +1,414 @@
+// Disc streams from the command-line tool, read back by decoders nobody here
+// wrote: ffprobe and ffmpeg for .sup and .idx/.sub, dvdauthor's spumux for
+// spumux XML, and a strict XML parser for BDN.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <pugixml.hpp>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace orvel::testing {
+namespace {
+
+struct Outcome {
+  int exit_code;
+  std::string output;  // standard output and standard error together
+};
+
+Outcome Shell(const std::string& command) {
+  Outcome run{-1, ""};
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, got);
+  const int status = pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+Outcome Tool(const std::string& arguments) { return Shell(std::string(ORVEL_TOOL_PATH) + " " + arguments); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  int Luma(int x, int y) const {
+    const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+  }
+};
+
+Image ReadPng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Image out;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  image.format = PNG_FORMAT_RGB;
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return {};
+  out.width = static_cast<int>(image.width), out.height = static_cast<int>(image.height);
+  return out;
+}
+
+// How far a decoded picture is from the library's render of the same entry,
+// judged where either shows text: its box, how much of it there is, and how
+// far the colours there are apart.
+struct Likeness {
+  int left = 0, top = 0, right = 0, bottom = 0;  // of the render's text
+  int box_shift = 0;                              // largest edge distance between the two boxes
+  double ink_ratio = 0;                           // decoded text pixels over rendered ones
+  double mean_difference = 0;                     // per channel, over text pixels of either
+};
+
+Likeness Compare(const Image& decoded, const Image& rendered) {
+  Likeness likeness;
+  struct Ink {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    long count = 0;
+    void Add(int x, int y) { left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y), ++count; }
+  } decoded_ink, rendered_ink;
+  long compared = 0;
+  double difference = 0;
+  for (int y = 0; y < rendered.height; ++y) {
+    for (int x = 0; x < rendered.width; ++x) {
+      const bool in_decoded = decoded.Luma(x, y) > 40, in_rendered = rendered.Luma(x, y) > 40;
+      if (in_decoded) decoded_ink.Add(x, y);
+      if (in_rendered) rendered_ink.Add(x, y);
+      if (!in_decoded && !in_rendered) continue;
+      ++compared;
+      for (int c = 0; c < 3; ++c) {
+        const std::size_t at = (static_cast<std::size_t>(y) * rendered.width + x) * 3 + c;
+        difference += std::abs(decoded.rgb[at] - rendered.rgb[at]);
+      }
+    }
+  }
+  likeness.left = rendered_ink.left, likeness.top = rendered_ink.top;
+  likeness.right = rendered_ink.right, likeness.bottom = rendered_ink.bottom;
+  likeness.box_shift = std::max({std::abs(decoded_ink.left - rendered_ink.left), std::abs(decoded_ink.top - rendered_ink.top),
+                                 std::abs(decoded_ink.right - rendered_ink.right),
+                                 std::abs(decoded_ink.bottom - rendered_ink.bottom)});
+  likeness.ink_ratio = rendered_ink.count > 0 ? static_cast<double>(decoded_ink.count) / rendered_ink.count : 0;
+  likeness.mean_difference = compared > 0 ? difference / (3.0 * compared) : 255;
+  return likeness;
+}
+
+// Entries of every script the engine shapes: two lines, accents, CJK, right to left.
+constexpr const char* kScripts =
+    "1\n00:00:01,001 --> 00:00:02,503\nTwo lines\nof text\n\n"
+    "2\n00:00:03,000 --> 00:00:04,250\nCaf\xC3\xA9 \xC3\xA0 la cr\xC3\xA8me\n\n"
+    "3\n00:00:05,011 --> 00:00:06,000\n\xE5\xAD\x97\xE5\xB9\x95\xE6\xB5\x8B\xE8\xAF\x95\n\n"
+    "4\n00:00:06,000 --> 00:00:07,999\n\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D\n";
+struct Timing {
+  long long start_ms, end_ms;
+};
+const std::vector<Timing> kScriptTimes = {{1001, 2503}, {3000, 4250}, {5011, 6000}, {6000, 7999}};
+constexpr const char* kColors = "--colors '#FFFF40,#000000,#2040C0'";
+
+class DiscExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"ffmpeg", "ffprobe"}) {
+      ASSERT_EQ(Shell(std::string("command -v ") + program).exit_code, 0) << program << " is needed (scripts/install-deps.sh)";
+    }
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  // From SRT, or from WebVTT when the text starts so.
+  std::string Document(const std::string& name, const std::string& cues, const std::string& style = "") {
+    const std::string input = name + (cues.rfind("WEBVTT", 0) == 0 ? ".vtt" : ".srt");
+    WriteBytes(dir_ / input, cues);
+    const Outcome run = Tool("import " + Path(input) + " -o " + Path(name + ".xml") +
+                         " --height 22 --border-size 2 --shadow on " + style);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    return Path(name + ".xml");
+  }
+  // Subtitle frames as ffprobe decodes them: start in microseconds, rectangles.
+  std::vector<std::pair<long long, int>> DecodedFrames(const std::string& stream) {
+    const Outcome probe = Shell("ffprobe -v error -show_frames -show_entries subtitle=pts,num_rects -of csv=p=0 " + stream);
+    EXPECT_EQ(probe.exit_code, 0) << probe.output;
+    std::vector<std::pair<long long, int>> frames;
+    for (const std::string& line : Lines(probe.output)) {
+      long long pts = 0;
+      int rects = 0;
+      if (std::sscanf(line.c_str(), "%lld,%d", &pts, &rects) == 2) frames.emplace_back(pts, rects);
+    }
+    return frames;
+  }
+  // One frame of a blank video with the stream's subtitle over it at `seconds`.
+  Image DecodeOverBlank(const std::string& stream, int width, int height, double seconds) {
+    const std::string out = Path("decoded.png");
+    char at[32];
+    std::snprintf(at, sizeof at, "%.3f", seconds);
+    const Outcome run = Shell("ffmpeg -v error -y -copyts -f lavfi -i color=black:s=" + std::to_string(width) + "x" +
+                          std::to_string(height) + ":r=4:d=" + std::to_string(static_cast<int>(seconds) + 2) + " -i " +
+                          stream + " -filter_complex \"[0:v]format=rgb24[b];[b][1:s]overlay=format=rgb:eof_action=pass,"
+                          "select='gte(t," + at + ")'\" -vsync passthrough -frames:v 1 " + out);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    return ReadPng(out);
+  }
+  Image Rendered(const std::string& document, int index, const std::string& canvas) {
+    const Outcome run = Tool("render " + document + " -o " + Path("rendered") + " --index " + std::to_string(index) +
+                         " --canvas " + canvas + " " + kColors);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    char name[32];
+    std::snprintf(name, sizeof name, "entry-%04d.png", index);
+    return ReadPng(Path("rendered/") + name);
+  }
+  TempDir dir_;
+};
+
+TEST_F(DiscExport, PresentationGraphicsShowEachEntryAtItsTicksAndDecodeAsRendered) {
+  const std::string document = Document("scripts", kScripts);
+  const Outcome run = Tool("export " + document + " -o " + Path("movie.sup") + " --canvas 1920x1080 " + kColors);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+
+  // A display set at every start, a clearing one at every end but where the next entry starts.
+  std::vector<std::pair<long long, int>> expected;
+  for (std::size_t i = 0; i < kScriptTimes.size(); ++i) {
+    expected.emplace_back(kScriptTimes[i].start_ms * 1000, 1);
+    if (i + 1 == kScriptTimes.size() || kScriptTimes[i + 1].start_ms != kScriptTimes[i].end_ms) {
+      expected.emplace_back(kScriptTimes[i].end_ms * 1000, 0);
+    }
+  }
+  EXPECT_EQ(DecodedFrames(Path("movie.sup")), expected);
+  // Every segment carries its display set's time in the 90 kHz clock.
+  std::vector<long long> ticks, expected_ticks;
+  for (const auto& [microseconds, rects] : expected) expected_ticks.push_back(microseconds * 90 / 1000);
+  const Outcome packets = Shell("ffprobe -v error -show_packets -show_entries packet=pts -of csv=p=0 " + Path("movie.sup"));
+  for (const std::string& line : Lines(packets.output)) {
+    const long long tick = std::atoll(line.c_str());
+    if (ticks.empty() || ticks.back() != tick) ticks.push_back(tick);
+  }
+  EXPECT_EQ(ticks, expected_ticks);
+
+  for (int entry : {0, 2, 3}) {
+    SCOPED_TRACE("entry " + std::to_string(entry));
+    const double middle = (kScriptTimes[entry].start_ms + kScriptTimes[entry].end_ms) / 2000.0;
+    const Likeness likeness = Compare(DecodeOverBlank(Path("movie.sup"), 1920, 1080, middle), Rendered(document, entry, "1920x1080"));
+    EXPECT_LE(likeness.box_shift, 2);
+    EXPECT_NEAR(likeness.ink_ratio, 1.0, 0.03);
+    EXPECT_LT(likeness.mean_difference, 6.0);
+    EXPECT_GT(likeness.top, 700);  // where the document puts it: near the bottom
+  }
+}
+
+TEST_F(DiscExport, PresentationGraphicsAreTheSameBytesOnOneCoreAndOnMany) {
+  const std::string document = Document("scripts", kScripts);
+  ASSERT_EQ(Tool("export " + document + " -o " + Path("one.sup") + " --jobs 1").exit_code, 0);
+  ASSERT_EQ(Tool("export " + document + " -o " + Path("many.sup") + " --jobs 8").exit_code, 0);
+  const std::string one = ReadBytes(dir_ / "one.sup");
+  EXPECT_GT(one.size(), 1000u);
+  EXPECT_TRUE(one == ReadBytes(dir_ / "many.sup"));
+}
+
+TEST_F(DiscExport, OverlappingEntriesShareTheScreenWhileBothShow) {
+  // A top line from 1 s to 4 s, a bottom line from 2 s to 3 s, and a third
+  // over the second one's place from 2.5 s to 3 s: two objects, then one
+  // composite where they collide.
+  const std::string document = Document("overlap",
+                                        "WEBVTT\n\n00:01.000 --> 00:04.000 line:5%\nTop\n\n"
+                                        "00:02.000 --> 00:03.000\nBottom\n\n"
+                                        "00:02.500 --> 00:03.000 line:85%\nBottom too\n");
+  const Outcome run = Tool("export " + document + " -o " + Path("overlap.sup"));
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::vector<std::pair<long long, int>> expected = {
+      {1000000, 1}, {2000000, 2}, {2500000, 1}, {3000000, 1}, {4000000, 0}};
+  EXPECT_EQ(DecodedFrames(Path("overlap.sup")), expected);
+}
+
+TEST_F(DiscExport, BdnEventsCarryTimecodesAtEveryFrameRateAndPngsOfTheSizesTheyState) {
+  // 1.001 s, a minute and ten minutes in: where the rates part and where
+  // drop-frame numbering skips.
+  const std::string document = Document("timed", "1\n00:00:01,001 --> 00:00:02,503\nOne\n\n"
+                                                  "2\n00:01:00,060 --> 00:01:01,000\nCaf\xC3\xA9\n\n"
+                                                  "3\n00:10:00,600 --> 00:10:01,000\n\xE5\xAD\x97\xE5\xB9\x95\n");
+  struct Case {
+    const char* rate;
+    const char* format;
+    const char* drop_frame;
+    std::vector<std::pair<std::string, std::string>> timecodes;  // in and out of each event
+  };
+  const Case cases[] = {
+      {"23.976", "1080p", "False", {{"00:00:01:00", "00:00:02:12"}, {"00:01:00:00", "00:01:00:23"}, {"00:10:00:00", "00:10:00:10"}}},
+      {"24", "1080p", "False", {{"00:00:01:00", "00:00:02:12"}, {"00:01:00:01", "00:01:01:00"}, {"00:10:00:14", "00:10:01:00"}}},
+      {"25", "1080i", "False", {{"00:00:01:00", "00:00:02:13"}, {"00:01:00:02", "00:01:01:00"}, {"00:10:00:15", "00:10:01:00"}}},
+      {"29.97", "1080i", "False", {{"00:00:01:00", "00:00:02:15"}, {"00:01:00:00", "00:01:00:28"}, {"00:10:00:00", "00:10:00:12"}}},
+      {"29.97df", "1080i", "True", {{"00:00:01:00", "00:00:02:15"}, {"00:01:00:02", "00:01:01:00"}, {"00:10:00:18", "00:10:01:00"}}},
+      {"50", "1080i", "False", {{"00:00:01:00", "00:00:02:25"}, {"00:01:00:03", "00:01:01:00"}, {"00:10:00:30", "00:10:01:00"}}},
+      {"59.94", "1080i", "False", {{"00:00:01:00", "00:00:02:30"}, {"00:01:00:00", "00:01:00:56"}, {"00:10:00:00", "00:10:00:24"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    const std::string directory = Path(std::string("bdn-") + c.rate);
+    const Outcome run = Tool("export " + document + " --format bdn -o " + directory + " --fps " + c.rate);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    pugi::xml_document xml;
+    const pugi::xml_parse_result parsed = xml.load_file((directory + "/bdn.xml").c_str());
+    ASSERT_TRUE(parsed) << parsed.description();
+    const pugi::xml_node description = xml.child("BDN").child("Description");
+    EXPECT_STREQ(description.child("Format").attribute("VideoFormat").value(), c.format);
+    EXPECT_STREQ(description.child("Format").attribute("DropFrame").value(), c.drop_frame);
+    EXPECT_EQ(description.child("Events").attribute("NumberofEvents").as_int(), 3);
+    EXPECT_EQ(description.child("Events").attribute("FirstEventInTC").value(), c.timecodes.front().first);
+    EXPECT_EQ(description.child("Events").attribute("LastEventOutTC").value(), c.timecodes.back().second);
+    std::size_t index = 0;
+    for (const pugi::xml_node event : xml.child("BDN").child("Events").children("Event")) {
+      ASSERT_LT(index, c.timecodes.size());
+      EXPECT_EQ(event.attribute("InTC").value(), c.timecodes[index].first);
+      EXPECT_EQ(event.attribute("OutTC").value(), c.timecodes[index].second);
+      const pugi::xml_node graphic = event.child("Graphic");
+      const Image png = ReadPng(directory + "/" + graphic.text().get());
+      EXPECT_EQ(png.width, graphic.attribute("Width").as_int()) << graphic.text().get();
+      EXPECT_EQ(png.height, graphic.attribute("Height").as_int()) << graphic.text().get();
+      EXPECT_GT(png.width, 8);
+      EXPECT_GE(graphic.attribute("X").as_int(), 0);
+      EXPECT_LE(graphic.attribute("X").as_int() + png.width, 1920);
+      EXPECT_LE(graphic.attribute("Y").as_int() + png.height, 1080);
+      ++index;
+    }
+    EXPECT_EQ(index, 3u);
+  }
+}
+
+TEST_F(DiscExport, VobSubIndexAndStreamShowEachEntryAndDecodeAsRendered) {
+  const std::string document = Document("scripts", kScripts);
+  for (const char* canvas : {"720x576", "720x480"}) {
+    SCOPED_TRACE(canvas);
+    const Outcome run = Tool("export " + document + " -o " + Path("movie.idx") + " --canvas " + canvas + " " + kColors);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    const std::string index = ReadBytes(dir_ / "movie.idx");
+    EXPECT_NE(index.find(std::string("size: ") + canvas + "\n"), std::string::npos) << index;
+    // Face, border and shadow lead the 16 colours.
+    EXPECT_NE(index.find("palette: ffff40, 2040c0, 000000, "), std::string::npos) << index;
+    const Outcome probe = Shell("ffprobe -v error -show_frames -show_entries subtitle=pts,num_rects,end_display_time "
+                                "-of csv=p=0 " + Path("movie.idx"));
+    ASSERT_EQ(probe.exit_code, 0) << probe.output;
+    const std::vector<std::string> lines = Lines(probe.output);
+    ASSERT_EQ(lines.size(), kScriptTimes.size()) << probe.output;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      long long pts = 0, end = 0;
+      int rects = 0;
+      ASSERT_EQ(std::sscanf(lines[i].c_str(), "%lld,%lld,%d", &pts, &end, &rects), 3) << lines[i];
+      EXPECT_EQ(pts, kScriptTimes[i].start_ms * 1000);
+      EXPECT_EQ(rects, 1);
+      // The stop time counts units of 1024 ticks of the 90 kHz clock: 11.4 ms.
+      const long long duration = kScriptTimes[i].end_ms - kScriptTimes[i].start_ms;
+      EXPECT_LE(end, duration);
+      EXPECT_GT(end, duration - 12);
+    }
+    const int height = std::string(canvas) == "720x576" ? 576 : 480;
+    const Likeness likeness = Compare(DecodeOverBlank(Path("movie.idx"), 720, height, 1.75), Rendered(document, 0, canvas));
+    // Four colours: the edges' blending is gone, the text is where it was.
+    EXPECT_LE(likeness.box_shift, 2);
+    EXPECT_NEAR(likeness.ink_ratio, 1.0, 0.15);
+    EXPECT_LT(likeness.mean_difference, 20.0);
+    EXPECT_GT(likeness.top, height * 2 / 3);
+  }
+}
+
+TEST_F(DiscExport, VobSubKeepsItsClockAcrossHoursBetweenSubpictures) {
+  // Subpictures an hour apart, each larger than a pack: a program stream
+  // clock that falls behind by more than the muxer's delay jumps past them.
+  const std::string document = Document("sparse", "1\n00:00:01,000 --> 00:00:03,000\nA long first line of text\nand a second one\n\n"
+                                                  "2\n01:00:00,000 --> 01:00:02,000\nA long first line of text\nand a second one\n\n"
+                                                  "3\n02:30:00,000 --> 02:30:02,000\nA long first line of text\nand a second one\n");
+  const Outcome run = Tool("export " + document + " -o " + Path("sparse.idx") + " " + kColors);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output.find("underflow"), std::string::npos) << run.output;
+  const std::vector<std::pair<long long, int>> expected = {{1000000, 1}, {3600000000, 1}, {9000000000, 1}};
+  EXPECT_EQ(DecodedFrames(Path("sparse.idx")), expected);
+}
+
+TEST_F(DiscExport, SpumuxMuxesTheXmlIntoAnMpegWithASubpictureStream) {
+  ASSERT_EQ(Shell("command -v spumux").exit_code, 0) << "dvdauthor's spumux is needed (scripts/install-deps.sh)";
+  const std::string document = Document("scripts", kScripts);
+  const Outcome run = Tool("export " + document + " --format spumux -o " + Path("spu") + " " + kColors);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_file(Path("spu/spumux.xml").c_str()));
+  std::size_t count = 0;
+  for (const pugi::xml_node spu : xml.child("subpictures").child("stream").children("spu")) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, Path(std::string("spu/") + spu.attribute("image").value()).c_str()));
+    EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_COLORMAP);
+    EXPECT_LE(image.colormap_entries, 4u);
+    png_image_free(&image);
+    ++count;
+  }
+  EXPECT_EQ(count, kScriptTimes.size());
+  const Outcome blank = Shell("ffmpeg -v error -y -f lavfi -i color=black:s=720x576:r=25:d=9 -target pal-dvd " + Path("blank.mpg"));
+  ASSERT_EQ(blank.exit_code, 0) << blank.output;
+  const Outcome mux = Shell("(cd " + Path("spu") + " && spumux -m dvd -s 0 spumux.xml < " + Path("blank.mpg") + " > " +
+                            Path("with.mpg") + ")");
+  ASSERT_EQ(mux.exit_code, 0) << mux.output;
+  EXPECT_NE(mux.output.find("4 subtitles added, 0 subtitles skipped"), std::string::npos) << mux.output;
+  const Outcome probe = Shell("ffprobe -v error -select_streams s -show_entries stream=codec_name -of csv=p=0 " + Path("with.mpg"));
+  EXPECT_EQ(Lines(probe.output), std::vector<std::string>{"dvd_subtitle"}) << probe.output;
+}
+
+TEST_F(DiscExport, EntriesAFormatCannotTimeAreRefusedByIndexAndLeaveNoStream) {
+  struct Case {
+    const char* what;
+    const char* late;       // a start time beyond the format's clock
+    std::string arguments;  // after the document
+    const char* output;     // what must not exist afterwards
+  };
+  const Case cases[] = {
+      {".sup: 32 bits of 90 kHz", "14:00:00,000 --> 14:00:01,000", "-o " + Path("late.sup"), "late.sup"},
+      {"VobSub: 33 bits of 90 kHz", "27:00:00,000 --> 27:00:01,000", "-o " + Path("late.idx"), "late.sub"},
+      {"BDN: two-digit hours", "120:00:00,000 --> 120:00:01,000", "--format bdn -o " + Path("bdn"), "bdn/bdn.xml"},
+      {"spumux: two-digit hours", "120:00:00,000 --> 120:00:01,000", "--format spumux -o " + Path("spu"), "spu/spumux.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document =
+        Document("late", std::string("1\n00:00:01,000 --> 00:00:02,000\nFine\n\n2\n") + c.late + "\nToo late\n");
+    const Outcome run = Tool("export " + document + " " + c.arguments);
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find("entry 1: its times"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / c.output));
+  }
+  // No temporary file left beside the streams either.
+  for (const std::string& name : FileNames(dir_.path())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST_F(DiscExport, OptionsAFormatCannotTakeAreUsageErrors) {
+  const std::string document = Document("scripts", kScripts);
+  struct Case {
+    std::string arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"-o " + Path("x.idx") + " --canvas 1920x1080", "DVD takes 720x576 or 720x480"},
+      {"--format spumux -o " + Path("s") + " --canvas 640x480", "DVD takes 720x576 or 720x480"},
+      {"--format bdn -o " + Path("b") + " --canvas 1000x700", "BDN takes"},
+      {"-o " + Path("x.sup") + " --fps 30", "--fps: '30'"},
+      {"-o " + Path("x.sup") + " --jobs 0", "--jobs"},
+      {"--format dvd -o " + Path("x"), "--format"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome run = Tool("export " + document + " " + c.arguments);
+    EXPECT_EQ(run.exit_code, 2) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  }
+}
+
+}  // namespace
+}  // namespace orvel::testing

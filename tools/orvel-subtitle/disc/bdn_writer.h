@@ -1,0 +1,33 @@
+// BDN XML, the interchange Blu-ray authoring tools import: an Event a frame
+// with its timecodes at the video's frame rate, and a Graphic for each of its
+// pictures, a cropped PNG beside the XML.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "disc/frame_rate.h"
+#include "disc/stream_writer.h"
+
+namespace tool::disc {
+
+class BdnWriter : public StreamWriter {
+ public:
+  // Writes DIRECTORY/bdn.xml and DIRECTORY/NNNN.png (NNNN_2.png for a second
+  // picture of a frame).
+  BdnWriter(const std::string& directory, const std::string& title, std::int32_t width, std::int32_t height,
+            FrameRate rate);
+  void Check(const Frame& frame) const override;
+  std::string Encode(std::size_t frame_index, const Frame& frame, std::vector<Picture> pictures) const override;
+  void Append(std::size_t frame_index, const Frame& frame, std::string encoded) override;
+  void Finish() override;
+
+ private:
+  std::string directory_, title_, video_format_;
+  std::int32_t width_, height_;
+  FrameRate rate_;
+  std::string events_, first_in_, last_out_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace tool::disc

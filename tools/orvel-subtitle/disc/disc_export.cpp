@@ -1,0 +1,125 @@
+#include "disc/disc_export.h"
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "cues.h"
+#include "disc/bdn_writer.h"
+#include "disc/frame_rate.h"
+#include "disc/pgs_writer.h"
+#include "disc/spumux_writer.h"
+#include "disc/vobsub_writer.h"
+#include "ordered_pool.h"
+#include "progress.h"
+#include "stored_document.h"
+
+namespace tool::disc {
+namespace {
+
+constexpr std::int32_t kSmallestPicture = 8;  // presentation graphics objects are at least 8 by 8
+
+std::string Extension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+std::vector<EntryTime> TimesOf(const StoredDocument& document) {
+  std::vector<EntryTime> times;
+  times.reserve(document.cues.size());
+  for (const Cue& cue : document.cues) times.push_back({cue.start_ms, cue.end_ms});
+  return times;
+}
+
+// The colours the engine draws with, straight-alpha 0xAARRGGBB: the render
+// colours for face and border, the document's shadow colour, the document's alphas.
+StyleColours StyleOf(const orvel::SubtitleStyle& style, const RenderColors& colors) {
+  auto argb = [](std::uint32_t bgr, std::int32_t alpha) {
+    return static_cast<std::uint32_t>(alpha & 0xFF) << 24 | (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+  };
+  return {argb(colors.face, style.face_alpha), argb(colors.border, style.border_alpha),
+          argb(style.shadow_color, style.shadow_alpha)};
+}
+
+std::unique_ptr<StreamWriter> MakeWriter(const std::string& document, const DiscOptions& options, std::int32_t width,
+                                         std::int32_t height, const FrameRate& rate, const StyleColours& style) {
+  if (options.format == "vobsub") {
+    if (width != 720 || (height != 576 && height != 480)) throw UsageError("--canvas: DVD takes 720x576 or 720x480");
+    if (std::filesystem::path(options.output).extension() != ".idx") throw UsageError("-o: VobSub goes to a .idx file");
+    return std::make_unique<VobSubWriter>(options.output, width, height, style);
+  }
+  if (options.format == "spumux") {
+    if (width != 720 || (height != 576 && height != 480)) throw UsageError("--canvas: DVD takes 720x576 or 720x480");
+    return std::make_unique<SpumuxWriter>(options.output, height, style);
+  }
+  if (options.format == "pgs") return std::make_unique<PgsWriter>(options.output, width, height, rate);
+  if (options.format == "bdn") {
+    return std::make_unique<BdnWriter>(options.output, std::filesystem::path(document).stem().string(), width, height, rate);
+  }
+  throw UsageError("export: no writer for " + options.format);
+}
+
+}  // namespace
+
+std::string DiscFormatOf(const std::string& output, const std::string& format_option) {
+  if (!format_option.empty()) {
+    if (format_option == "pgs" || format_option == "sup") return "pgs";
+    if (format_option == "bdn" || format_option == "vobsub" || format_option == "spumux") return format_option;
+    if (format_option == "srt" || format_option == "vtt") return "";
+    throw UsageError("--format: pgs, bdn, vobsub, spumux, srt or vtt, not '" + format_option + "'");
+  }
+  const std::string extension = Extension(output);
+  if (extension == ".sup") return "pgs";
+  if (extension == ".idx") return "vobsub";
+  return "";
+}
+
+int ExportDisc(const std::string& document, const DiscOptions& options) {
+  const bool dvd = options.format == "vobsub" || options.format == "spumux";
+  const auto [width, height] = options.canvas.value_or(dvd ? std::pair{720, 576} : std::pair{1920, 1080});
+  if (width < kSmallestPicture || height < kSmallestPicture || width > 4096 || height > 4096) {
+    throw UsageError("--canvas: presentation graphics take 8 to 4096 pixels each way");
+  }
+  const FrameRate rate = FrameRateNamed(options.frame_rate.empty() ? "23.976" : options.frame_rate);
+  RenderColors colors = options.colors;
+  colors.background = 0;  // streams are transparent around the text
+
+  std::vector<EntryTime> times;
+  StyleColours style{};
+  {
+    const StoredDocument stored = ReadStoredDocument(document);
+    times = TimesOf(stored);
+    style = StyleOf(stored.style, colors);
+  }
+  const Timeline timeline = PlanFrames(times);
+  for (const std::string& note : timeline.notes) std::cerr << document << ": " << note << "\n";
+  std::unique_ptr<StreamWriter> writer = MakeWriter(document, options, width, height, rate, style);
+  for (const Frame& frame : timeline.frames) writer->Check(frame);
+
+  Progress progress(static_cast<std::int32_t>(timeline.frames.size()), "drawing");
+  RunInOrder<std::string>(
+      timeline.frames.size(), options.jobs,
+      [&]() -> std::function<std::string(std::size_t)> {
+        auto reader = std::make_shared<ReadingHost>(document, width, height, colors);
+        auto pixels = std::make_shared<std::vector<std::uint32_t>>();
+        return [&, reader, pixels](std::size_t index) {
+          const Frame& frame = timeline.frames[index];
+          std::vector<Picture> pictures;
+          for (std::int32_t entry : frame.entries) {
+            reader->Render(entry, *pixels);
+            pictures.push_back(CropToDrawn(*pixels, width, height, kSmallestPicture));
+          }
+          return writer->Encode(index, frame, std::move(pictures));
+        };
+      },
+      [&](std::size_t index, std::string&& encoded) {
+        writer->Append(index, timeline.frames[index], std::move(encoded));
+        progress.Step(static_cast<std::int32_t>(index + 1));
+      });
+  writer->Finish();
+  std::cout << options.output << ": " << timeline.frames.size() << " frames for " << times.size() << " entries\n";
+  return 0;
+}
+
+}  // namespace tool::disc

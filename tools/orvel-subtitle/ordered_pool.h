@@ -1,0 +1,97 @@
+// Work items done on several threads, each thread with state of its own (a
+// reading host), their results taken in item order on the calling thread.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace tool {
+
+// All cores unless asked otherwise.
+inline std::size_t DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// `make_worker` runs once on each thread and returns what does one item there;
+// `take` gets each result in order. Items run at most a few per thread ahead
+// of `take`, so results never pile up. The first exception, from a worker or
+// from `take`, stops the work and reaches the caller.
+template <typename Result>
+void RunInOrder(std::size_t count, std::size_t jobs,
+                const std::function<std::function<Result(std::size_t)>()>& make_worker,
+                const std::function<void(std::size_t, Result&&)>& take) {
+  jobs = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(count, 1));
+  if (jobs == 1) {
+    const std::function<Result(std::size_t)> work = make_worker();
+    for (std::size_t i = 0; i < count; ++i) take(i, work(i));
+    return;
+  }
+  const std::size_t ahead = 4 * jobs;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::map<std::size_t, Result> done;
+  std::exception_ptr failure;
+  std::size_t next = 0, taken = 0;
+  bool stop = false;
+  auto worker = [&] {
+    try {
+      const std::function<Result(std::size_t)> work = make_worker();
+      for (;;) {
+        std::size_t item;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return stop || next >= count || next < taken + ahead; });
+          if (stop || next >= count) return;
+          item = next++;
+        }
+        Result result = work(item);
+        std::lock_guard lock(mutex);
+        done.emplace(item, std::move(result));
+        changed.notify_all();
+      }
+    } catch (...) {
+      std::lock_guard lock(mutex);
+      if (!failure) failure = std::current_exception();
+      stop = true;
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < jobs; ++i) threads.emplace_back(worker);
+  try {
+    while (taken < count) {
+      std::optional<Result> result;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return failure || done.count(taken) != 0; });
+        if (failure) break;
+        const auto found = done.find(taken);
+        result.emplace(std::move(found->second));
+        done.erase(found);
+      }
+      take(taken, std::move(*result));
+      std::lock_guard lock(mutex);
+      ++taken;
+      changed.notify_all();
+    }
+  } catch (...) {
+    std::lock_guard lock(mutex);
+    if (!failure) failure = std::current_exception();
+  }
+  {
+    std::lock_guard lock(mutex);
+    stop = true;
+    changed.notify_all();
+  }
+  for (std::thread& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace tool
