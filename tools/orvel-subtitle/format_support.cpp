@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "text/utf8.h"
 
@@ -43,12 +44,15 @@ std::optional<std::int64_t> TakeDigits(std::string_view text, std::size_t& at, s
                                        std::size_t* count) {
   const std::size_t start = at;
   std::int64_t value = 0;
+  bool overflow = false;
   while (at < text.size() && IsDigit(text[at])) {
-    if (at - start < max_digits) value = value * 10 + (text[at] - '0');
+    if (value > (std::numeric_limits<std::int64_t>::max() - 9) / 10) overflow = true;
+    if (!overflow && at - start < max_digits) value = value * 10 + (text[at] - '0');
     ++at;
   }
   if (count != nullptr) *count = at - start;
-  if (at == start || at - start > max_digits) return std::nullopt;
+  // More digits than any time or percentage holds is no number.
+  if (at == start || at - start > max_digits || overflow) return std::nullopt;
   return value;
 }
 
