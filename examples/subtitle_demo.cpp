@@ -1,7 +1,5 @@
 // A small client of the public header: a writing host saves a styled list of
 // subtitles, and a reading host loads it and draws every entry.
-#include <png.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "orvel_subtitle.h"
+#include "png_file.h"
 
 namespace {
 
@@ -21,17 +20,6 @@ const char* Outcome(HRESULT result) {
     case E_INVALIDARG: return "E_INVALIDARG";
     default: return "other";
   }
-}
-
-// The engine writes 0xAARRGGBB words: BGRA bytes on a little-endian machine.
-bool WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, std::int32_t width,
-              std::int32_t height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_BGRA;
-  return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
 }
 
 }  // namespace
@@ -86,7 +74,7 @@ int main(int argc, char** argv) {
     if (result == S_OK) {
       const std::string picture = path + "-" + std::to_string(index) + ".png";
       std::printf(", %lld..%lld, %zu pixels drawn, %s", static_cast<long long>(start),
-                  static_cast<long long>(end), drawn, WritePng(picture, pixels, kWidth, kHeight) ? picture.c_str() : "no picture");
+                  static_cast<long long>(end), drawn, orvel::png::WritePng(picture, pixels, kWidth, kHeight) ? picture.c_str() : "no picture");
     }
     std::printf("\n");
   }

@@ -2,7 +2,6 @@
 // title drawn into a buffer that is then inspected.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <atomic>
 #include <cstdint>
@@ -15,6 +14,7 @@
 
 #include "orvel_kestrin_report.h"
 #include "orvel_title_engine.h"
+#include "png_file.h"
 
 namespace orvel {
 namespace {
@@ -326,30 +326,14 @@ TEST_F(ReferenceEngine, EnginesOnSeveralThreadsDrawIndependently) {
 }
 
 // Golden pictures: regenerated only on purpose, with ORVEL_UPDATE_GOLDEN=1.
-bool ReadPng(const std::string& path, std::vector<std::uint32_t>* pixels) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB words on little-endian machines
-  pixels->assign(static_cast<std::size_t>(image.width) * image.height, 0);
-  return image.width == kWidth && image.height == kHeight &&
-         png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr);
-}
-
-void WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kWidth;
-  image.height = kHeight;
-  image.format = PNG_FORMAT_BGRA;
-  png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr);
-}
-
 void ExpectGolden(const std::string& name, const std::vector<std::uint32_t>& pixels) {
   const std::string path = kGolden + name + ".png";
-  if (std::getenv("ORVEL_UPDATE_GOLDEN") != nullptr) WritePng(path, pixels);
+  if (std::getenv("ORVEL_UPDATE_GOLDEN") != nullptr) ASSERT_TRUE(png::WritePng(path, pixels, kWidth, kHeight));
   std::vector<std::uint32_t> golden;
-  ASSERT_TRUE(ReadPng(path, &golden)) << path;
+  std::int32_t width = 0, height = 0;
+  ASSERT_TRUE(png::ReadPng(path, &golden, &width, &height)) << path;
+  ASSERT_EQ(width, kWidth);
+  ASSERT_EQ(height, kHeight);
   int differing = 0;
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     for (int shift = 0; shift < 32; shift += 8) {

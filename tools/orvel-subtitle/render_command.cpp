@@ -6,7 +6,7 @@
 
 #include "commands.h"
 #include "ordered_pool.h"
-#include "png_file.h"
+#include "picture_files.h"
 #include "progress.h"
 #include "reading_host.h"
 #include "stored_document.h"

@@ -5,7 +5,7 @@
 
 #include "cues.h"
 #include "disc/output_file.h"
-#include "png_file.h"
+#include "picture_files.h"
 
 namespace tool::disc {
 namespace {

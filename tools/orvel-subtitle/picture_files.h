@@ -1,4 +1,5 @@
-// Pictures out of rendered buffers, written by libpng.
+// The tool's pictures on disk: PNG files, a failure being a WorkError, and
+// the contact sheet of many.
 #pragma once
 
 #include <cstdint>

@@ -1,32 +1,18 @@
-#include "png_file.h"
-
-#include <png.h>
+#include "picture_files.h"
 
 #include "cues.h"
+#include "png_file.h"
 
 namespace tool {
 
 void WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, std::int32_t width,
               std::int32_t height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB words, little-endian
-  if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr)) {
-    throw WorkError(path + ": the picture could not be written");
-  }
+  if (!orvel::png::WritePng(path, pixels, width, height)) throw WorkError(path + ": the picture could not be written");
 }
 
 void WriteIndexedPng(const std::string& path, const std::vector<std::uint8_t>& indices, std::int32_t width,
                      std::int32_t height, const std::vector<std::uint32_t>& palette) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_BGRA | PNG_FORMAT_FLAG_COLORMAP;
-  image.colormap_entries = static_cast<png_uint_32>(palette.size());
-  if (!png_image_write_to_file(&image, path.c_str(), 0, indices.data(), 0, palette.data())) {
+  if (!orvel::png::WriteIndexedPng(path, indices, width, height, palette)) {
     throw WorkError(path + ": the picture could not be written");
   }
 }
