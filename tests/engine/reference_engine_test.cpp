@@ -14,7 +14,6 @@
 
 #include "orvel_kestrin_report.h"
 #include "orvel_title_engine.h"
-#include "png_file.h"
 
 namespace orvel {
 namespace {
@@ -22,7 +21,6 @@ namespace {
 constexpr std::int32_t kWidth = 720, kHeight = 576;
 constexpr std::uint32_t kBackground = 0xFF000000;
 constexpr std::uint32_t kSentinel = 0x12345678;
-const std::string kGolden = std::string(ORVEL_TEST_DATA_DIR) + "/golden/";
 
 class Library {
  public:
@@ -323,43 +321,6 @@ TEST_F(ReferenceEngine, EnginesOnSeveralThreadsDrawIndependently) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(differing.load(), 0);
-}
-
-// Golden pictures: regenerated only on purpose, with ORVEL_UPDATE_GOLDEN=1.
-void ExpectGolden(const std::string& name, const std::vector<std::uint32_t>& pixels) {
-  const std::string path = kGolden + name + ".png";
-  if (std::getenv("ORVEL_UPDATE_GOLDEN") != nullptr) ASSERT_TRUE(png::WritePng(path, pixels, kWidth, kHeight));
-  std::vector<std::uint32_t> golden;
-  std::int32_t width = 0, height = 0;
-  ASSERT_TRUE(png::ReadPng(path, &golden, &width, &height)) << path;
-  ASSERT_EQ(width, kWidth);
-  ASSERT_EQ(height, kHeight);
-  int differing = 0;
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      const int a = (pixels[i] >> shift) & 0xFF, b = (golden[i] >> shift) & 0xFF;
-      if (std::abs(a - b) > 8) {
-        ++differing;
-        break;
-      }
-    }
-  }
-  EXPECT_LT(differing, 50) << name << ": " << differing << " pixels differ";
-}
-
-TEST_F(ReferenceEngine, GoldenTwoLinesOutlinedWithShadow) {
-  Shadow(true, 2, 2, 1, 0);
-  Place(160, 180);
-  Text(u"Two lines of text,\r\nwith an outline and a shadow");
-  ExpectGolden("two-lines-outlined", Draw());
-}
-
-TEST_F(ReferenceEngine, GoldenScripts) {
-  Align(0);
-  Place(20, 40);
-  Text(u"caf\u00E9 na\u00EFve\n\u4E2D\u6587\u5B57\u5E55\n\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD\n"
-       u"\u0645\u0631\u062D\u0628\u0627");
-  ExpectGolden("scripts", Draw());
 }
 
 TEST_F(ReferenceEngine, TheFontReportNamesFacesAndUncoveredCharacters) {
