@@ -128,8 +128,14 @@ const bool kRegistered = [] {
   for (const Pair& pair : {Pair{"LoadLibrary", LoadLibrary, "LoadPugixml", LoadPugixml},
                            Pair{"SaveLibrary", SaveLibrary, "SavePugixml", SavePugixml}}) {
     for (const std::int64_t n : kDocumentSizes) {
-      benchmark::RegisterBenchmark(pair.library_name, pair.library)->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
-      benchmark::RegisterBenchmark(pair.reference_name, pair.reference)->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
+      benchmark::RegisterBenchmark(pair.library_name, pair.library)
+          ->Arg(n)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+      benchmark::RegisterBenchmark(pair.reference_name, pair.reference)
+          ->Arg(n)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
     }
   }
   return true;

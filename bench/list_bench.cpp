@@ -29,7 +29,8 @@ void ListVector(benchmark::State& state) {
   for (auto _ : state) {
     auto* list = new std::vector<Entry>();
     list->reserve(entries.size() + 3);
-    for (const Entry& e : entries) list->push_back(Entry{e.id, std::u16string(e.text.c_str()), e.start, e.end, e.x, e.y});
+    for (const Entry& e : entries)
+      list->push_back(Entry{e.id, std::u16string(e.text.c_str()), e.start, e.end, e.x, e.y});
     benchmark::DoNotOptimize(list->data());
     state.PauseTiming();
     delete list;

@@ -39,10 +39,14 @@ class Collector : public benchmark::BenchmarkReporter {
  private:
   static double ToMilliseconds(benchmark::TimeUnit unit) {
     switch (unit) {
-      case benchmark::kNanosecond: return 1e-6;
-      case benchmark::kMicrosecond: return 1e-3;
-      case benchmark::kMillisecond: return 1.0;
-      default: return 1e3;
+      case benchmark::kNanosecond:
+        return 1e-6;
+      case benchmark::kMicrosecond:
+        return 1e-3;
+      case benchmark::kMillisecond:
+        return 1.0;
+      default:
+        return 1e3;
     }
   }
   benchmark::BenchmarkReporter& shown_;
@@ -121,8 +125,8 @@ int main(int argc, char** argv) {
   }
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());
-  std::unique_ptr<benchmark::BenchmarkReporter> shown(json ? static_cast<benchmark::BenchmarkReporter*>(new benchmark::JSONReporter)
-                                                           : new benchmark::ConsoleReporter);
+  std::unique_ptr<benchmark::BenchmarkReporter> shown(
+      json ? static_cast<benchmark::BenchmarkReporter*>(new benchmark::JSONReporter) : new benchmark::ConsoleReporter);
   Collector collector(*shown);
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
@@ -138,26 +142,30 @@ int main(int argc, char** argv) {
   std::vector<Pair> pairs;
   for (const auto& [step, row] : {std::pair{"Load", "load "}, std::pair{"Save", "save "}}) {
     for (const std::int64_t size : bench::kDocumentSizes) {
-      pairs.push_back({row + Thousands(size), DocumentRun(step, "Library", size), DocumentRun(step, "Pugixml", size),
-                       1.25});
+      pairs.push_back(
+          {row + Thousands(size), DocumentRun(step, "Library", size), DocumentRun(step, "Pugixml", size), 1.25});
     }
   }
-  pairs.insert(pairs.end(), {
-      {"render, fresh text", "RenderFreshLibrary/real_time", "RenderFreshLibass/real_time", 1.0},
-      // libass draws no blur unless asked; the library's shadow is blurred.
-      {"  libass blurring too", "RenderFreshLibrary/real_time", "RenderFreshLibassBlurred/real_time", 1.0},
-      {"render, repeated text", "RenderRepeatedLibrary/real_time", "RenderRepeatedLibass/real_time", 0.5},
-      {"background fill", "FillLibrary/real_time", "FillMemset/real_time", 1.1},
-      {"begin + 100,000 additions", "ListLibrary/100000/real_time", "ListVector/100000/real_time", 0},
-  });
-  std::printf("\n%-28s %14s %14s %8s %8s\n", "step (library vs reference)", "library ms", "reference ms", "ratio", "target");
+  pairs.insert(pairs.end(),
+               {
+                   {"render, fresh text", "RenderFreshLibrary/real_time", "RenderFreshLibass/real_time", 1.0},
+                   // libass draws no blur unless asked; the library's shadow is blurred.
+                   {"  libass blurring too", "RenderFreshLibrary/real_time", "RenderFreshLibassBlurred/real_time", 1.0},
+                   {"render, repeated text", "RenderRepeatedLibrary/real_time", "RenderRepeatedLibass/real_time", 0.5},
+                   {"background fill", "FillLibrary/real_time", "FillMemset/real_time", 1.1},
+                   {"begin + 100,000 additions", "ListLibrary/100000/real_time", "ListVector/100000/real_time", 0},
+               });
+  std::printf("\n%-28s %14s %14s %8s %8s\n", "step (library vs reference)", "library ms", "reference ms", "ratio",
+              "target");
   for (const Pair& pair : pairs) {
     const auto library = t.find(pair.library), reference = t.find(pair.reference);
     if (library == t.end() || reference == t.end()) continue;
     const double ratio = library->second / reference->second;
     char target[32] = "-";
-    if (pair.target > 0) std::snprintf(target, sizeof target, "%s%.2f", ratio <= pair.target ? "ok " : "NO ", pair.target);
-    std::printf("%-28s %14.3f %14.3f %8.2f %8s\n", pair.step.c_str(), library->second, reference->second, ratio, target);
+    if (pair.target > 0)
+      std::snprintf(target, sizeof target, "%s%.2f", ratio <= pair.target ? "ok " : "NO ", pair.target);
+    std::printf("%-28s %14.3f %14.3f %8.2f %8s\n", pair.step.c_str(), library->second, reference->second, ratio,
+                target);
   }
   // Time per entry at each size, library beside reference, in microseconds.
   for (const char* step : {"Load", "Save"}) {

@@ -8,8 +8,9 @@
 namespace bench {
 
 std::vector<Entry> MakeEntries(std::int64_t count) {
-  static const std::u16string kWords[] = {u"the", u"film", u"night", u"caf\u00E9", u"d\u00E9j\u00E0", u"na\u00EFve",
-                                          u"\u4E2D\u6587", u"\u5B57\u5E55", u"river", u"station", u"letter", u"again"};
+  static const std::u16string kWords[] = {
+      u"the",          u"film",         u"night", u"caf\u00E9", u"d\u00E9j\u00E0", u"na\u00EFve",
+      u"\u4E2D\u6587", u"\u5B57\u5E55", u"river", u"station",   u"letter",         u"again"};
   std::mt19937 random(1234);
   std::vector<Entry> entries;
   entries.reserve(static_cast<std::size_t>(count));
@@ -42,7 +43,7 @@ std::string DocumentFor(std::int64_t count) {
 
 std::u16string TwoLineText(std::int64_t n) {
   std::u16string number;
-  for (std::int64_t v = n; ; v /= 10) {
+  for (std::int64_t v = n;; v /= 10) {
     number.insert(number.begin(), static_cast<char16_t>(u'0' + v % 10));
     if (v < 10) break;
   }

@@ -13,12 +13,18 @@ namespace {
 
 const char* Outcome(HRESULT result) {
   switch (result) {
-    case S_OK: return "S_OK";
-    case S_FALSE: return "S_FALSE (nothing read)";
-    case E_FAIL: return "E_FAIL";
-    case E_POINTER: return "E_POINTER";
-    case E_INVALIDARG: return "E_INVALIDARG";
-    default: return "other";
+    case S_OK:
+      return "S_OK";
+    case S_FALSE:
+      return "S_FALSE (nothing read)";
+    case E_FAIL:
+      return "E_FAIL";
+    case E_POINTER:
+      return "E_POINTER";
+    case E_INVALIDARG:
+      return "E_INVALIDARG";
+    default:
+      return "other";
   }
 }
 
@@ -41,8 +47,7 @@ int main(int argc, char** argv) {
     writer->BeginSubtitleList(3);
     writer->AddSubtitle(1, ORVEL_WIDE("Hello, world."), 0, 2000, 0.5f, 0.9f);
     writer->AddSubtitle(2, ORVEL_WIDE("Two lines\nof text."), 2500, 5000, 0.5f, 0.85f);
-    const std::int32_t count =
-        writer->AddSubtitle(3, ORVEL_WIDE("Caf\u00E9 \u4E2D\u6587"), 5500, 8000, 0.5f, 0.9f);
+    const std::int32_t count = writer->AddSubtitle(3, ORVEL_WIDE("Caf\u00E9 \u4E2D\u6587"), 5500, 8000, 0.5f, 0.9f);
     std::printf("writer: %d entries, SaveToFileA(%s) -> %s\n", count, path.c_str(),
                 Outcome(writer->SaveToFileA(path.c_str())));
   }
@@ -59,8 +64,7 @@ int main(int argc, char** argv) {
   reader->GetBorderEnable(&border);
   reader->GetShadowEnable(&shadow);
   reader->GetFaceAlpha(&face_alpha);
-  std::printf("reader: face %d, border %d, shadow %d, face alpha %d\n", face, border, shadow,
-              face_alpha);
+  std::printf("reader: face %d, border %d, shadow %d, face alpha %d\n", face, border, shadow, face_alpha);
   if (reader->GetSubtitleCount(&count) != S_OK) count = 0;
   std::printf("reader: %d entries\n", count);
 
@@ -73,8 +77,8 @@ int main(int argc, char** argv) {
     std::printf("render %d -> %s", index, Outcome(result));
     if (result == S_OK) {
       const std::string picture = path + "-" + std::to_string(index) + ".png";
-      std::printf(", %lld..%lld, %zu pixels drawn, %s", static_cast<long long>(start),
-                  static_cast<long long>(end), drawn, orvel::png::WritePng(picture, pixels, kWidth, kHeight) ? picture.c_str() : "no picture");
+      std::printf(", %lld..%lld, %zu pixels drawn, %s", static_cast<long long>(start), static_cast<long long>(end),
+                  drawn, orvel::png::WritePng(picture, pixels, kWidth, kHeight) ? picture.c_str() : "no picture");
     }
     std::printf("\n");
   }

@@ -13,9 +13,7 @@
 
 namespace {
 
-std::string InputPath() {
-  return "/tmp/orvel-fuzz-" + std::to_string(getpid()) + ".xml";
-}
+std::string InputPath() { return "/tmp/orvel-fuzz-" + std::to_string(getpid()) + ".xml"; }
 
 }  // namespace
 

@@ -75,6 +75,9 @@ class OrvelResultError : public std::exception {
   HRESULT code_;
 };
 
+// The slot numbers of both interfaces stand in a column.
+// clang-format off
+
 // Reading and rendering. Every getter accepts a null out pointer.
 struct IOrvel_SubtitleParser {
   virtual HRESULT SetCanvasSize(std::int32_t width, std::int32_t height, std::int32_t unused) = 0;  // 0
@@ -129,6 +132,7 @@ struct IOrvel_SubtitleDumper {
  protected:
   ~IOrvel_SubtitleDumper() = default;  // released through ReleaseSubtitleDumperHost only
 };
+// clang-format on
 
 // Export ordinals 1 to 4, in this order. The create functions never return
 // null; the release functions accept null and always return S_OK.

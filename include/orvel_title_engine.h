@@ -135,10 +135,9 @@ ORVEL_FIELD_AT(TitlePositionInfo, y, 4);
 #undef ORVEL_FIELD_AT
 // The extent of the fields the host knows. An engine's own records may be
 // larger; the host hands over records with room beyond (engine_record.h).
-static_assert(sizeof(TitleFontInfo) == 80 && sizeof(TitleFaceInfo) == 20 &&
-              sizeof(TitleBorderInfo) == 24 && sizeof(TitleShadowInfo) == 40 &&
-              sizeof(TitleAspectInfo) == 4 && sizeof(TitleParagraphInfo) == 4 &&
-              sizeof(TitleCanvasInfo) == 52 && sizeof(TitlePositionInfo) == 8,
+static_assert(sizeof(TitleFontInfo) == 80 && sizeof(TitleFaceInfo) == 20 && sizeof(TitleBorderInfo) == 24 &&
+                  sizeof(TitleShadowInfo) == 40 && sizeof(TitleAspectInfo) == 4 && sizeof(TitleParagraphInfo) == 4 &&
+                  sizeof(TitleCanvasInfo) == 52 && sizeof(TitlePositionInfo) == 8,
               "record sizes are part of the engine's binary interface");
 
 // The leading zero arguments are passed pointer-wide: a callee that reads a
@@ -147,6 +146,8 @@ using TitleZero = std::intptr_t;
 
 // A get fills the whole record; the matching set stands 8 slots lower. The
 // unused slots exist in the engine and are never called. No result is read.
+// The slot numbers stand in a column.
+// clang-format off
 class TitleHost {
  public:
   virtual HRESULT PreTextSecond() = 0;                                              // 0
@@ -190,6 +191,7 @@ class TitleHost {
  protected:
   ~TitleHost() = default;  // the library disposes of it through ReleaseTitleHost
 };
+// clang-format on
 
 // The library's two entry points, looked up by these names.
 using GetTitleHostFunction = TitleHost* (*)();

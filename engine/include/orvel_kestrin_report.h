@@ -14,9 +14,9 @@ extern "C" {
 typedef struct KestrinFontRun {
   int32_t start;
   int32_t length;
-  const char* family;  /* the face's family name, UTF-8 */
-  const char* file;    /* the font file */
-  int32_t fallback;    /* 1 when the requested face lacks these characters */
+  const char* family; /* the face's family name, UTF-8 */
+  const char* file;   /* the font file */
+  int32_t fallback;   /* 1 when the requested face lacks these characters */
 } KestrinFontRun;
 
 typedef void (*KestrinRunCallback)(void* context, const KestrinFontRun* run);
@@ -26,8 +26,7 @@ typedef void (*KestrinMissingCallback)(void* context, uint32_t code_point, int32
 /* `font` is a TitleFontInfo record (face name, charset, height, bold,
  * italic), as the host hands it to SetFontInfo. Returns the number of
  * uncovered characters, or -1 when the arguments are unusable. */
-typedef int32_t (*KestrinDescribeFontsFunction)(const void* font, const uint16_t* text,
-                                                KestrinRunCallback on_run,
+typedef int32_t (*KestrinDescribeFontsFunction)(const void* font, const uint16_t* text, KestrinRunCallback on_run,
                                                 KestrinMissingCallback on_missing, void* context);
 #define KESTRIN_DESCRIBE_FONTS "KestrinDescribeFonts"
 

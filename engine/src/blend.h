@@ -13,7 +13,7 @@ inline std::uint32_t Over(std::uint32_t dst, std::uint32_t r, std::uint32_t g, s
   const std::uint32_t da = dst >> 24;
   if (a == 255) return 0xFF000000u | r << 16 | g << 8 | b;
   if (da == 0) return a << 24 | r << 16 | g << 8 | b;  // over nothing: the source as it is
-  if (da == 255) {  // over an opaque pixel: a plain mix, the usual case
+  if (da == 255) {                                     // over an opaque pixel: a plain mix, the usual case
     const auto mix = [&](std::uint32_t src, std::uint32_t shift) {
       return Div255(src * a + ((dst >> shift) & 0xFF) * (255 - a));
     };

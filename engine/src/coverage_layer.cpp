@@ -46,7 +46,8 @@ void BlurRows(const Cells& cells, std::int32_t radius) {
 void BlurColumns(const Cells& cells, std::int32_t radius) {
   const auto width = static_cast<std::size_t>(cells.width);
   std::vector<std::uint8_t> source(width * static_cast<std::size_t>(cells.height));
-  for (std::int32_t y = 0; y < cells.height; ++y) std::copy(cells.row(y), cells.row(y) + width, source.data() + y * width);
+  for (std::int32_t y = 0; y < cells.height; ++y)
+    std::copy(cells.row(y), cells.row(y) + width, source.data() + y * width);
   const auto original = [&](std::int32_t y) { return source.data() + static_cast<std::ptrdiff_t>(y) * cells.width; };
   std::vector<std::uint32_t> sums(width, 0);
   const std::uint32_t reciprocal = Reciprocal(radius);
@@ -119,7 +120,10 @@ void HalfResolutionBlur(const Cells& cells, std::int32_t radius) {
 }  // namespace
 
 CoverageLayer::CoverageLayer(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height)
-    : left_(left), top_(top), width_(std::max(width, 0)), height_(std::max(height, 0)),
+    : left_(left),
+      top_(top),
+      width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
       coverage_(static_cast<std::size_t>(width_) * height_, 0) {}
 
 void CoverageLayer::Cover(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {

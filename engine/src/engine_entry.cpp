@@ -8,9 +8,7 @@
 
 #define KESTRIN_EXPORT extern "C" __attribute__((visibility("default")))
 
-KESTRIN_EXPORT orvel::TitleHost* GetTitleHost() {
-  return std::make_unique<kestrin::KestrinEngine>().release();
-}
+KESTRIN_EXPORT orvel::TitleHost* GetTitleHost() { return std::make_unique<kestrin::KestrinEngine>().release(); }
 
 KESTRIN_EXPORT HRESULT ReleaseTitleHost(orvel::TitleHost* engine) {
   std::unique_ptr<kestrin::KestrinEngine> owned(static_cast<kestrin::KestrinEngine*>(engine));
@@ -18,8 +16,8 @@ KESTRIN_EXPORT HRESULT ReleaseTitleHost(orvel::TitleHost* engine) {
 }
 
 KESTRIN_EXPORT std::int32_t KestrinDescribeFonts(const void* font_record, const std::uint16_t* text,
-                                                 KestrinRunCallback on_run,
-                                                 KestrinMissingCallback on_missing, void* context) {
+                                                 KestrinRunCallback on_run, KestrinMissingCallback on_missing,
+                                                 void* context) {
   if (font_record == nullptr || text == nullptr) return -1;
   const auto& font = *static_cast<const orvel::TitleFontInfo*>(font_record);
   kestrin::FontSet fonts;

@@ -12,17 +12,28 @@ namespace {
 // faces suit the script a document was made for.
 const char* LanguageFor(std::uint8_t charset) {
   switch (charset) {
-    case 128: return "ja";     // Shift-JIS
-    case 129: return "ko";     // Hangul
-    case 134: return "zh-cn";  // GB2312
-    case 136: return "zh-tw";  // Big5
-    case 161: return "el";
-    case 162: return "tr";
-    case 177: return "he";
-    case 178: return "ar";
-    case 204: return "ru";
-    case 222: return "th";
-    default: return nullptr;
+    case 128:
+      return "ja";  // Shift-JIS
+    case 129:
+      return "ko";  // Hangul
+    case 134:
+      return "zh-cn";  // GB2312
+    case 136:
+      return "zh-tw";  // Big5
+    case 161:
+      return "el";
+    case 162:
+      return "tr";
+    case 177:
+      return "he";
+    case 178:
+      return "ar";
+    case 204:
+      return "ru";
+    case 222:
+      return "th";
+    default:
+      return nullptr;
   }
 }
 

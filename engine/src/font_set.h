@@ -32,8 +32,7 @@ struct FontRequest {
   std::uint8_t charset = 1;  // the platform's character-set number: a hint for the script
 
   bool operator==(const FontRequest& other) const {
-    return family == other.family && bold == other.bold && italic == other.italic &&
-           charset == other.charset;
+    return family == other.family && bold == other.bold && italic == other.italic && charset == other.charset;
   }
 };
 

@@ -26,8 +26,8 @@ GlyphCache::~GlyphCache() {
 }
 
 const GlyphMask& GlyphCache::Get(const Face& face, std::uint32_t glyph, double aspect, std::int32_t border) {
-  const Key key{face.id, glyph, static_cast<long>(face.ft->size->metrics.y_scale),
-                std::lround(aspect * 65536.0), border};
+  const Key key{face.id, glyph, static_cast<long>(face.ft->size->metrics.y_scale), std::lround(aspect * 65536.0),
+                border};
   if (auto found = masks_.find(key); found != masks_.end()) return found->second;
   if (masks_.size() >= kMostMasks) masks_.clear();
   return masks_.emplace(key, Render(face, glyph, aspect, border)).first->second;

@@ -69,9 +69,7 @@ HRESULT KestrinEngine::SetTitleText(TitleZero, TitleZero, const OrvelWideChar* t
 
 std::string KestrinEngine::Records() const {
   std::string bytes;
-  const auto add = [&](const auto& record) {
-    bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
-  };
+  const auto add = [&](const auto& record) { bytes.append(reinterpret_cast<const char*>(&record), sizeof record); };
   add(font_), add(face_), add(border_), add(shadow_), add(aspect_), add(paragraph_), add(position_), add(canvas_);
   return bytes;
 }
@@ -114,9 +112,9 @@ std::unique_ptr<TitleImage> KestrinEngine::Draw() {
   std::int32_t block_left = INT32_MAX, block_right = INT32_MIN;
   for (const Line& line : block.lines) {
     const std::int32_t line_width = Floor64(line.width + 63);
-    const std::int32_t left = paragraph_.alignment == 0 ? anchor_x
+    const std::int32_t left = paragraph_.alignment == 0   ? anchor_x
                               : paragraph_.alignment == 2 ? anchor_x - line_width
-                                                         : anchor_x - line_width / 2;
+                                                          : anchor_x - line_width / 2;
     lefts.push_back(left);
     block_left = std::min(block_left, left);
     block_right = std::max(block_right, left + line_width);
@@ -136,7 +134,8 @@ std::unique_ptr<TitleImage> KestrinEngine::Draw() {
   auto face_layer = std::make_unique<CoverageLayer>(layer_left, layer_top, layer_width, layer_height);
   auto border_layer = std::make_unique<CoverageLayer>(layer_left, layer_top, layer_width, layer_height);
   for (std::size_t i = 0; i < block.lines.size(); ++i) {
-    const std::int32_t baseline = top + shift_y + Floor64(block.ascender + block.line_height * static_cast<std::int32_t>(i));
+    const std::int32_t baseline =
+        top + shift_y + Floor64(block.ascender + block.line_height * static_cast<std::int32_t>(i));
     for (const PlacedGlyph& glyph : block.lines[i].glyphs) {
       const std::int32_t x = lefts[i] + shift_x + Floor64(glyph.x + 32);
       const std::int32_t y = baseline - Floor64(glyph.y + 32);

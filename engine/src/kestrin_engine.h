@@ -36,9 +36,7 @@ class KestrinEngine final : public orvel::TitleHost {
   HRESULT GetBorderInfo(TitleZero, TitleZero, orvel::TitleBorderInfo* r) override { return Give(border_, r); }
   HRESULT GetShadowInfo(TitleZero, TitleZero, orvel::TitleShadowInfo* r) override { return Give(shadow_, r); }
   HRESULT GetAspectInfo(TitleZero, TitleZero, orvel::TitleAspectInfo* r) override { return Give(aspect_, r); }
-  HRESULT GetParagraphInfo(TitleZero, TitleZero, orvel::TitleParagraphInfo* r) override {
-    return Give(paragraph_, r);
-  }
+  HRESULT GetParagraphInfo(TitleZero, TitleZero, orvel::TitleParagraphInfo* r) override { return Give(paragraph_, r); }
   HRESULT GetPositionInfo(TitleZero, orvel::TitlePositionInfo* r) override { return Give(position_, r); }
   HRESULT GetCanvasInfo(orvel::TitleCanvasInfo* r) override { return Give(canvas_, r); }
   HRESULT Unused21() override { return S_OK; }

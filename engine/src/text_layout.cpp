@@ -79,17 +79,14 @@ class ParagraphLayout {
   }
 
  private:
-  std::int32_t Scaled(hb_position_t value) const {
-    return static_cast<std::int32_t>(std::lround(value * aspect_));
-  }
+  std::int32_t Scaled(hb_position_t value) const { return static_cast<std::int32_t>(std::lround(value * aspect_)); }
 
   template <typename Visit>
   void Shape(std::size_t start, std::size_t end, const Run& run, Visit visit) {
     if (run.face == nullptr) return;
     std::unique_ptr<hb_buffer_t, BufferDeleter> buffer(hb_buffer_create());
     hb_buffer_add_utf32(buffer.get(), reinterpret_cast<const std::uint32_t*>(text_.data()),
-                        static_cast<int>(text_.size()), static_cast<unsigned>(start),
-                        static_cast<int>(end - start));
+                        static_cast<int>(text_.size()), static_cast<unsigned>(start), static_cast<int>(end - start));
     hb_buffer_set_cluster_level(buffer.get(), HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
     hb_buffer_guess_segment_properties(buffer.get());
     hb_buffer_set_direction(buffer.get(), (run.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);

@@ -7,7 +7,10 @@
 namespace kestrin {
 
 TitleImage::TitleImage(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height)
-    : left_(left), top_(top), width_(std::max(width, 0)), height_(std::max(height, 0)),
+    : left_(left),
+      top_(top),
+      width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
       pixels_(static_cast<std::size_t>(width_) * height_, 0) {}
 
 void TitleImage::Seal() {

@@ -15,9 +15,9 @@ namespace {
 
 // The style as the document holds it: one table for writing and reading.
 // Attributes stand in the order they are written; a reader finds them by name.
-using StyleField = std::variant<std::uint8_t SubtitleStyle::*, std::int32_t SubtitleStyle::*,
-                                std::uint32_t SubtitleStyle::*, float SubtitleStyle::*,
-                                WideChar (SubtitleStyle::*)[kFontNameUnits]>;
+using StyleField =
+    std::variant<std::uint8_t SubtitleStyle::*, std::int32_t SubtitleStyle::*, std::uint32_t SubtitleStyle::*,
+                 float SubtitleStyle::*, WideChar (SubtitleStyle::*)[kFontNameUnits]>;
 
 struct StyleAttribute {
   const char* name;
@@ -51,14 +51,10 @@ constexpr StyleAttribute kBorder[] = {
     {"Size", &SubtitleStyle::border_size},
 };
 constexpr StyleAttribute kShadow[] = {
-    {"Enable", &SubtitleStyle::shadow_enable},
-    {"Color", &SubtitleStyle::shadow_color},
-    {"Alpha", &SubtitleStyle::shadow_alpha},
-    {"BlurRadius", &SubtitleStyle::shadow_blur_radius},
-    {"OffsetX", &SubtitleStyle::shadow_offset_x},
-    {"OffsetY", &SubtitleStyle::shadow_offset_y},
-    {"Direction", &SubtitleStyle::shadow_direction},
-    {"Fill", &SubtitleStyle::shadow_fill},
+    {"Enable", &SubtitleStyle::shadow_enable},       {"Color", &SubtitleStyle::shadow_color},
+    {"Alpha", &SubtitleStyle::shadow_alpha},         {"BlurRadius", &SubtitleStyle::shadow_blur_radius},
+    {"OffsetX", &SubtitleStyle::shadow_offset_x},    {"OffsetY", &SubtitleStyle::shadow_offset_y},
+    {"Direction", &SubtitleStyle::shadow_direction}, {"Fill", &SubtitleStyle::shadow_fill},
 };
 constexpr StyleAttribute kParagraph[] = {
     {"Alignment", &SubtitleStyle::alignment},
@@ -66,8 +62,8 @@ constexpr StyleAttribute kParagraph[] = {
     {"AspectY", &SubtitleStyle::aspect_y},
 };
 constexpr StyleElement kStyleElements[] = {
-    {"Font", false, kFont},     {"Face", true, kFace},           {"Border", true, kBorder},
-    {"Shadow", true, kShadow},  {"Paragraph", false, kParagraph},
+    {"Font", false, kFont},           {"Face", true, kFace}, {"Border", true, kBorder}, {"Shadow", true, kShadow},
+    {"Paragraph", false, kParagraph},
 };
 
 // Overloads by field type, so that the table's variant picks the form.
@@ -89,8 +85,7 @@ void Read(XmlDocumentHelper& d, const char* name, float& value) { d.GetAttribute
 // A new child element made current for the attribute writes of `write`,
 // which returns the first failure of them. Any failure fails the build.
 template <typename WriteAttributes>
-HRESULT WriteElement(XmlDocumentHelper& document, DomNode* parent, const char* name,
-                     WriteAttributes write) {
+HRESULT WriteElement(XmlDocumentHelper& document, DomNode* parent, const char* name, WriteAttributes write) {
   DomNodePtr element = document.CreateChildElement(parent, name);
   if (!element || document.SelectElement(element.get()) < 0) return E_FAIL;
   const HRESULT result = write();
@@ -102,8 +97,8 @@ HRESULT WriteStyle(XmlDocumentHelper& document, DomNode* parent, const SubtitleS
   for (const StyleElement& element : kStyleElements) {
     const HRESULT result = WriteElement(document, parent, element.name, [&] {
       for (const StyleAttribute& attribute : element.attributes) {
-        const HRESULT written = std::visit(
-            [&](auto field) { return Write(document, attribute.name, style.*field); }, attribute.field);
+        const HRESULT written =
+            std::visit([&](auto field) { return Write(document, attribute.name, style.*field); }, attribute.field);
         if (written < 0) return written;
       }
       return S_OK;
@@ -162,8 +157,7 @@ void ReadEntryText(XmlDocumentHelper& document, WideString& text) {
 
 }  // namespace
 
-HRESULT BuildDocument(XmlDocumentHelper& document, const SubtitleStyle& style,
-                      const SubtitleList& entries) {
+HRESULT BuildDocument(XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries) {
   if (entries.empty()) return E_FAIL;
   DomNodePtr title = document.CreateRootElement("Title");
   DomNodePtr attributes = document.CreateChildElement(title.get(), "SubtitleAttributes");
@@ -214,7 +208,7 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
 WideString WithCarriageReturns(WideStringView text) {
   std::size_t line_feeds = 0;
   for (WideChar c : text) line_feeds += c == '\n' ? 1 : 0;  // a loop the compiler vectorises
-  if (line_feeds == 0) return WideString(text);  // most texts: one line
+  if (line_feeds == 0) return WideString(text);             // most texts: one line
   WideString result(text.size() + line_feeds, WideChar{});
   WideChar* out = result.data();
   const WideChar* const end = text.data() + text.size();

@@ -8,8 +8,8 @@ namespace orvel {
 namespace {
 
 template <typename Char>
-HRESULT Save(xml::XmlDocumentHelper& document, const SubtitleStyle& style,
-             const SubtitleList& entries, const Char* path) {
+HRESULT Save(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries,
+             const Char* path) {
   if (entries.empty()) return E_FAIL;
   if (document.Reset() < 0) return E_FAIL;
   if (BuildDocument(document, style, entries) < 0) return E_FAIL;
@@ -24,8 +24,7 @@ HRESULT Save(xml::XmlDocumentHelper& document, const SubtitleStyle& style,
 }
 
 template <typename Char>
-LoadOutcome Load(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries,
-                 const Char* path) {
+LoadOutcome Load(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries, const Char* path) {
   const HRESULT loaded = [&] {
     if constexpr (std::is_same_v<Char, char>) {
       return document.LoadFileA(path);
@@ -41,23 +40,23 @@ LoadOutcome Load(xml::XmlDocumentHelper& document, SubtitleStyle& style, Subtitl
 
 }  // namespace
 
-HRESULT SaveSubtitleFile(xml::XmlDocumentHelper& document, const SubtitleStyle& style,
-                         const SubtitleList& entries, const WideChar* path) {
+HRESULT SaveSubtitleFile(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries,
+                         const WideChar* path) {
   return Save(document, style, entries, path);
 }
 
-HRESULT SaveSubtitleFile(xml::XmlDocumentHelper& document, const SubtitleStyle& style,
-                         const SubtitleList& entries, const char* path) {
+HRESULT SaveSubtitleFile(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries,
+                         const char* path) {
   return Save(document, style, entries, path);
 }
 
-LoadOutcome LoadSubtitleFile(xml::XmlDocumentHelper& document, SubtitleStyle& style,
-                             SubtitleList& entries, const WideChar* path) {
+LoadOutcome LoadSubtitleFile(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries,
+                             const WideChar* path) {
   return Load(document, style, entries, path);
 }
 
-LoadOutcome LoadSubtitleFile(xml::XmlDocumentHelper& document, SubtitleStyle& style,
-                             SubtitleList& entries, const char* path) {
+LoadOutcome LoadSubtitleFile(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries,
+                             const char* path) {
   return Load(document, style, entries, path);
 }
 

@@ -11,10 +11,10 @@ namespace orvel {
 // Every save starts from a document that holds only the declaration, so each
 // writes the style and list of its moment. S_OK or E_FAIL; an empty list
 // writes nothing and touches no file.
-HRESULT SaveSubtitleFile(xml::XmlDocumentHelper& document, const SubtitleStyle& style,
-                         const SubtitleList& entries, const WideChar* path);
-HRESULT SaveSubtitleFile(xml::XmlDocumentHelper& document, const SubtitleStyle& style,
-                         const SubtitleList& entries, const char* path);
+HRESULT SaveSubtitleFile(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries,
+                         const WideChar* path);
+HRESULT SaveSubtitleFile(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries,
+                         const char* path);
 
 enum class LoadOutcome {
   kFailed,           // the XML layer failed; nothing was read
@@ -23,9 +23,9 @@ enum class LoadOutcome {
   kReadWithEntries,  // the document's entry list was reached: the engine is to get the style
 };
 
-LoadOutcome LoadSubtitleFile(xml::XmlDocumentHelper& document, SubtitleStyle& style,
-                             SubtitleList& entries, const WideChar* path);
-LoadOutcome LoadSubtitleFile(xml::XmlDocumentHelper& document, SubtitleStyle& style,
-                             SubtitleList& entries, const char* path);
+LoadOutcome LoadSubtitleFile(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries,
+                             const WideChar* path);
+LoadOutcome LoadSubtitleFile(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries,
+                             const char* path);
 
 }  // namespace orvel

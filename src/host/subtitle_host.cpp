@@ -30,8 +30,7 @@ HRESULT Orvel_Subtitle::SetCanvasSize(std::int32_t width, std::int32_t height, s
   return S_OK;
 }
 
-HRESULT Orvel_Subtitle::SetRenderColors(std::uint32_t face, std::uint32_t background,
-                                        std::uint32_t border) {
+HRESULT Orvel_Subtitle::SetRenderColors(std::uint32_t face, std::uint32_t background, std::uint32_t border) {
   render_.face_color = face;
   render_.background_color = background;
   render_.border_color = border;
@@ -48,10 +47,14 @@ HRESULT Orvel_Subtitle::LoadFromFileA(const char* path) {
 
 HRESULT Orvel_Subtitle::FinishLoad(LoadOutcome outcome) {
   switch (outcome) {
-    case LoadOutcome::kFailed: return E_FAIL;
-    case LoadOutcome::kNothingRead: return S_FALSE;
-    case LoadOutcome::kRead: return S_OK;
-    case LoadOutcome::kReadWithEntries: break;
+    case LoadOutcome::kFailed:
+      return E_FAIL;
+    case LoadOutcome::kNothingRead:
+      return S_FALSE;
+    case LoadOutcome::kRead:
+      return S_OK;
+    case LoadOutcome::kReadWithEntries:
+      break;
   }
   return TransferStyle(title_->get(), style_, render_) < 0 ? E_FAIL : S_OK;
 }
@@ -69,8 +72,8 @@ HRESULT Orvel_Subtitle::GetSubtitleCount(std::int32_t* count) {
   return Report(count, entries_.count());
 }
 
-HRESULT Orvel_Subtitle::RenderSubtitle(std::int32_t index, std::uint32_t* pixels,
-                                       std::int64_t* start, std::int64_t* end) {
+HRESULT Orvel_Subtitle::RenderSubtitle(std::int32_t index, std::uint32_t* pixels, std::int64_t* start,
+                                       std::int64_t* end) {
   return orvel::RenderSubtitle(title_->get(), render_, entries_, index, pixels, start, end);
 }
 
@@ -94,9 +97,7 @@ HRESULT Orvel_Subtitle::SetBorderSize(std::int32_t v) { return Store(style_.bord
 HRESULT Orvel_Subtitle::SetShadowEnable(std::uint8_t v) { return Store(style_.shadow_enable, v); }
 HRESULT Orvel_Subtitle::SetShadowColor(std::uint32_t v) { return Store(style_.shadow_color, v); }
 HRESULT Orvel_Subtitle::SetShadowAlpha(std::int32_t v) { return Store(style_.shadow_alpha, v); }
-HRESULT Orvel_Subtitle::SetShadowDirection(std::uint32_t v) {
-  return Store(style_.shadow_direction, v);
-}
+HRESULT Orvel_Subtitle::SetShadowDirection(std::uint32_t v) { return Store(style_.shadow_direction, v); }
 HRESULT Orvel_Subtitle::SetShadowFill(std::uint8_t v) { return Store(style_.shadow_fill, v); }
 HRESULT Orvel_Subtitle::SetFontItalic(std::uint8_t v) { return Store(style_.font_italic, v); }
 HRESULT Orvel_Subtitle::SetFontBold(std::uint8_t v) { return Store(style_.font_bold, v); }
@@ -122,8 +123,8 @@ HRESULT Orvel_Subtitle::BeginSubtitleList(std::int32_t expected_count) {
   });
 }
 
-HRESULT Orvel_Subtitle::AddSubtitle(std::int32_t id, const OrvelWideChar* text, std::int64_t start,
-                                    std::int64_t end, float x, float y) {
+HRESULT Orvel_Subtitle::AddSubtitle(std::int32_t id, const OrvelWideChar* text, std::int64_t start, std::int64_t end,
+                                    float x, float y) {
   // A failed addition leaves the list as it was: its count is the result.
   return AtBoundary(
       [&] { return entries_.Append(id, text != nullptr ? WideString(text) : WideString(), start, end, x, y); },

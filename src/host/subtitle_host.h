@@ -24,11 +24,9 @@ class Orvel_Subtitle final : public IOrvel_SubtitleParser, public IOrvel_Subtitl
   HRESULT SetCanvasSize(std::int32_t width, std::int32_t height, std::int32_t unused) override;
   HRESULT LoadFromFileW(const OrvelWideChar* path) override;
   HRESULT LoadFromFileA(const char* path) override;
-  HRESULT SetRenderColors(std::uint32_t face, std::uint32_t background,
-                          std::uint32_t border) override;
+  HRESULT SetRenderColors(std::uint32_t face, std::uint32_t background, std::uint32_t border) override;
   HRESULT GetSubtitleCount(std::int32_t* count) override;
-  HRESULT RenderSubtitle(std::int32_t index, std::uint32_t* pixels, std::int64_t* start,
-                         std::int64_t* end) override;
+  HRESULT RenderSubtitle(std::int32_t index, std::uint32_t* pixels, std::int64_t* start, std::int64_t* end) override;
   HRESULT GetFaceEnable(std::uint8_t* enable) override;
   HRESULT GetBorderEnable(std::uint8_t* enable) override;
   HRESULT GetShadowEnable(std::uint8_t* enable) override;
@@ -60,8 +58,8 @@ class Orvel_Subtitle final : public IOrvel_SubtitleParser, public IOrvel_Subtitl
   HRESULT SetFontCharset(std::uint8_t charset) override;
   HRESULT SetAlignment(std::uint32_t alignment) override;
   HRESULT BeginSubtitleList(std::int32_t expected_count) override;
-  HRESULT AddSubtitle(std::int32_t id, const OrvelWideChar* text, std::int64_t start,
-                      std::int64_t end, float x, float y) override;
+  HRESULT AddSubtitle(std::int32_t id, const OrvelWideChar* text, std::int64_t start, std::int64_t end, float x,
+                      float y) override;
   HRESULT SaveToFileW(const OrvelWideChar* path) override;
   HRESULT SaveToFileA(const char* path) override;
 

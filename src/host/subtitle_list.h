@@ -27,8 +27,8 @@ class SubtitleList {
 
   // Appends one entry and returns the new count. If this throws (out of
   // memory), the list is as it was before the call.
-  std::int32_t Append(std::int32_t id, WideString text, std::int64_t start_time,
-                      std::int64_t end_time, float position_x, float position_y);
+  std::int32_t Append(std::int32_t id, WideString text, std::int64_t start_time, std::int64_t end_time,
+                      float position_x, float position_y);
 
   void Clear() { entries_.clear(); }
   // Only ever enlarges the capacity, to exactly `count`.

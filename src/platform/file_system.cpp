@@ -44,10 +44,15 @@ HRESULT CreateFileBeside(const WideString& target, WideString* created) {
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
     WideString candidate = prefix + WideString(suffix, suffix + 8);  // before the file exists: this may throw
     switch (native::CreateNewFile(candidate)) {
-      case native::Creation::kCreated: *created = std::move(candidate); return S_OK;
-      case native::Creation::kExists: continue;
-      case native::Creation::kRefused: return kDirectoryRefused;
-      case native::Creation::kFailed: return E_FAIL;
+      case native::Creation::kCreated:
+        *created = std::move(candidate);
+        return S_OK;
+      case native::Creation::kExists:
+        continue;
+      case native::Creation::kRefused:
+        return kDirectoryRefused;
+      case native::Creation::kFailed:
+        return E_FAIL;
     }
   }
   return E_FAIL;

@@ -84,8 +84,8 @@ void Utf8ToUtf16(std::string_view utf8, WideString& out) {
       code_point = (code_point << 6) | (static_cast<unsigned char>(utf8[i + taken]) & 0x3F);
       ++taken;
     }
-    const bool valid = length != 0 && taken == length && code_point >= minimum &&
-                       code_point <= 0x10FFFF && (code_point < 0xD800 || code_point > 0xDFFF);
+    const bool valid = length != 0 && taken == length && code_point >= minimum && code_point <= 0x10FFFF &&
+                       (code_point < 0xD800 || code_point > 0xDFFF);
     next = PutUtf16(next, valid ? code_point : kReplacement);
     i += taken;
   }
@@ -105,8 +105,7 @@ std::string Utf16ToUtf8(WideStringView utf16) {
     if (unit < 0x80) {
       *next++ = static_cast<char>(unit);
     } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() &&
-               static_cast<char16_t>(utf16[i + 1]) >= 0xDC00 &&
-               static_cast<char16_t>(utf16[i + 1]) <= 0xDFFF) {
+               static_cast<char16_t>(utf16[i + 1]) >= 0xDC00 && static_cast<char16_t>(utf16[i + 1]) <= 0xDFFF) {
       const char32_t low = static_cast<char16_t>(utf16[++i]);
       next = PutUtf8(next, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
@@ -124,8 +123,7 @@ std::u32string Utf16ToCodePoints(std::u16string_view utf16) {
   decoded.reserve(utf16.size());
   for (std::size_t i = 0; i < utf16.size() && utf16[i] != 0; ++i) {
     const char32_t unit = utf16[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-        utf16[i + 1] <= 0xDFFF) {
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
       decoded.push_back(0x10000 + ((unit - 0xD800) << 10) + (utf16[++i] - 0xDC00));
     } else {
       decoded.push_back(unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);

@@ -19,9 +19,8 @@ void FillBackground(const RenderSettings& render, std::uint32_t* pixels) {
   }
 }
 
-HRESULT RenderSubtitle(TitleHost* engine, const RenderSettings& render, const SubtitleList& entries,
-                       std::int32_t index, std::uint32_t* pixels, std::int64_t* start,
-                       std::int64_t* end) {
+HRESULT RenderSubtitle(TitleHost* engine, const RenderSettings& render, const SubtitleList& entries, std::int32_t index,
+                       std::uint32_t* pixels, std::int64_t* start, std::int64_t* end) {
   if (pixels == nullptr || start == nullptr || end == nullptr) return E_POINTER;
   if (engine == nullptr) return E_FAIL;
   FillBackground(render, pixels);

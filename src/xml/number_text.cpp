@@ -7,9 +7,7 @@
 namespace orvel::xml {
 namespace {
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string_view SkipSpace(std::string_view text) {
   while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
@@ -32,9 +30,12 @@ int DigitValue(char c, int base) {
     return decimal < 10 ? static_cast<int>(decimal) : -1;
   }
   int value = 36;
-  if (c >= '0' && c <= '9') value = c - '0';
-  else if (c >= 'a' && c <= 'z') value = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'Z') value = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    value = c - '0';
+  else if (c >= 'a' && c <= 'z')
+    value = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'Z')
+    value = c - 'A' + 10;
   return value < base ? value : -1;
 }
 
@@ -135,8 +136,8 @@ float NarrowToFloat(double value) {
   if (std::isfinite(value) && std::fabs(value) > kMax) {
     // Halfway between the largest float and the next power of two rounds up.
     const double halfway = kMax + std::ldexp(1.0, 103);
-    const float edge = std::fabs(value) >= halfway ? std::numeric_limits<float>::infinity()
-                                                   : std::numeric_limits<float>::max();
+    const float edge =
+        std::fabs(value) >= halfway ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::max();
     return value < 0 ? -edge : edge;
   }
   return static_cast<float>(value);
@@ -206,8 +207,8 @@ std::string_view FormatInt64(std::int64_t value, NumberBuffer& buffer) { return 
 
 std::string_view FormatFloat(float value, NumberBuffer& buffer) {
   // to_chars with a precision is specified as printf's "%.6g" in the C locale.
-  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1,
-                                          static_cast<double>(value), std::chars_format::general, 6);
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1, static_cast<double>(value),
+                                          std::chars_format::general, 6);
   *end = '\0';
   return std::string_view(buffer.data(), static_cast<size_t>(end - buffer.data()));
 }

@@ -60,8 +60,8 @@ const char* NumberText(WideStringView value, NumberBuffer& buffer) {
 }  // namespace
 
 template <typename Char, typename Convert>
-HRESULT XmlDocumentHelper::GetAttributeText(const char* name, Char* destination,
-                                            std::int32_t* length, Convert convert, bool remember) {
+HRESULT XmlDocumentHelper::GetAttributeText(const char* name, Char* destination, std::int32_t* length, Convert convert,
+                                            bool remember) {
   if (!current_attributes_) return E_FAIL;
   if (length == nullptr) return E_INVALIDARG;
   const NameText dom_name(name);
@@ -88,14 +88,12 @@ HRESULT XmlDocumentHelper::GetAttributeText(const char* name, Char* destination,
   return CopyOut(std::basic_string_view<Char>(text), destination, length);
 }
 
-HRESULT XmlDocumentHelper::GetAttributeTextW(const char* name, WideChar* destination,
-                                             std::int32_t* length) {
+HRESULT XmlDocumentHelper::GetAttributeTextW(const char* name, WideChar* destination, std::int32_t* length) {
   return GetAttributeText(
       name, destination, length, [](const WideString& value) -> const WideString& { return value; }, true);
 }
 
-HRESULT XmlDocumentHelper::GetAttributeTextA(const char* name, char* destination,
-                                             std::int32_t* length) {
+HRESULT XmlDocumentHelper::GetAttributeTextA(const char* name, char* destination, std::int32_t* length) {
   return GetAttributeText(name, destination, length, ToNarrow, false);
 }
 

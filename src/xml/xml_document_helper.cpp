@@ -13,8 +13,8 @@ namespace {
 constexpr auto kPlainNameBytes = [] {
   std::array<bool, 256> plain{};
   for (int c = 0; c < 256; ++c) {
-    plain[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '.' || c == ':' || c == '-';
+    plain[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+               c == ':' || c == '-';
   }
   return plain;
 }();
@@ -55,8 +55,7 @@ HRESULT XmlDocumentHelper::Create() {
     document_.reset();
     return result;
   }
-  DomNodePtr declaration =
-      document_->CreateProcessingInstruction(ORVEL_WIDE("xml"), ORVEL_WIDE("version='1.0'"));
+  DomNodePtr declaration = document_->CreateProcessingInstruction(ORVEL_WIDE("xml"), ORVEL_WIDE("version='1.0'"));
   if (!declaration) return E_FAIL;
   DomNodePtr document_node = document_->AsNode();
   result = document_node ? document_node->AppendChild(*declaration) : E_FAIL;

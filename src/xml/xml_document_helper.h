@@ -88,8 +88,7 @@ class XmlDocumentHelper {
   // The text readers' shared steps; `convert` turns the value into Char text.
   // With `remember`, the value is kept for the next read of the same name.
   template <typename Char, typename Convert>
-  HRESULT GetAttributeText(const char* name, Char* destination, std::int32_t* length,
-                           Convert convert, bool remember);
+  HRESULT GetAttributeText(const char* name, Char* destination, std::int32_t* length, Convert convert, bool remember);
   // Reads a boolean or number from its narrow text, of at most 259 bytes.
   template <typename T, typename Parse>
   HRESULT GetAttributeNumber(const char* name, T* value, Parse parse);

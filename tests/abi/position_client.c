@@ -12,9 +12,7 @@
 typedef HMODULE Library;
 static Library OpenLibrary(const char* path) { return LoadLibraryA(path); }
 static void CloseLibrary(Library library) { FreeLibrary(library); }
-static void* FindByName(Library library, const char* name) {
-  return (void*)GetProcAddress(library, name);
-}
+static void* FindByName(Library library, const char* name) { return (void*)GetProcAddress(library, name); }
 static void* FindByOrdinal(Library library, int ordinal) {
   return (void*)GetProcAddress(library, MAKEINTRESOURCEA(ordinal));
 }
@@ -52,8 +50,8 @@ typedef int32_t Result;
 typedef void* (*CreateFunction)(void);
 typedef Result (*ReleaseFunction)(void*);
 typedef Result (*BeginFunction)(void* self, int32_t expected);
-typedef Result (*AddFunction)(void* self, int32_t id, const uint16_t* text, int64_t start,
-                              int64_t end, float x, float y);
+typedef Result (*AddFunction)(void* self, int32_t id, const uint16_t* text, int64_t start, int64_t end, float x,
+                              float y);
 typedef Result (*CountFunction)(void* self, int32_t* count);
 typedef Result (*ByteGetter)(void* self, uint8_t* value);
 typedef Result (*IntGetter)(void* self, int32_t* value);
@@ -75,8 +73,8 @@ static void* Slot(void* interface_pointer, int position) {
   return table[position];
 }
 
-static const char* const kExports[4] = {"GetSubtitleDumperHost", "GetSubtitleParserHost",
-                                        "ReleaseSubtitleDumperHost", "ReleaseSubtitleParserHost"};
+static const char* const kExports[4] = {"GetSubtitleDumperHost", "GetSubtitleParserHost", "ReleaseSubtitleDumperHost",
+                                        "ReleaseSubtitleParserHost"};
 
 int main(int argc, char** argv) {
   const int expect_quit = argc == 3 && strcmp(argv[2], "--expect-quit") == 0;
@@ -99,8 +97,7 @@ int main(int argc, char** argv) {
   if (FindByOrdinal(library, 1) != NULL) {
     int ordinal;
     for (ordinal = 1; ordinal <= 4; ++ordinal) {
-      Check(FindByOrdinal(library, ordinal) == FindByName(library, kExports[ordinal - 1]),
-            kExports[ordinal - 1]);
+      Check(FindByOrdinal(library, ordinal) == FindByName(library, kExports[ordinal - 1]), kExports[ordinal - 1]);
     }
     Check(FindByOrdinal(library, 5) == NULL, "no fifth ordinal");
   }
@@ -121,8 +118,7 @@ int main(int argc, char** argv) {
   void* dumper = get_dumper();
   Check(((AddFunction)Slot(dumper, 20))(dumper, 1, hello, 0, 2000, 0.5f, 0.9f) == 1,
         "dumper slot 20 is AddSubtitle, returning the count 1");
-  Check(((AddFunction)Slot(dumper, 20))(dumper, 2, NULL, 5, 1, 0.0f, 0.0f) == 2,
-        "a second AddSubtitle returns 2");
+  Check(((AddFunction)Slot(dumper, 20))(dumper, 2, NULL, 5, 1, 0.0f, 0.0f) == 2, "a second AddSubtitle returns 2");
   Check(((BeginFunction)Slot(dumper, 19))(dumper, 10) == 0, "dumper slot 19 is BeginSubtitleList");
   Check(((AddFunction)Slot(dumper, 20))(dumper, 3, hello, 0, 1, 0.0f, 0.0f) == 1,
         "after BeginSubtitleList the count starts again at 1");
@@ -140,12 +136,10 @@ int main(int argc, char** argv) {
         "parser slot 4 is GetSubtitleCount: E_FAIL on an empty list, value untouched");
   uint8_t face_enable = 9, shadow_enable = 9;
   int32_t face_alpha = 0;
-  Check(((ByteGetter)Slot(parser, 6))(parser, &face_enable) == 0 && face_enable == 1,
-        "parser slot 6 is GetFaceEnable");
+  Check(((ByteGetter)Slot(parser, 6))(parser, &face_enable) == 0 && face_enable == 1, "parser slot 6 is GetFaceEnable");
   Check(((ByteGetter)Slot(parser, 8))(parser, &shadow_enable) == 0 && shadow_enable == 0,
         "parser slot 8 is GetShadowEnable");
-  Check(((IntGetter)Slot(parser, 10))(parser, &face_alpha) == 0 && face_alpha == 255,
-        "parser slot 10 is GetFaceAlpha");
+  Check(((IntGetter)Slot(parser, 10))(parser, &face_alpha) == 0 && face_alpha == 255, "parser slot 10 is GetFaceAlpha");
   Check(release_parser(parser) == 0, "release of the parser");
   Check(release_parser(NULL) == 0 && release_dumper(NULL) == 0, "release of null");
 

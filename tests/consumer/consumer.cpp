@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
 #if defined(_WIN32)
   CoUninitialize();
 #endif
-  std::printf("saved %d, loaded %d, rendered %d, %zu pixels drawn\n", static_cast<int>(saved),
-              static_cast<int>(loaded), static_cast<int>(rendered), drawn);
+  std::printf("saved %d, loaded %d, rendered %d, %zu pixels drawn\n", static_cast<int>(saved), static_cast<int>(loaded),
+              static_cast<int>(rendered), drawn);
   return saved == S_OK && loaded == S_OK && rendered == S_OK && (drawn > 0 || !expect_pixels) && end == 1000 ? 0 : 1;
 }

@@ -30,14 +30,16 @@ std::string Utf16Le(const std::u16string& text, bool bom = true) {
 }
 
 std::string Document(const std::string& subtitles, const std::string& prolog = "") {
-  return prolog + "<Title><SubtitleAttributes><Paragraph Alignment='6'/></SubtitleAttributes>"
-                  "<SubtitleList>" + subtitles + "</SubtitleList></Title>";
+  return prolog +
+         "<Title><SubtitleAttributes><Paragraph Alignment='6'/></SubtitleAttributes>"
+         "<SubtitleList>" +
+         subtitles + "</SubtitleList></Title>";
 }
 
 struct Outcome {
-  HRESULT result = E_FAIL;        // of the load
-  std::int32_t count = 0;         // entries afterwards; 1 means the earlier list stayed
-  std::u16string first_text;      // text of the first entry afterwards
+  HRESULT result = E_FAIL;    // of the load
+  std::int32_t count = 0;     // entries afterwards; 1 means the earlier list stayed
+  std::u16string first_text;  // text of the first entry afterwards
 };
 
 class BadDocuments : public ::testing::Test {
@@ -80,8 +82,9 @@ class BadDocuments : public ::testing::Test {
 };
 
 TEST_F(BadDocuments, BrokenFilesLeaveTheHostAsItWas) {
-  const std::u16string utf16 = u"<Title><SubtitleAttributes/><SubtitleList><Subtitle String='\U0001F600'/>"
-                               u"</SubtitleList></Title>";
+  const std::u16string utf16 =
+      u"<Title><SubtitleAttributes/><SubtitleList><Subtitle String='\U0001F600'/>"
+      u"</SubtitleList></Title>";
   const std::string whole = Utf16Le(utf16);
   const size_t pair = whole.find("\x3D\xD8");  // the high surrogate, little-endian
   const struct {
@@ -112,8 +115,7 @@ TEST_F(BadDocuments, DocumentsInBothEncodingsAndADeclaredOne) {
                                         u"<Subtitle String='utf-16 \u00E9 \U0001F600'/></SubtitleList></Title>")))
                 .first_text,
             u"utf-16 \u00E9 \U0001F600");
-  EXPECT_EQ(Load(Document("<Subtitle String='latin \xE9'/>", "<?xml version='1.0' encoding='ISO-8859-1'?>"))
-                .first_text,
+  EXPECT_EQ(Load(Document("<Subtitle String='latin \xE9'/>", "<?xml version='1.0' encoding='ISO-8859-1'?>")).first_text,
             u"latin \u00E9");
 }
 
@@ -141,7 +143,8 @@ TEST_F(BadDocuments, AMillionSubtitles) {
 TEST_F(BadDocuments, EntitiesAreNeverExpandedBeyondTheDocument) {
   const auto secret = dir_ / "secret.txt";
   WriteBytes(secret, "SECRET");
-  std::string bomb = "<!DOCTYPE Title [<!ENTITY x SYSTEM 'file://" + secret.string() + "'>"
+  std::string bomb = "<!DOCTYPE Title [<!ENTITY x SYSTEM 'file://" + secret.string() +
+                     "'>"
                      "<!ENTITY lol0 'lol'>";
   for (int i = 1; i <= 9; ++i) {
     bomb += "<!ENTITY lol" + std::to_string(i) + " '";
@@ -157,9 +160,9 @@ TEST_F(BadDocuments, EntitiesAreNeverExpandedBeyondTheDocument) {
 }
 
 TEST_F(BadDocuments, NumbersFarOutOfRangeAreClampedAndNoneIsInfinite) {
-  const Outcome outcome = Load(Document(
-      "<Subtitle Id='1e99' StartTime='-99999999999999999999999' EndTime='99999999999999999999999'"
-      " PositionX='1e999' PositionY='-1e-999' String='n'/>"));
+  const Outcome outcome =
+      Load(Document("<Subtitle Id='1e99' StartTime='-99999999999999999999999' EndTime='99999999999999999999999'"
+                    " PositionX='1e999' PositionY='-1e-999' String='n'/>"));
   EXPECT_EQ(outcome.count, 1);
   EXPECT_EQ(start_, INT64_MIN);
   EXPECT_EQ(end_, INT64_MAX);

@@ -74,13 +74,12 @@ TEST_F(DiskFaults, AWriteThatFailsPartWay) {
 }
 
 TEST_F(DiskFaults, AReadOnlyDirectory) {
-  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::remove);
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
   ExpectWithoutRoot([&] { return SaveFailedCleanly(); });
 }
 
 TEST_F(DiskFaults, AWritableFileInAReadOnlyDirectoryIsOverwrittenInPlace) {
-  ASSERT_EQ(::chmod(target_.c_str(), 0666), 0);    // anyone may write the file
+  ASSERT_EQ(::chmod(target_.c_str(), 0666), 0);      // anyone may write the file
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);  // nobody may add one beside it
   ExpectWithoutRoot([&] {
     return writer_->SaveToFileW(Wide(target_).c_str()) == S_OK && SavedDocumentAt(target_) &&

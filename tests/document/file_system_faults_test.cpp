@@ -48,8 +48,7 @@ TEST_F(FileSystemFaults, EachFailingCallFailsTheSaveAndKeepsTheEarlierDocument) 
     bool portable_dom_only;  // the platform DOM writes its file itself
   } cases[] = {
       {"no file beside the target",
-       [](FileSystemCalls& c) { c.create_file_beside = [](const WideString&, WideString*) { return E_FAIL; }; },
-       false},
+       [](FileSystemCalls& c) { c.create_file_beside = [](const WideString&, WideString*) { return E_FAIL; }; }, false},
       {"a write that stops half way",
        [](FileSystemCalls& c) {
          c.write_whole_file = [](const WideString& path, std::string_view bytes) {

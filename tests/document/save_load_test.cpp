@@ -162,8 +162,8 @@ TEST_F(SaveLoad, CharactersXmlForbidsAreSavedAsReplacementCharacters) {
   writer->SetFontName(ORVEL_WIDE("Bell\u0007"));
   // C0 controls but tab, LF and CR, the two non-characters, lone surrogates;
   // a real pair and the allowed controls stay.
-  const WideText text = {'a', 0x01, 'b', 0x1F, 'c', 0xFFFE, 0xFFFF, 0xD800, 'd', 0xDC00, 0xD83D, 0xDE00,
-                         '\t', 'e', '\r', '\n', 'f', 0xDBFF};
+  const WideText text = {'a',    0x01,   'b',    0x1F, 'c', 0xFFFE, 0xFFFF, 0xD800, 'd',
+                         0xDC00, 0xD83D, 0xDE00, '\t', 'e', '\r',   '\n',   'f',    0xDBFF};
   writer->AddSubtitle(1, text.c_str(), 0, 1, 0, 0);
   ASSERT_EQ(writer->SaveToFileW(Path("controls.xml").c_str()), S_OK);
   if (UsesPortableDom()) {
@@ -178,8 +178,8 @@ TEST_F(SaveLoad, CharactersXmlForbidsAreSavedAsReplacementCharacters) {
   std::uint32_t pixel = 0;
   std::int64_t start = 0, end = 0;
   ASSERT_EQ(reader->RenderSubtitle(0, &pixel, &start, &end), S_OK);
-  const WideText expected = {'a', 0xFFFD, 'b', 0xFFFD, 'c', 0xFFFD, 0xFFFD, 0xFFFD, 'd', 0xFFFD, 0xD83D, 0xDE00,
-                             '\t', 'e', '\r', '\n', 'f', 0xFFFD};
+  const WideText expected = {'a',    0xFFFD, 'b',    0xFFFD, 'c', 0xFFFD, 0xFFFD, 0xFFFD, 'd',
+                             0xFFFD, 0xD83D, 0xDE00, '\t',   'e', '\r',   '\n',   'f',    0xFFFD};
   EXPECT_EQ(DrawnText(TakeCalls()), expected);
 }
 
@@ -253,8 +253,8 @@ TEST_F(SaveLoad, LoadsThatFindNoDocumentSucceedAndChangeNothing) {
   const struct {
     const char* name;
     HRESULT result;
-  } cases[] = {{"missing.xml", S_FALSE}, {"garbage.xml", S_FALSE}, {"other-root.xml", S_OK},
-               {"no-attributes.xml", S_OK}};
+  } cases[] = {
+      {"missing.xml", S_FALSE}, {"garbage.xml", S_FALSE}, {"other-root.xml", S_OK}, {"no-attributes.xml", S_OK}};
   for (const auto& [name, result] : cases) {
     SCOPED_TRACE(name);
     EXPECT_EQ(reader->LoadFromFileW(Path(name).c_str()), result);
@@ -271,8 +271,7 @@ TEST_F(SaveLoad, ADocumentWithoutEntryListReadsTheStyleOnly) {
   ParserHost reader = NewParser();
   ASSERT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), S_OK);
   TakeCalls();
-  WriteBytes(dir_ / "style-only.xml",
-             "<Title><SubtitleAttributes><Face Enable='false'/></SubtitleAttributes></Title>");
+  WriteBytes(dir_ / "style-only.xml", "<Title><SubtitleAttributes><Face Enable='false'/></SubtitleAttributes></Title>");
   EXPECT_EQ(reader->LoadFromFileW(Path("style-only.xml").c_str()), S_OK);
   std::uint8_t face = 9;
   reader->GetFaceEnable(&face);
@@ -289,8 +288,7 @@ TEST_F(SaveLoad, ASecondLoadReplacesTheEntriesAndAnEmptyListEmptiesThem) {
   WriteBytes(dir_ / "two.xml",
              "<Title><SubtitleAttributes><Paragraph Alignment='0'/></SubtitleAttributes>"
              "<SubtitleList><Subtitle Id='5'/><Subtitle Id='5'/></SubtitleList></Title>");
-  WriteBytes(dir_ / "empty.xml",
-             "<Title><SubtitleAttributes><Paragraph/></SubtitleAttributes><SubtitleList/></Title>");
+  WriteBytes(dir_ / "empty.xml", "<Title><SubtitleAttributes><Paragraph/></SubtitleAttributes><SubtitleList/></Title>");
   ASSERT_EQ(reader->LoadFromFileW(Path("two.xml").c_str()), S_OK);
   std::int32_t count = 0;
   reader->GetSubtitleCount(&count);
@@ -315,9 +313,8 @@ TEST_F(SaveLoad, RenderSettingsReachTheEngineOnlyWithALoad) {
   std::vector<std::uint32_t> pixels(720 * 576, 7);
   std::int64_t start, end;
   reader->RenderSubtitle(0, pixels.data(), &start, &end);
-  EXPECT_EQ(CallNames(TakeCalls()), (std::vector<std::string>{"GetPositionInfo", "SetPositionInfo",
-                                                          "PreTextFirst", "PreTextSecond",
-                                                          "SetTitleText", "RenderToBuffer"}));
+  EXPECT_EQ(CallNames(TakeCalls()), (std::vector<std::string>{"GetPositionInfo", "SetPositionInfo", "PreTextFirst",
+                                                              "PreTextSecond", "SetTitleText", "RenderToBuffer"}));
   EXPECT_EQ(pixels[320 * 240 - 1], 0u);  // the host fills for the current canvas
   EXPECT_EQ(pixels[320 * 240], 7u);
 

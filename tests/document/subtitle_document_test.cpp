@@ -53,8 +53,7 @@ class ReadingDocuments : public ::testing::Test {
     return ReadDocument(document_, style_, entries_);
   }
   bool ReadBody(const std::string& attributes, const std::string& list) {
-    return Read("<Title><SubtitleAttributes>" + attributes + "</SubtitleAttributes>" + list +
-                "</Title>");
+    return Read("<Title><SubtitleAttributes>" + attributes + "</SubtitleAttributes>" + list + "</Title>");
   }
 
   TempDir dir_;
@@ -111,7 +110,8 @@ TEST_F(ReadingDocuments, MissingElementsAndAttributesGiveTheirFailureValues) {
     std::function<void(const SubtitleStyle&)> check;
   };
   const Case cases[] = {
-      {"no Font", "", [&](const SubtitleStyle& s) {
+      {"no Font", "",
+       [&](const SubtitleStyle& s) {
          EXPECT_EQ(FontName(s), ORVEL_WIDE("Marked"));
          EXPECT_EQ(s.font_italic, 0);
          EXPECT_EQ(s.font_bold, 0);
@@ -121,11 +121,13 @@ TEST_F(ReadingDocuments, MissingElementsAndAttributesGiveTheirFailureValues) {
       {"Font without Name", "<Font/>", [](const SubtitleStyle& s) { EXPECT_EQ(FontName(s), ORVEL_WIDE("")); }},
       {"Name of 31 units", "<Font Name='" + std::string(31, 'n') + "'/>",
        [](const SubtitleStyle& s) { EXPECT_EQ(FontName(s), WideString(31, 'n')); }},
-      {"Name of 32 units", "<Font Name='" + std::string(32, 'n') + "'/>", [&](const SubtitleStyle& s) {
+      {"Name of 32 units", "<Font Name='" + std::string(32, 'n') + "'/>",
+       [&](const SubtitleStyle& s) {
          EXPECT_EQ(FontName(s), ORVEL_WIDE(""));
          EXPECT_EQ(s.face_color, marked.face_color);
        }},
-      {"no Face, Border or Shadow", "", [&](const SubtitleStyle& s) {
+      {"no Face, Border or Shadow", "",
+       [&](const SubtitleStyle& s) {
          EXPECT_EQ(s.face_enable, 0);
          EXPECT_EQ(s.border_enable, 0);
          EXPECT_EQ(s.shadow_enable, 0);
@@ -139,7 +141,8 @@ TEST_F(ReadingDocuments, MissingElementsAndAttributesGiveTheirFailureValues) {
          EXPECT_EQ(s.shadow_direction, marked.shadow_direction);
          EXPECT_EQ(s.shadow_fill, marked.shadow_fill);
        }},
-      {"Enable 1, false or missing", "<Face Enable='1' Color='1' Alpha='1'/>"
+      {"Enable 1, false or missing",
+       "<Face Enable='1' Color='1' Alpha='1'/>"
        "<Border Enable='false' Color='1' Size='1'/><Shadow Color='1' Fill='false'/>",
        [&](const SubtitleStyle& s) {
          EXPECT_EQ(s.face_enable, 0);
@@ -166,7 +169,8 @@ TEST_F(ReadingDocuments, MissingElementsAndAttributesGiveTheirFailureValues) {
          EXPECT_EQ(s.face_color, 0xFFFFFFFFu);
          EXPECT_EQ(s.face_alpha, -1);
        }},
-      {"no Paragraph", "", [](const SubtitleStyle& s) {
+      {"no Paragraph", "",
+       [](const SubtitleStyle& s) {
          EXPECT_EQ(s.alignment, 0u);
          EXPECT_EQ(s.aspect_x, 0);
          EXPECT_EQ(s.aspect_y, 0);
@@ -204,8 +208,8 @@ TEST_F(ReadingDocuments, IncompleteDocumentsStopEarly) {
       {"not XML", "garbage", false},
       {"another root", "<Other><SubtitleAttributes/><SubtitleList/></Other>", false},
       {"no SubtitleAttributes", "<Title><SubtitleList><Subtitle Id='1'/></SubtitleList></Title>", false},
-      {"no SubtitleList", std::string("<Title><SubtitleAttributes>") + kFullStyle +
-                              "</SubtitleAttributes></Title>", true},
+      {"no SubtitleList", std::string("<Title><SubtitleAttributes>") + kFullStyle + "</SubtitleAttributes></Title>",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,12 +227,9 @@ TEST(LineBreaks, LoneLineFeedsBecomeCarriageReturnLineFeed) {
     const WideChar* stored;
     const WideChar* read;
   } cases[] = {
-      {ORVEL_WIDE("a\nb"), ORVEL_WIDE("a\r\nb")},
-      {ORVEL_WIDE("a\r\nb"), ORVEL_WIDE("a\r\nb")},
-      {ORVEL_WIDE("\n\n"), ORVEL_WIDE("\r\n\r\n")},
-      {ORVEL_WIDE("\r\n\n\r\n"), ORVEL_WIDE("\r\n\r\n\r\n")},
-      {ORVEL_WIDE("\r\r\n"), ORVEL_WIDE("\r\r\n")},
-      {ORVEL_WIDE("\na"), ORVEL_WIDE("\r\na")},
+      {ORVEL_WIDE("a\nb"), ORVEL_WIDE("a\r\nb")},   {ORVEL_WIDE("a\r\nb"), ORVEL_WIDE("a\r\nb")},
+      {ORVEL_WIDE("\n\n"), ORVEL_WIDE("\r\n\r\n")}, {ORVEL_WIDE("\r\n\n\r\n"), ORVEL_WIDE("\r\n\r\n\r\n")},
+      {ORVEL_WIDE("\r\r\n"), ORVEL_WIDE("\r\r\n")}, {ORVEL_WIDE("\na"), ORVEL_WIDE("\r\na")},
       {ORVEL_WIDE("\r"), ORVEL_WIDE("\r")},
   };
   for (const auto& c : cases) EXPECT_EQ(WithCarriageReturns(c.stored), c.read);

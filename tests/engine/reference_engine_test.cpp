@@ -169,7 +169,7 @@ TEST_F(ReferenceEngine, AlignmentsPlaceTheLinesAboutThePosition) {
 }
 
 TEST_F(ReferenceEngine, TheOutlineLiesAroundTheFace) {
-  Face(0x000000FF, 255);     // red face
+  Face(0x000000FF, 255);        // red face
   Border(true, 2, 0x00FF0000);  // blue outline
   const std::vector<std::uint32_t> pixels = Draw();
   int red = 0, blue = 0;

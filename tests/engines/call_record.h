@@ -15,9 +15,9 @@ struct OrvelCallRecord {
   std::intptr_t arguments[2];  // the leading zero arguments, where the call has them
   const void* record;          // record bytes as the call saw them (after a get, at a set)
   std::size_t record_size;
-  const OrvelWideChar* text;   // SetTitleText
-  const std::uint32_t* pixels; // RenderToBuffer
-  float scale;                 // RenderToBuffer
+  const OrvelWideChar* text;    // SetTitleText
+  const std::uint32_t* pixels;  // RenderToBuffer
+  float scale;                  // RenderToBuffer
 };
 
 using OrvelRecordCallFunction = void (*)(const OrvelCallRecord*);

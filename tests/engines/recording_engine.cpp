@@ -38,24 +38,12 @@ class RecordingEngine final : public TitleHost {
   HRESULT Unused4() override { return Plain(4, "Unused4"); }
   HRESULT SetFontInfo(const TitleFontInfo* r) override { return Set(5, "SetFontInfo", font_, r); }
   HRESULT SetFaceInfo(const TitleFaceInfo* r) override { return Set(6, "SetFaceInfo", face_, r); }
-  HRESULT SetBorderInfo(const TitleBorderInfo* r) override {
-    return Set(7, "SetBorderInfo", border_, r);
-  }
-  HRESULT SetShadowInfo(const TitleShadowInfo* r) override {
-    return Set(8, "SetShadowInfo", shadow_, r);
-  }
-  HRESULT SetAspectInfo(const TitleAspectInfo* r) override {
-    return Set(9, "SetAspectInfo", aspect_, r);
-  }
-  HRESULT SetParagraphInfo(const TitleParagraphInfo* r) override {
-    return Set(10, "SetParagraphInfo", paragraph_, r);
-  }
-  HRESULT SetPositionInfo(const TitlePositionInfo* r) override {
-    return Set(11, "SetPositionInfo", position_, r);
-  }
-  HRESULT SetCanvasInfo(const TitleCanvasInfo* r) override {
-    return Set(12, "SetCanvasInfo", canvas_, r);
-  }
+  HRESULT SetBorderInfo(const TitleBorderInfo* r) override { return Set(7, "SetBorderInfo", border_, r); }
+  HRESULT SetShadowInfo(const TitleShadowInfo* r) override { return Set(8, "SetShadowInfo", shadow_, r); }
+  HRESULT SetAspectInfo(const TitleAspectInfo* r) override { return Set(9, "SetAspectInfo", aspect_, r); }
+  HRESULT SetParagraphInfo(const TitleParagraphInfo* r) override { return Set(10, "SetParagraphInfo", paragraph_, r); }
+  HRESULT SetPositionInfo(const TitlePositionInfo* r) override { return Set(11, "SetPositionInfo", position_, r); }
+  HRESULT SetCanvasInfo(const TitleCanvasInfo* r) override { return Set(12, "SetCanvasInfo", canvas_, r); }
   HRESULT GetFontInfo(TitleZero a, TitleZero b, TitleFontInfo* r) override {
     return Get(13, "GetFontInfo", a, b, font_, r);
   }

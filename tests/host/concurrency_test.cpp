@@ -58,9 +58,7 @@ TEST(Concurrency, HostsOnManyThreadsDoNotDisturbEachOther) {
   std::atomic<int> mismatches{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      mismatches += SaveLoadRender(dir / ("thread-" + std::to_string(t) + ".xml"), t);
-    });
+    threads.emplace_back([&, t] { mismatches += SaveLoadRender(dir / ("thread-" + std::to_string(t) + ".xml"), t); });
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(mismatches.load(), 0);

@@ -38,7 +38,7 @@ TEST(DestructionOrder, DocumentThenListThenEngine) {
   reader.reset();
   ObserveCalls({});
   EXPECT_GT(pugixml_frees_at_release, pugixml_frees_loaded);  // the document went first
-  EXPECT_GE(text_frees_at_release, 1);                         // and the entries with it
+  EXPECT_GE(text_frees_at_release, 1);                        // and the entries with it
   EXPECT_EQ(TakeCallNames().back(), "LibraryUnloaded");
 }
 

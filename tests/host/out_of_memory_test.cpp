@@ -101,8 +101,7 @@ TEST_F(OutOfMemory, AFailedBeginLeavesAnEmptyUsableList) {
 TEST_F(OutOfMemory, AFailedLoadLeavesAHostThatLoadsAgain) {
   ParserHost reader;
   const long steps = ForEveryAllocation(
-      [&] { reader = NewParser(); },
-      [&] { reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()); },
+      [&] { reader = NewParser(); }, [&] { reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()); },
       [&](bool) {
         EXPECT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), S_OK);
         std::int32_t count = 0;

@@ -36,7 +36,9 @@ TEST(NarrowText, CharactersTheCodesetLacksBecomeQuestionMarks) {
 TEST(NarrowText, InvalidNarrowBytesBecomeReplacementCharacters) {
   ScopedLocale locale("zh_CN.GBK");
   ASSERT_TRUE(locale.active()) << "test locale zh_CN.GBK missing (LOCPATH)";
-  EXPECT_EQ(NarrowToWide("a\xFF" "b"), (WideString{'a', 0xFFFD, 'b'}));
+  EXPECT_EQ(NarrowToWide("a\xFF"
+                         "b"),
+            (WideString{'a', 0xFFFD, 'b'}));
   EXPECT_EQ(NarrowToWide("a\xD6"), (WideString{'a', 0xFFFD}));  // cut in the middle
 }
 

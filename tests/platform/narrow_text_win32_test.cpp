@@ -22,9 +22,7 @@ TEST_F(NarrowText, AnsiCodePageConvertsBothWays) {
   EXPECT_EQ(NarrowToWide(""), L"");
 }
 
-TEST_F(NarrowText, CharactersTheCodePageLacksBecomeQuestionMarks) {
-  EXPECT_EQ(WideToNarrow(L"a\u4E2Db"), "a?b");
-}
+TEST_F(NarrowText, CharactersTheCodePageLacksBecomeQuestionMarks) { EXPECT_EQ(WideToNarrow(L"a\u4E2Db"), "a?b"); }
 
 }  // namespace
 }  // namespace orvel::platform

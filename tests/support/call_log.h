@@ -42,9 +42,9 @@ std::vector<std::string> CallNames(const std::vector<Call>& calls);
 
 // The calls of one style transfer to the engine, in order.
 inline const std::vector<std::string> kStyleTransferCalls = {
-    "GetFontInfo",      "SetFontInfo",      "GetFaceInfo",   "SetFaceInfo",   "GetBorderInfo",
-    "SetBorderInfo",    "GetShadowInfo",    "SetShadowInfo", "GetParagraphInfo", "SetParagraphInfo",
-    "GetCanvasInfo",    "SetCanvasInfo",    "GetAspectInfo", "SetAspectInfo"};
+    "GetFontInfo",   "SetFontInfo",   "GetFaceInfo",   "SetFaceInfo",      "GetBorderInfo",
+    "SetBorderInfo", "GetShadowInfo", "SetShadowInfo", "GetParagraphInfo", "SetParagraphInfo",
+    "GetCanvasInfo", "SetCanvasInfo", "GetAspectInfo", "SetAspectInfo"};
 
 // Calls from all threads since the last take, oldest first.
 std::vector<Call> TakeCalls();

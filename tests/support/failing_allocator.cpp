@@ -118,9 +118,7 @@ void* operator new(std::size_t size, std::align_val_t alignment) {
   if (void* memory = AllocateAligned(size, alignment)) return memory;
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return operator new(size, alignment);
-}
+void* operator new[](std::size_t size, std::align_val_t alignment) { return operator new(size, alignment); }
 void operator delete(void* memory) noexcept { Release(memory); }
 void operator delete[](void* memory) noexcept { Release(memory); }
 void operator delete(void* memory, std::size_t) noexcept { Release(memory); }

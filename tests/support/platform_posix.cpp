@@ -26,6 +26,4 @@ bool UsesPortableDom() { return true; }
 
 // Linux has no thread message queue; the library hands a quit request to the
 // process's PostQuitMessage, which here keeps it for the posting thread.
-ORVEL_ENGINE_EXPORT void PostQuitMessage(int exit_code) {
-  orvel::testing::quit_requests.push_back(exit_code);
-}
+ORVEL_ENGINE_EXPORT void PostQuitMessage(int exit_code) { orvel::testing::quit_requests.push_back(exit_code); }

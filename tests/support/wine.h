@@ -12,16 +12,15 @@ namespace orvel::testing {
 inline constexpr const char* kWineSavesUtf8 =
     "Wine's DOM ignores the declaration's encoding pseudo-attribute, saves UTF-8 without a "
     "byte order mark, and writes the CR LF text nodes as LF";
-inline constexpr const char* kWineAcceptsSecondRoot =
-    "Wine's DOM appends a second root element to a document";
+inline constexpr const char* kWineAcceptsSecondRoot = "Wine's DOM appends a second root element to a document";
 inline constexpr const char* kWineMovesReplacedAttribute =
     "Wine's DOM moves an attribute that setNamedItem replaces to the end";
 
 }  // namespace orvel::testing
 
-#define ORVEL_SKIP_ON_WINE(difference)                                  \
-  do {                                                                  \
-    if (::orvel::testing::RunningUnderWine()) {                         \
+#define ORVEL_SKIP_ON_WINE(difference)                                        \
+  do {                                                                        \
+    if (::orvel::testing::RunningUnderWine()) {                               \
       GTEST_SKIP() << "Wine differs from the platform DOM: " << (difference); \
-    }                                                                   \
+    }                                                                         \
   } while (false)

@@ -8,8 +8,8 @@ namespace orvel {
 namespace {
 
 TEST(Utf8, ValidTextRoundTrips) {
-  const std::string samples[] = {"", "Hello", "caf\xC3\xA9", "\xE4\xB8\xAD\xE6\x96\x87",
-                                 "\xF0\x9F\x98\x80 emoji", std::string("nul\0inside", 10)};
+  const std::string samples[] = {
+      "", "Hello", "caf\xC3\xA9", "\xE4\xB8\xAD\xE6\x96\x87", "\xF0\x9F\x98\x80 emoji", std::string("nul\0inside", 10)};
   for (const std::string& utf8 : samples) EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(utf8)), utf8);
   EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80"), (WideString{0xD83D, 0xDE00}));
 }
@@ -20,13 +20,17 @@ TEST(Utf8, MalformedInputBecomesReplacementCharacters) {
     WideString utf16;
   };
   const Case cases[] = {
-      {"a\xFF" "b", {'a', 0xFFFD, 'b'}},
-      {"\xC0\xAF", {0xFFFD}},                 // overlong
-      {"\xE4\xB8", {0xFFFD}},                 // truncated at the end
-      {"\xE4\xB8" "a", {0xFFFD, 'a'}},         // truncated before more text
-      {"\xED\xA0\x80", {0xFFFD}},             // encoded surrogate
-      {"\xF4\x90\x80\x80", {0xFFFD}},         // beyond U+10FFFF
-      {"\x80", {0xFFFD}},                     // lone continuation byte
+      {"a\xFF"
+       "b",
+       {'a', 0xFFFD, 'b'}},
+      {"\xC0\xAF", {0xFFFD}},  // overlong
+      {"\xE4\xB8", {0xFFFD}},  // truncated at the end
+      {"\xE4\xB8"
+       "a",
+       {0xFFFD, 'a'}},                 // truncated before more text
+      {"\xED\xA0\x80", {0xFFFD}},      // encoded surrogate
+      {"\xF4\x90\x80\x80", {0xFFFD}},  // beyond U+10FFFF
+      {"\x80", {0xFFFD}},              // lone continuation byte
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
@@ -42,12 +46,15 @@ TEST(Utf8, CodePointsInAndOut) {
   EXPECT_EQ(Utf16ToCodePoints(std::u16string_view(u"ab\0cd", 5)), U"ab");  // up to the first NUL
   EXPECT_EQ(Utf16ToCodePoints(static_cast<const char16_t*>(nullptr)), U"");
   std::string utf8;
-  for (char32_t c : {U'a', U'\u00E9', U'\u4E2D', U'\U0001F600', char32_t{0xD800}, char32_t{0x110000}}) AppendUtf8(c, utf8);
+  for (char32_t c : {U'a', U'\u00E9', U'\u4E2D', U'\U0001F600', char32_t{0xD800}, char32_t{0x110000}})
+    AppendUtf8(c, utf8);
   EXPECT_EQ(utf8, "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(Utf8, LoneSurrogatesBecomeReplacementCharacters) {
-  EXPECT_EQ(Utf16ToUtf8(WideString{'a', 0xD800, 'b'}), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(Utf16ToUtf8(WideString{'a', 0xD800, 'b'}),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(Utf16ToUtf8(WideString{0xDC00}), "\xEF\xBF\xBD");
   EXPECT_EQ(Utf16ToUtf8(WideString{0xD800}), "\xEF\xBF\xBD");
 }

@@ -177,8 +177,7 @@ TEST_F(StyleTransfer, OnlyLeftRightAndCentreAlignmentsReachTheEngine) {
     const Call& set = LastCall(calls, "SetParagraphInfo");
     const std::int32_t engine_value = get.As<TitleParagraphInfo>().alignment;
     const bool known = alignment == 0 || alignment == 2 || alignment == 6;
-    EXPECT_EQ(set.As<TitleParagraphInfo>().alignment,
-              known ? static_cast<std::int32_t>(alignment) : engine_value);
+    EXPECT_EQ(set.As<TitleParagraphInfo>().alignment, known ? static_cast<std::int32_t>(alignment) : engine_value);
   }
 }
 
@@ -200,8 +199,8 @@ TEST_F(StyleTransfer, AspectFactorIsComputedInSinglePrecision) {
     float factor;
   };
   // A factor that is not finite or not positive goes out as that of 4:3.
-  const Case cases[] = {{4, 3, 1.0f},  {16, 9, 0.75f}, {1, 1, 4.0f / 3.0f}, {0, 3, 1.0f},
-                        {0, 0, 1.0f},  {-16, 9, 1.0f}, {16, -9, 1.0f},      {4, 0, 1.0f}};
+  const Case cases[] = {{4, 3, 1.0f}, {16, 9, 0.75f}, {1, 1, 4.0f / 3.0f}, {0, 3, 1.0f},
+                        {0, 0, 1.0f}, {-16, 9, 1.0f}, {16, -9, 1.0f},      {4, 0, 1.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.x << ":" << c.y);
     style_.aspect_x = c.x;

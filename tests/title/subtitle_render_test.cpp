@@ -115,8 +115,7 @@ TEST_F(Render, FailuresInTheirOrder) {
     start_ = 111, end_ = 222;
     const HRESULT result =
         RenderSubtitle(c.engine ? engine_.get() : nullptr, render_, entries_, c.index,
-                       c.buffer ? pixels_.data() : nullptr, c.start ? &start_ : nullptr,
-                       c.end ? &end_ : nullptr);
+                       c.buffer ? pixels_.data() : nullptr, c.start ? &start_ : nullptr, c.end ? &end_ : nullptr);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(FilledPixels(), c.filled);
     EXPECT_EQ(start_, 111);

@@ -71,9 +71,9 @@ Image ReadPng(const std::string& path) {
 // far the colours there are apart.
 struct Likeness {
   int left = 0, top = 0, right = 0, bottom = 0;  // of the render's text
-  int box_shift = 0;                              // largest edge distance between the two boxes
-  double ink_ratio = 0;                           // decoded text pixels over rendered ones
-  double mean_difference = 0;                     // per channel, over text pixels of either
+  int box_shift = 0;                             // largest edge distance between the two boxes
+  double ink_ratio = 0;                          // decoded text pixels over rendered ones
+  double mean_difference = 0;                    // per channel, over text pixels of either
 };
 
 Likeness Compare(const Image& decoded, const Image& rendered) {
@@ -81,7 +81,10 @@ Likeness Compare(const Image& decoded, const Image& rendered) {
   struct Ink {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
     long count = 0;
-    void Add(int x, int y) { left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y), ++count; }
+    void Add(int x, int y) {
+      left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y),
+      ++count;
+    }
   } decoded_ink, rendered_ink;
   long compared = 0;
   double difference = 0;
@@ -100,9 +103,9 @@ Likeness Compare(const Image& decoded, const Image& rendered) {
   }
   likeness.left = rendered_ink.left, likeness.top = rendered_ink.top;
   likeness.right = rendered_ink.right, likeness.bottom = rendered_ink.bottom;
-  likeness.box_shift = std::max({std::abs(decoded_ink.left - rendered_ink.left), std::abs(decoded_ink.top - rendered_ink.top),
-                                 std::abs(decoded_ink.right - rendered_ink.right),
-                                 std::abs(decoded_ink.bottom - rendered_ink.bottom)});
+  likeness.box_shift =
+      std::max({std::abs(decoded_ink.left - rendered_ink.left), std::abs(decoded_ink.top - rendered_ink.top),
+                std::abs(decoded_ink.right - rendered_ink.right), std::abs(decoded_ink.bottom - rendered_ink.bottom)});
   likeness.ink_ratio = rendered_ink.count > 0 ? static_cast<double>(decoded_ink.count) / rendered_ink.count : 0;
   likeness.mean_difference = compared > 0 ? difference / (3.0 * compared) : 255;
   return likeness;
@@ -124,7 +127,8 @@ class DiscExport : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* program : {"ffmpeg", "ffprobe"}) {
-      ASSERT_EQ(Shell(std::string("command -v ") + program).exit_code, 0) << program << " is needed (scripts/install-deps.sh)";
+      ASSERT_EQ(Shell(std::string("command -v ") + program).exit_code, 0)
+          << program << " is needed (scripts/install-deps.sh)";
     }
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -133,13 +137,14 @@ class DiscExport : public ::testing::Test {
     const std::string input = name + (cues.rfind("WEBVTT", 0) == 0 ? ".vtt" : ".srt");
     WriteBytes(dir_ / input, cues);
     const Outcome run = Tool("import " + Path(input) + " -o " + Path(name + ".xml") +
-                         " --height 22 --border-size 2 --shadow on " + style);
+                             " --height 22 --border-size 2 --shadow on " + style);
     EXPECT_EQ(run.exit_code, 0) << run.output;
     return Path(name + ".xml");
   }
   // Subtitle frames as ffprobe decodes them: start in microseconds, rectangles.
   std::vector<std::pair<long long, int>> DecodedFrames(const std::string& stream) {
-    const Outcome probe = Shell("ffprobe -v error -show_frames -show_entries subtitle=pts,num_rects -of csv=p=0 " + stream);
+    const Outcome probe =
+        Shell("ffprobe -v error -show_frames -show_entries subtitle=pts,num_rects -of csv=p=0 " + stream);
     EXPECT_EQ(probe.exit_code, 0) << probe.output;
     std::vector<std::pair<long long, int>> frames;
     for (const std::string& line : Lines(probe.output)) {
@@ -154,16 +159,18 @@ class DiscExport : public ::testing::Test {
     const std::string out = Path("decoded.png");
     char at[32];
     std::snprintf(at, sizeof at, "%.3f", seconds);
-    const Outcome run = Shell("ffmpeg -v error -y -copyts -f lavfi -i color=black:s=" + std::to_string(width) + "x" +
-                          std::to_string(height) + ":r=4:d=" + std::to_string(static_cast<int>(seconds) + 2) + " -i " +
-                          stream + " -filter_complex \"[0:v]format=rgb24[b];[b][1:s]overlay=format=rgb:eof_action=pass,"
-                          "select='gte(t," + at + ")'\" -vsync passthrough -frames:v 1 " + out);
+    const Outcome run =
+        Shell("ffmpeg -v error -y -copyts -f lavfi -i color=black:s=" + std::to_string(width) + "x" +
+              std::to_string(height) + ":r=4:d=" + std::to_string(static_cast<int>(seconds) + 2) + " -i " + stream +
+              " -filter_complex \"[0:v]format=rgb24[b];[b][1:s]overlay=format=rgb:eof_action=pass,"
+              "select='gte(t," +
+              at + ")'\" -vsync passthrough -frames:v 1 " + out);
     EXPECT_EQ(run.exit_code, 0) << run.output;
     return ReadPng(out);
   }
   Image Rendered(const std::string& document, int index, const std::string& canvas) {
     const Outcome run = Tool("render " + document + " -o " + Path("rendered") + " --index " + std::to_string(index) +
-                         " --canvas " + canvas + " " + kColors);
+                             " --canvas " + canvas + " " + kColors);
     EXPECT_EQ(run.exit_code, 0) << run.output;
     char name[32];
     std::snprintf(name, sizeof name, "entry-%04d.png", index);
@@ -189,7 +196,8 @@ TEST_F(DiscExport, PresentationGraphicsShowEachEntryAtItsTicksAndDecodeAsRendere
   // Every segment carries its display set's time in the 90 kHz clock.
   std::vector<long long> ticks, expected_ticks;
   for (const auto& [microseconds, rects] : expected) expected_ticks.push_back(microseconds * 90 / 1000);
-  const Outcome packets = Shell("ffprobe -v error -show_packets -show_entries packet=pts -of csv=p=0 " + Path("movie.sup"));
+  const Outcome packets =
+      Shell("ffprobe -v error -show_packets -show_entries packet=pts -of csv=p=0 " + Path("movie.sup"));
   for (const std::string& line : Lines(packets.output)) {
     const long long tick = std::atoll(line.c_str());
     if (ticks.empty() || ticks.back() != tick) ticks.push_back(tick);
@@ -199,7 +207,8 @@ TEST_F(DiscExport, PresentationGraphicsShowEachEntryAtItsTicksAndDecodeAsRendere
   for (int entry : {0, 2, 3}) {
     SCOPED_TRACE("entry " + std::to_string(entry));
     const double middle = (kScriptTimes[entry].start_ms + kScriptTimes[entry].end_ms) / 2000.0;
-    const Likeness likeness = Compare(DecodeOverBlank(Path("movie.sup"), 1920, 1080, middle), Rendered(document, entry, "1920x1080"));
+    const Likeness likeness =
+        Compare(DecodeOverBlank(Path("movie.sup"), 1920, 1080, middle), Rendered(document, entry, "1920x1080"));
     EXPECT_LE(likeness.box_shift, 2);
     EXPECT_NEAR(likeness.ink_ratio, 1.0, 0.03);
     EXPECT_LT(likeness.mean_difference, 6.0);
@@ -234,9 +243,10 @@ TEST_F(DiscExport, OverlappingEntriesShareTheScreenWhileBothShow) {
 TEST_F(DiscExport, BdnEventsCarryTimecodesAtEveryFrameRateAndPngsOfTheSizesTheyState) {
   // 1.001 s, a minute and ten minutes in: where the rates part and where
   // drop-frame numbering skips.
-  const std::string document = Document("timed", "1\n00:00:01,001 --> 00:00:02,503\nOne\n\n"
-                                                  "2\n00:01:00,060 --> 00:01:01,000\nCaf\xC3\xA9\n\n"
-                                                  "3\n00:10:00,600 --> 00:10:01,000\n\xE5\xAD\x97\xE5\xB9\x95\n");
+  const std::string document = Document("timed",
+                                        "1\n00:00:01,001 --> 00:00:02,503\nOne\n\n"
+                                        "2\n00:01:00,060 --> 00:01:01,000\nCaf\xC3\xA9\n\n"
+                                        "3\n00:10:00,600 --> 00:10:01,000\n\xE5\xAD\x97\xE5\xB9\x95\n");
   struct Case {
     const char* rate;
     const char* format;
@@ -244,13 +254,34 @@ TEST_F(DiscExport, BdnEventsCarryTimecodesAtEveryFrameRateAndPngsOfTheSizesTheyS
     std::vector<std::pair<std::string, std::string>> timecodes;  // in and out of each event
   };
   const Case cases[] = {
-      {"23.976", "1080p", "False", {{"00:00:01:00", "00:00:02:12"}, {"00:01:00:00", "00:01:00:23"}, {"00:10:00:00", "00:10:00:10"}}},
-      {"24", "1080p", "False", {{"00:00:01:00", "00:00:02:12"}, {"00:01:00:01", "00:01:01:00"}, {"00:10:00:14", "00:10:01:00"}}},
-      {"25", "1080i", "False", {{"00:00:01:00", "00:00:02:13"}, {"00:01:00:02", "00:01:01:00"}, {"00:10:00:15", "00:10:01:00"}}},
-      {"29.97", "1080i", "False", {{"00:00:01:00", "00:00:02:15"}, {"00:01:00:00", "00:01:00:28"}, {"00:10:00:00", "00:10:00:12"}}},
-      {"29.97df", "1080i", "True", {{"00:00:01:00", "00:00:02:15"}, {"00:01:00:02", "00:01:01:00"}, {"00:10:00:18", "00:10:01:00"}}},
-      {"50", "1080i", "False", {{"00:00:01:00", "00:00:02:25"}, {"00:01:00:03", "00:01:01:00"}, {"00:10:00:30", "00:10:01:00"}}},
-      {"59.94", "1080i", "False", {{"00:00:01:00", "00:00:02:30"}, {"00:01:00:00", "00:01:00:56"}, {"00:10:00:00", "00:10:00:24"}}},
+      {"23.976",
+       "1080p",
+       "False",
+       {{"00:00:01:00", "00:00:02:12"}, {"00:01:00:00", "00:01:00:23"}, {"00:10:00:00", "00:10:00:10"}}},
+      {"24",
+       "1080p",
+       "False",
+       {{"00:00:01:00", "00:00:02:12"}, {"00:01:00:01", "00:01:01:00"}, {"00:10:00:14", "00:10:01:00"}}},
+      {"25",
+       "1080i",
+       "False",
+       {{"00:00:01:00", "00:00:02:13"}, {"00:01:00:02", "00:01:01:00"}, {"00:10:00:15", "00:10:01:00"}}},
+      {"29.97",
+       "1080i",
+       "False",
+       {{"00:00:01:00", "00:00:02:15"}, {"00:01:00:00", "00:01:00:28"}, {"00:10:00:00", "00:10:00:12"}}},
+      {"29.97df",
+       "1080i",
+       "True",
+       {{"00:00:01:00", "00:00:02:15"}, {"00:01:00:02", "00:01:01:00"}, {"00:10:00:18", "00:10:01:00"}}},
+      {"50",
+       "1080i",
+       "False",
+       {{"00:00:01:00", "00:00:02:25"}, {"00:01:00:03", "00:01:01:00"}, {"00:10:00:30", "00:10:01:00"}}},
+      {"59.94",
+       "1080i",
+       "False",
+       {{"00:00:01:00", "00:00:02:30"}, {"00:01:00:00", "00:01:00:56"}, {"00:10:00:00", "00:10:00:24"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
@@ -295,8 +326,10 @@ TEST_F(DiscExport, VobSubIndexAndStreamShowEachEntryAndDecodeAsRendered) {
     EXPECT_NE(index.find(std::string("size: ") + canvas + "\n"), std::string::npos) << index;
     // Face, border and shadow lead the 16 colours.
     EXPECT_NE(index.find("palette: ffff40, 2040c0, 000000, "), std::string::npos) << index;
-    const Outcome probe = Shell("ffprobe -v error -show_frames -show_entries subtitle=pts,num_rects,end_display_time "
-                                "-of csv=p=0 " + Path("movie.idx"));
+    const Outcome probe = Shell(
+        "ffprobe -v error -show_frames -show_entries subtitle=pts,num_rects,end_display_time "
+        "-of csv=p=0 " +
+        Path("movie.idx"));
     ASSERT_EQ(probe.exit_code, 0) << probe.output;
     const std::vector<std::string> lines = Lines(probe.output);
     ASSERT_EQ(lines.size(), kScriptTimes.size()) << probe.output;
@@ -312,7 +345,8 @@ TEST_F(DiscExport, VobSubIndexAndStreamShowEachEntryAndDecodeAsRendered) {
       EXPECT_GT(end, duration - 12);
     }
     const int height = std::string(canvas) == "720x576" ? 576 : 480;
-    const Likeness likeness = Compare(DecodeOverBlank(Path("movie.idx"), 720, height, 1.75), Rendered(document, 0, canvas));
+    const Likeness likeness =
+        Compare(DecodeOverBlank(Path("movie.idx"), 720, height, 1.75), Rendered(document, 0, canvas));
     // Four colours: the edges' blending is gone, the text is where it was.
     EXPECT_LE(likeness.box_shift, 2);
     EXPECT_NEAR(likeness.ink_ratio, 1.0, 0.15);
@@ -324,9 +358,11 @@ TEST_F(DiscExport, VobSubIndexAndStreamShowEachEntryAndDecodeAsRendered) {
 TEST_F(DiscExport, VobSubKeepsItsClockAcrossHoursBetweenSubpictures) {
   // Subpictures an hour apart, each larger than a pack: a program stream
   // clock that falls behind by more than the muxer's delay jumps past them.
-  const std::string document = Document("sparse", "1\n00:00:01,000 --> 00:00:03,000\nA long first line of text\nand a second one\n\n"
-                                                  "2\n01:00:00,000 --> 01:00:02,000\nA long first line of text\nand a second one\n\n"
-                                                  "3\n02:30:00,000 --> 02:30:02,000\nA long first line of text\nand a second one\n");
+  const std::string document =
+      Document("sparse",
+               "1\n00:00:01,000 --> 00:00:03,000\nA long first line of text\nand a second one\n\n"
+               "2\n01:00:00,000 --> 01:00:02,000\nA long first line of text\nand a second one\n\n"
+               "3\n02:30:00,000 --> 02:30:02,000\nA long first line of text\nand a second one\n");
   const Outcome run = Tool("export " + document + " -o " + Path("sparse.idx") + " " + kColors);
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.output.find("underflow"), std::string::npos) << run.output;
@@ -345,20 +381,23 @@ TEST_F(DiscExport, SpumuxMuxesTheXmlIntoAnMpegWithASubpictureStream) {
   for (const pugi::xml_node spu : xml.child("subpictures").child("stream").children("spu")) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, Path(std::string("spu/") + spu.attribute("image").value()).c_str()));
+    ASSERT_TRUE(
+        png_image_begin_read_from_file(&image, Path(std::string("spu/") + spu.attribute("image").value()).c_str()));
     EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_COLORMAP);
     EXPECT_LE(image.colormap_entries, 4u);
     png_image_free(&image);
     ++count;
   }
   EXPECT_EQ(count, kScriptTimes.size());
-  const Outcome blank = Shell("ffmpeg -v error -y -f lavfi -i color=black:s=720x576:r=25:d=9 -target pal-dvd " + Path("blank.mpg"));
+  const Outcome blank =
+      Shell("ffmpeg -v error -y -f lavfi -i color=black:s=720x576:r=25:d=9 -target pal-dvd " + Path("blank.mpg"));
   ASSERT_EQ(blank.exit_code, 0) << blank.output;
   const Outcome mux = Shell("(cd " + Path("spu") + " && spumux -m dvd -s 0 spumux.xml < " + Path("blank.mpg") + " > " +
                             Path("with.mpg") + ")");
   ASSERT_EQ(mux.exit_code, 0) << mux.output;
   EXPECT_NE(mux.output.find("4 subtitles added, 0 subtitles skipped"), std::string::npos) << mux.output;
-  const Outcome probe = Shell("ffprobe -v error -select_streams s -show_entries stream=codec_name -of csv=p=0 " + Path("with.mpg"));
+  const Outcome probe =
+      Shell("ffprobe -v error -select_streams s -show_entries stream=codec_name -of csv=p=0 " + Path("with.mpg"));
   EXPECT_EQ(Lines(probe.output), std::vector<std::string>{"dvd_subtitle"}) << probe.output;
 }
 
@@ -373,7 +412,8 @@ TEST_F(DiscExport, EntriesAFormatCannotTimeAreRefusedByIndexAndLeaveNoStream) {
       {".sup: 32 bits of 90 kHz", "14:00:00,000 --> 14:00:01,000", "-o " + Path("late.sup"), "late.sup"},
       {"VobSub: 33 bits of 90 kHz", "27:00:00,000 --> 27:00:01,000", "-o " + Path("late.idx"), "late.sub"},
       {"BDN: two-digit hours", "120:00:00,000 --> 120:00:01,000", "--format bdn -o " + Path("bdn"), "bdn/bdn.xml"},
-      {"spumux: two-digit hours", "120:00:00,000 --> 120:00:01,000", "--format spumux -o " + Path("spu"), "spu/spumux.xml"},
+      {"spumux: two-digit hours", "120:00:00,000 --> 120:00:01,000", "--format spumux -o " + Path("spu"),
+       "spu/spumux.xml"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

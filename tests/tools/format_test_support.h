@@ -22,7 +22,9 @@ inline std::string Describe(const tool::Cues& cues) {
       out += " @" + std::to_string(tool::NumpadOf(p.row, p.column));
     }
     if (p.x || p.y) {
-      const auto number = [](const std::optional<float>& v) { return v ? std::to_string(*v).substr(0, 4) : std::string("-"); };
+      const auto number = [](const std::optional<float>& v) {
+        return v ? std::to_string(*v).substr(0, 4) : std::string("-");
+      };
       out += " @(" + number(p.x) + "," + number(p.y) + ")";
     }
   }

@@ -49,14 +49,22 @@ TEST_F(SubtitleTool, SrtAndWebVttEdgeCasesImportAndExportBack) {
   const std::string two = "1\n00:00:01,000 --> 00:00:02,500\nOne\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\nlines\n";
   const Case cases[] = {
       {"plain", "plain.srt", two, two},
-      {"no trailing blank line", "tight.srt", "1\n00:00:01,000 --> 00:00:02,500\nOne", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
-      {"CR LF", "crlf.srt", "1\r\n00:00:01,000 --> 00:00:02,500\r\nOne\r\n\r\n", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
+      {"no trailing blank line", "tight.srt", "1\n00:00:01,000 --> 00:00:02,500\nOne",
+       "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
+      {"CR LF", "crlf.srt", "1\r\n00:00:01,000 --> 00:00:02,500\r\nOne\r\n\r\n",
+       "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
       // Export keeps the document's ids; a cue without a number gets its place in the file.
-      {"a cue number missing", "nonumber.srt", "00:00:01,000 --> 00:00:02,500\nOne\n\n7\n00:00:03,000 --> 00:00:04,000\nTwo\n",
+      {"a cue number missing", "nonumber.srt",
+       "00:00:01,000 --> 00:00:02,500\nOne\n\n7\n00:00:03,000 --> 00:00:04,000\nTwo\n",
        "1\n00:00:01,000 --> 00:00:02,500\nOne\n\n7\n00:00:03,000 --> 00:00:04,000\nTwo\n"},
-      {"hours above 99", "long.srt", "1\n123:00:01,000 --> 123:00:02,000\nLate\n", "1\n123:00:01,000 --> 123:00:02,000\nLate\n"},
-      {"byte order mark", "bom.srt", "\xEF\xBB\xBF" "1\n00:00:01,000 --> 00:00:02,500\nOne\n", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
-      {"markup dropped", "markup.srt", "1\n00:00:01,000 --> 00:00:02,500\n<i>One</i>\n", "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
+      {"hours above 99", "long.srt", "1\n123:00:01,000 --> 123:00:02,000\nLate\n",
+       "1\n123:00:01,000 --> 123:00:02,000\nLate\n"},
+      {"byte order mark", "bom.srt",
+       "\xEF\xBB\xBF"
+       "1\n00:00:01,000 --> 00:00:02,500\nOne\n",
+       "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
+      {"markup dropped", "markup.srt", "1\n00:00:01,000 --> 00:00:02,500\n<i>One</i>\n",
+       "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
       {"WebVTT", "cues.vtt", "WEBVTT\n\nNOTE a comment\n\n00:01.000 --> 00:02.500\nOne &amp; <b>two</b>\n",
        "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.500 position:50% line:90%\nOne &amp; two\n"},
       {"WebVTT position", "placed.vtt", "WEBVTT\n\nx\n00:00:01.000 --> 00:00:02.000 position:25% line:10%\nUp\n",
@@ -86,18 +94,21 @@ TEST_F(SubtitleTool, InfoAsJson) {
   ASSERT_EQ(Tool("import " + Path("in.srt") + " -o " + Path("doc.xml") + " --shadow on --face-alpha 200").exit_code, 0);
   const ToolRun info = Tool("info --json " + Path("doc.xml"));
   ASSERT_EQ(info.exit_code, 0) << info.output;
-  for (const char* field : {"\"count\":2", "\"first_start\":1000", "\"last_end\":9000",
-                            "\"longest_text\":\"The longest \\\"one\\\"\"", "\"shadow\":{\"enable\":true",
-                            "\"face\":{\"enable\":true,\"color\":0,\"alpha\":200}"}) {
+  for (const char* field :
+       {"\"count\":2", "\"first_start\":1000", "\"last_end\":9000", "\"longest_text\":\"The longest \\\"one\\\"\"",
+        "\"shadow\":{\"enable\":true", "\"face\":{\"enable\":true,\"color\":0,\"alpha\":200}"}) {
     EXPECT_NE(info.output.find(field), std::string::npos) << field << " in " << info.output;
   }
 }
 
 TEST_F(SubtitleTool, RenderWritesPicturesOfTheCanvasWithTheTextWhereThePositionSays) {
   Write("in.srt", "1\n00:00:01,000 --> 00:00:02,500\nTop left\n");
-  ASSERT_EQ(Tool("import " + Path("in.srt") + " -o " + Path("doc.xml") + " --align left --position 0.1,0.1").exit_code, 0);
-  const ToolRun run = Tool("render " + Path("doc.xml") + " -o " + Path("pictures") + " --canvas 640x480 --colors "
-                       "'#FFFFFF,#000000,#FF0000' --sheet " + Path("sheet.png"));
+  ASSERT_EQ(Tool("import " + Path("in.srt") + " -o " + Path("doc.xml") + " --align left --position 0.1,0.1").exit_code,
+            0);
+  const ToolRun run = Tool("render " + Path("doc.xml") + " -o " + Path("pictures") +
+                           " --canvas 640x480 --colors "
+                           "'#FFFFFF,#000000,#FF0000' --sheet " +
+                           Path("sheet.png"));
   ASSERT_EQ(run.exit_code, 0) << run.output;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -140,7 +151,8 @@ TEST_F(SubtitleTool, ErrorsNameTheFileAndLineWithTheirExitCodes) {
     std::string message;
   };
   const std::string bad_time = Write("bad.srt", "1\n00:00:01,000 --> 00:00:02\nOne\n");
-  const std::string one_bad = Write("one-bad.srt", "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:0x,000 --> 00:00:04,000\nTwo\n");
+  const std::string one_bad =
+      Write("one-bad.srt", "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:0x,000 --> 00:00:04,000\nTwo\n");
   const Case cases[] = {
       {"missing file", "import " + Path("nowhere.srt") + " -o " + Path("x.xml"), 1, "nowhere.srt: cannot be read"},
       {"no readable cue", "import " + bad_time + " -o " + Path("x.xml"), 1,
@@ -172,7 +184,8 @@ TEST_F(SubtitleTool, ImportSkipsMalformedCuesAndSaysHowMany) {
                                   "3\n00:00:05,000 --> 00:00:06,000\nThree\n");
   const ToolRun import = Tool("import " + input + " -o " + Path("doc.xml"));
   EXPECT_EQ(import.exit_code, 0) << import.output;
-  EXPECT_NE(import.output.find("mixed.srt:6: malformed time '00:00:0x,000 --> 00:00:04,000'; skipped"), std::string::npos)
+  EXPECT_NE(import.output.find("mixed.srt:6: malformed time '00:00:0x,000 --> 00:00:04,000'; skipped"),
+            std::string::npos)
       << import.output;
   EXPECT_NE(import.output.find("doc.xml: 2 entries, 1 malformed cues skipped"), std::string::npos) << import.output;
   const ToolRun info = Tool("info --json " + input);
@@ -186,7 +199,7 @@ TEST_F(SubtitleTool, WhatImportDropsOrPlacesSurvivesTheRoundTrip) {
     const char* what;
     const char* name;
     std::string input;
-    std::string warning;  // printed by the round trip, or empty
+    std::string warning;   // printed by the round trip, or empty
     std::string exported;  // as export writes the imported document in the same format
   };
   const Case cases[] = {
@@ -194,7 +207,8 @@ TEST_F(SubtitleTool, WhatImportDropsOrPlacesSurvivesTheRoundTrip) {
        "nul.srt: line 3: 2 characters a subtitle document cannot hold", "1\n00:00:01,000 --> 00:00:02,000\nAB\n"},
       {"a top placement", "top.srt", "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}Up here\n", "",
        "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}Up here\n"},
-      {"a legacy encoding", "latin1.srt", "1\n00:00:01,000 --> 00:00:02,000\nVoil\xE0 le caf\xE9 cr\xE8me, tr\xE8s bien.\n",
+      {"a legacy encoding", "latin1.srt",
+       "1\n00:00:01,000 --> 00:00:02,000\nVoil\xE0 le caf\xE9 cr\xE8me, tr\xE8s bien.\n",
        "latin1.srt: not UTF-8; read as WINDOWS-1252",
        "1\n00:00:01,000 --> 00:00:02,000\nVoil\xC3\xA0 le caf\xC3\xA9 cr\xC3\xA8me, tr\xC3\xA8s bien.\n"},
       {"text with < in it", "less.srt", "1\n00:00:01,000 --> 00:00:02,000\n5 < 6 > 4\n", "",
@@ -215,14 +229,16 @@ TEST_F(SubtitleTool, WhatImportDropsOrPlacesSurvivesTheRoundTrip) {
 }
 
 TEST_F(SubtitleTool, AssImportTakesTheScriptStyleAndOptionsOverrideIt) {
-  const std::string input = Write("in.ass",
+  const std::string input = Write(
+      "in.ass",
       "[Script Info]\nPlayResX: 640\nPlayResY: 480\n\n[V4+ Styles]\n"
       "Format: Name, Fontname, Fontsize, PrimaryColour, OutlineColour, BackColour, Bold, Outline, Shadow, Alignment\n"
       "Style: Default,Liberation Serif,48,&H000000FF,&H00FF0000,&H00000000,-1,0,0,8\n\n"
       "[Events]\nFormat: Layer, Start, End, Style, Text\nDialogue: 0,0:00:01.00,0:00:02.00,Default,Hi\n");
   ASSERT_EQ(Tool("import " + input + " -o " + Path("doc.xml") + " --face-alpha 128").exit_code, 0);
   const ToolRun info = Tool("info --json " + Path("doc.xml"));
-  EXPECT_NE(info.output.find("\"face\":{\"enable\":true,\"color\":255,\"alpha\":128}"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("\"face\":{\"enable\":true,\"color\":255,\"alpha\":128}"), std::string::npos)
+      << info.output;
   EXPECT_NE(info.output.find("\"border\":{\"enable\":false"), std::string::npos) << info.output;
   ASSERT_EQ(Tool("export " + Path("doc.xml") + " -o " + Path("back.srt")).exit_code, 0);
   EXPECT_EQ(ReadBytes(dir_ / "back.srt"), "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}Hi\n");
@@ -233,7 +249,8 @@ TEST_F(SubtitleTool, ANamedEncodingIsUsed) {
   const std::string input = Write("koi8.srt", "1\n00:00:01,000 --> 00:00:02,000\n\xF0\xD2\xC9\xD7\xC5\xD4\n");
   ASSERT_EQ(Tool("import --encoding KOI8-R " + input + " -o " + Path("doc.xml")).exit_code, 0);
   ASSERT_EQ(Tool("export " + Path("doc.xml") + " -o " + Path("back.srt")).exit_code, 0);
-  EXPECT_EQ(ReadBytes(dir_ / "back.srt"), "1\n00:00:01,000 --> 00:00:02,000\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
+  EXPECT_EQ(ReadBytes(dir_ / "back.srt"),
+            "1\n00:00:01,000 --> 00:00:02,000\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
 }
 
 }  // namespace

@@ -29,12 +29,13 @@ TEST(SrtFormat, ReadsWhatPlayersRead) {
       {"CR LF", "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\nmore\r\n\r\n", "1 1000-2000 One\nmore"},
       {"lone CR", "1\r00:00:01,000 --> 00:00:02,000\rOne\rmore\r\r2\r00:00:03,000 --> 00:00:04,000\rTwo",
        "1 1000-2000 One\nmore|2 3000-4000 Two"},
-      {"no blank line before the next number", "1\n00:00:01,000 --> 00:00:02,000\nOne\n2\n00:00:03,000 --> 00:00:04,000\nTwo",
+      {"no blank line before the next number",
+       "1\n00:00:01,000 --> 00:00:02,000\nOne\n2\n00:00:03,000 --> 00:00:04,000\nTwo",
        "1 1000-2000 One|2 3000-4000 Two"},
       {"no blank line and no number", "00:00:01,000 --> 00:00:02,000\nOne\n00:00:03,000 --> 00:00:04,000\nTwo",
        "1 1000-2000 One|2 3000-4000 Two"},
-      {"numbers missing continue from the last", "7\n00:00:01,000 --> 00:00:02,000\nA\n\n00:00:03,000 --> 00:00:04,000\nB",
-       "7 1000-2000 A|8 3000-4000 B"},
+      {"numbers missing continue from the last",
+       "7\n00:00:01,000 --> 00:00:02,000\nA\n\n00:00:03,000 --> 00:00:04,000\nB", "7 1000-2000 A|8 3000-4000 B"},
       {"wrong numbers kept", "5\n00:00:01,000 --> 00:00:02,000\nA\n\n5\n00:00:03,000 --> 00:00:04,000\nB",
        "5 1000-2000 A|5 3000-4000 B"},
       {"a point before the milliseconds", "1\n00:00:01.250 --> 00:00:02.000\nA", "1 1250-2000 A"},
@@ -43,18 +44,23 @@ TEST(SrtFormat, ReadsWhatPlayersRead) {
       {"hours above 99", "1\n123:00:01,000 --> 123:00:02,000\nLate", "1 442801000-442802000 Late"},
       {"no spaces round the arrow, coordinates after", "1\n00:00:01,000-->00:00:02,000  X1:10 X2:20 Y1:5 Y2:9\nA",
        "1 1000-2000 A"},
-      {"blank lines of spaces and tabs", "1\n00:00:01,000 --> 00:00:02,000\nA\n \t\n2\n00:00:03,000 --> 00:00:04,000\nB",
-       "1 1000-2000 A|2 3000-4000 B"},
+      {"blank lines of spaces and tabs",
+       "1\n00:00:01,000 --> 00:00:02,000\nA\n \t\n2\n00:00:03,000 --> 00:00:04,000\nB", "1 1000-2000 A|2 3000-4000 B"},
       {"an empty text", "1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nB",
        "1 1000-2000 |2 3000-4000 B"},
-      {"SRT markup dropped", "1\n00:00:01,000 --> 00:00:02,000\n<i>it</i> <B>b</B> <u>u</u> <s>s</s> <font color=\"#ff0000\">red</font>",
+      {"SRT markup dropped",
+       "1\n00:00:01,000 --> 00:00:02,000\n<i>it</i> <B>b</B> <u>u</u> <s>s</s> <font color=\"#ff0000\">red</font>",
        "1 1000-2000 it b u s red"},
-      {"any other < is text", "1\n00:00:01,000 --> 00:00:02,000\n5 < 6 > 4, <3 you, a <br> b, <i", "1 1000-2000 5 < 6 > 4, <3 you, a <br> b, <i"},
-      {"numpad codes place the cue", "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}Top\n\n2\n00:00:03,000 --> 00:00:04,000\n{\\an1}Low left\n\n3\n00:00:05,000 --> 00:00:06,000\n{\\an5}Mid",
+      {"any other < is text", "1\n00:00:01,000 --> 00:00:02,000\n5 < 6 > 4, <3 you, a <br> b, <i",
+       "1 1000-2000 5 < 6 > 4, <3 you, a <br> b, <i"},
+      {"numpad codes place the cue",
+       "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}Top\n\n2\n00:00:03,000 --> 00:00:04,000\n{\\an1}Low "
+       "left\n\n3\n00:00:05,000 --> 00:00:06,000\n{\\an5}Mid",
        "1 1000-2000 Top @8|2 3000-4000 Low left @1|3 5000-6000 Mid @5"},
-      {"legacy codes, and the first code counts", "1\n00:00:01,000 --> 00:00:02,000\n{\\a6}Top{\\an2}", "1 1000-2000 Top @8"},
-      {"other override blocks dropped, braces without a backslash kept", "1\n00:00:01,000 --> 00:00:02,000\n{\\b1}bold{\\b0} {x}",
-       "1 1000-2000 bold {x}"},
+      {"legacy codes, and the first code counts", "1\n00:00:01,000 --> 00:00:02,000\n{\\a6}Top{\\an2}",
+       "1 1000-2000 Top @8"},
+      {"other override blocks dropped, braces without a backslash kept",
+       "1\n00:00:01,000 --> 00:00:02,000\n{\\b1}bold{\\b0} {x}", "1 1000-2000 bold {x}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -73,7 +79,8 @@ TEST(SrtFormat, SkipsMalformedCuesWithAWarningNamingTheLine) {
   const Case cases[] = {
       {"a bad time line", "1\n00:00:01,000 --> 00:00:02\nBad" + good, "9 9000-10000 Good",
        "in.srt:2: malformed time '00:00:01,000 --> 00:00:02'; skipped"},
-      {"letters in a time", "1\n00:00:0a,000 --> 00:00:02,000\nBad" + good, "9 9000-10000 Good", "in.srt:2: malformed time"},
+      {"letters in a time", "1\n00:00:0a,000 --> 00:00:02,000\nBad" + good, "9 9000-10000 Good",
+       "in.srt:2: malformed time"},
       {"minutes above 59", "1\n00:61:00,000 --> 00:62:00,000\nBad" + good, "9 9000-10000 Good",
        "in.srt:2: impossible time"},
       {"an end before the start", "1\n00:00:05,000 --> 00:00:04,000\nBad" + good, "9 9000-10000 Good",
@@ -104,7 +111,8 @@ TEST(SrtFormat, StrictRefusesAtTheFirstProblem) {
 }
 
 TEST(SrtFormat, MarkupIsReportedOnceForAllCues) {
-  const Reading reading = Read("1\n00:00:01,000 --> 00:00:02,000\n<i>A</i>\n\n2\n00:00:03,000 --> 00:00:04,000\n<b>B</b>\n");
+  const Reading reading =
+      Read("1\n00:00:01,000 --> 00:00:02,000\n<i>A</i>\n\n2\n00:00:03,000 --> 00:00:04,000\n<b>B</b>\n");
   ASSERT_EQ(reading.warnings.size(), 1u);
   EXPECT_EQ(reading.warnings[0], "in.srt:2: markup such as <i> dropped from 2 cues");
 }

@@ -36,10 +36,12 @@ TEST(TextDecoding, LegacyEncodingsAreDetectedAndConverted) {
   const std::string cue = "1\n00:00:01,000 --> 00:00:02,000\n";
   const Case cases[] = {
       {"WINDOWS-1252", "WINDOWS-1252", cue + "Ça coûte très cher, garçon ! Où est le café ? Ce n'est que 5 €.\n"},
-      {"ISO-8859-2", "ISO-8859-2", cue + "Żółć gęślą jaźń. Zażółć gęślą jaźń, proszę bardzo.\n\n2\n00:00:03,000 --> 00:00:04,000\n"
-       "Czy możesz mi pomóc? Dziękuję bardzo za wszystko.\n"},
-      {"WINDOWS-1250", "WINDOWS-1250", cue + "Příliš žluťoučký kůň úpěl ďábelské ódy. Šťastný nový rok!\n\n2\n00:00:03,000 --> 00:00:04,000\n"
-       "Děkuji vám, pane. Čeština je krásný jazyk.\n"},
+      {"ISO-8859-2", "ISO-8859-2",
+       cue + "Żółć gęślą jaźń. Zażółć gęślą jaźń, proszę bardzo.\n\n2\n00:00:03,000 --> 00:00:04,000\n"
+             "Czy możesz mi pomóc? Dziękuję bardzo za wszystko.\n"},
+      {"WINDOWS-1250", "WINDOWS-1250",
+       cue + "Příliš žluťoučký kůň úpěl ďábelské ódy. Šťastný nový rok!\n\n2\n00:00:03,000 --> 00:00:04,000\n"
+             "Děkuji vám, pane. Čeština je krásný jazyk.\n"},
       {"WINDOWS-1251", "WINDOWS-1251", cue + "Привет, как дела? Я не знаю, что сказать тебе сегодня.\n"},
       {"SHIFT_JIS", "SHIFT_JIS", cue + "こんにちは、元気ですか？今日はとても良い天気ですね。私の名前は田中です。\n"},
       {"GBK", "GB18030", cue + "你好，你今天怎么样？我们一起去吃饭吧。这是一个很好的问题，我不知道答案。\n"},
@@ -106,11 +108,26 @@ TEST(TextDecoding, WhatADocumentCannotHoldIsDroppedWithOneNote) {
       {"NUL and C0 controls; tab and line ends stay", std::string("a\nb\0c\x01\x1F\td\re\x7F", 12), "",
        "a\nbc\td\re\x7F", "in.srt: line 2: 3 characters a subtitle document cannot hold"},
       {"U+FFFE and U+FFFF", "x\xEF\xBF\xBEy\xEF\xBF\xBFz", "", "xyz", "1: 2 characters"},
-      {"a NUL in UTF-16", std::string("\xFF\xFE" "a\0\0\0b\0", 8), "", "ab", "1 characters"},
+      {"a NUL in UTF-16",
+       std::string("\xFF\xFE"
+                   "a\0\0\0b\0",
+                   8),
+       "", "ab", "1 characters"},
       {"bytes the named encoding does not allow", "caf\xE9\n", "UTF-8", "caf\xEF\xBF\xBD\n",
        "line 1: 1 bytes not valid in UTF-8 read as U+FFFD"},
-      {"UTF-16 cut to an odd length", std::string("\xFF\xFE" "a\0b", 5), "", "a\xEF\xBF\xBD", "not valid in UTF-16LE"},
-      {"a lone surrogate in UTF-16", std::string("\xFF\xFE" "a\0\x00\xD8" "b\0", 8), "", "a\xEF\xBF\xBD" "b",
+      {"UTF-16 cut to an odd length",
+       std::string("\xFF\xFE"
+                   "a\0b",
+                   5),
+       "", "a\xEF\xBF\xBD", "not valid in UTF-16LE"},
+      {"a lone surrogate in UTF-16",
+       std::string("\xFF\xFE"
+                   "a\0\x00\xD8"
+                   "b\0",
+                   8),
+       "",
+       "a\xEF\xBF\xBD"
+       "b",
        "not valid in UTF-16LE"},
   };
   for (const Case& c : cases) {

@@ -60,8 +60,11 @@ TEST(WebVttFormat, HeaderAndBlocks) {
        "1 3000-4000 B"},
       {"--> inside text ends the cue; that line is a block whose timing fails",
        "WEBVTT\n\n00:01.000 --> 00:02.000\nA --> B\nC\n\n00:03.000 --> 00:04.000\nD", "1 1000-2000 |2 3000-4000 D"},
-      {"NOTE, STYLE and REGION blocks", "WEBVTT\n\nNOTE a comment\nover lines\n\nSTYLE\n::cue { color: red }\n\n"
-       "REGION\nid:fred width:40%\n\n" + kCue, "1 1000-2000 A"},
+      {"NOTE, STYLE and REGION blocks",
+       "WEBVTT\n\nNOTE a comment\nover lines\n\nSTYLE\n::cue { color: red }\n\n"
+       "REGION\nid:fred width:40%\n\n" +
+           kCue,
+       "1 1000-2000 A"},
       {"NOTE with a timing on its second line is a cue named NOTE", "WEBVTT\n\nNOTE\n" + kCue, "1 1000-2000 A"},
       {"several empty lines between cues", "WEBVTT\n\n\n\n" + kCue + "\n\n\n00:03.000 --> 00:04.000\nB",
        "1 1000-2000 A|2 3000-4000 B"},
@@ -99,11 +102,14 @@ TEST(WebVttFormat, Timestamps) {
 }
 
 TEST(WebVttFormat, CueSettings) {
-  const auto set = [](const std::string& settings) { return "WEBVTT\n\n00:01.000 --> 00:02.000 " + settings + "\nA\n"; };
+  const auto set = [](const std::string& settings) {
+    return "WEBVTT\n\n00:01.000 --> 00:02.000 " + settings + "\nA\n";
+  };
   ExpectReadings({
       {"position and line percentages", set("position:25% line:10%"), "1 1000-2000 A @8 @(0.25,0.10)"},
       {"fractional percentages", set("position:12.5%"), "1 1000-2000 A @(0.12,-)"},
-      {"settings right after the end time", "WEBVTT\n\n00:01.000 --> 00:02.000position:25%\nA", "1 1000-2000 A @(0.25,-)"},
+      {"settings right after the end time", "WEBVTT\n\n00:01.000 --> 00:02.000position:25%\nA",
+       "1 1000-2000 A @(0.25,-)"},
       {"line 0 is the top", set("line:0"), "1 1000-2000 A @8"},
       {"line -1 is the bottom", set("line:-1"), "1 1000-2000 A"},
       {"a line percentage aligned at its centre", set("line:50%,center"), "1 1000-2000 A @5 @(-,0.50)"},
@@ -131,16 +137,24 @@ TEST(WebVttFormat, CueSettings) {
 TEST(WebVttFormat, CueTextTagsAndCharacterReferences) {
   const auto text = [](const std::string& body) { return "WEBVTT\n\n00:01.000 --> 00:02.000\n" + body + "\n"; };
   ExpectReadings({
-      {"tags dropped", text("<c.yellow>a</c> <v Bob>b</v> <00:00:01.500>c <ruby>d<rt>e</rt></ruby> <i>f</i> <lang en>g</lang>"),
+      {"tags dropped",
+       text("<c.yellow>a</c> <v Bob>b</v> <00:00:01.500>c <ruby>d<rt>e</rt></ruby> <i>f</i> <lang en>g</lang>"),
        "1 1000-2000 a b c de f g"},
       {"any < starts a tag", text("5 < 6 > 4"), "1 1000-2000 5  4"},
       {"a tag left open runs to the end", text("a <i\nb"), "1 1000-2000 a "},
       {"named references", text("&amp; &lt; &gt; &quot;&apos;&eacute;&nbsp;&lrm;"),
        "1 1000-2000 & < > \"'\xC3\xA9\xC2\xA0\xE2\x80\x8E"},
-      {"numeric references", text("&#233;&#xE9;&#X41;&#128;&#x1F600;"), "1 1000-2000 \xC3\xA9\xC3\xA9" "A\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"numeric references", text("&#233;&#xE9;&#X41;&#128;&#x1F600;"),
+       "1 1000-2000 \xC3\xA9\xC3\xA9"
+       "A\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {"references a document cannot hold", text("a&#0;b&#1;c&#xD800;d&#x110000;e"),
-       "1 1000-2000 a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD" "d\xEF\xBF\xBD" "e"},
-      {"unknown names and bare ampersands stay", text("&bogus; & &amp &#; &#x;"), "1 1000-2000 &bogus; & &amp &#; &#x;"},
+       "1 1000-2000 a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"
+       "c\xEF\xBF\xBD"
+       "d\xEF\xBF\xBD"
+       "e"},
+      {"unknown names and bare ampersands stay", text("&bogus; & &amp &#; &#x;"),
+       "1 1000-2000 &bogus; & &amp &#; &#x;"},
   });
 }
 
@@ -157,8 +171,10 @@ TEST(WebVttFormat, WritesOnlyValidSettings) {
   style.alignment = 0;
   const std::string written = tool::WriteWebVtt(cues, style);
   EXPECT_EQ(written.rfind("WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000 position:100% line:100% align:left\n"
-                          "A &amp; &lt;b&gt; --&gt; c\n\n2\n", 0),
-            0u) << written;
+                          "A &amp; &lt;b&gt; --&gt; c\n\n2\n",
+                          0),
+            0u)
+      << written;
   EXPECT_NE(written.find("position:0% line:100% align:left"), std::string::npos) << written;
   EXPECT_NE(written.find("position:0% line:0% align:left"), std::string::npos) << written;
   EXPECT_EQ(written.find("e+"), std::string::npos) << written;

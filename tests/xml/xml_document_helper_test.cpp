@@ -137,7 +137,8 @@ TEST_F(XmlHelper, OnlyTheNamedFileIsRead) {
   const std::string url = "file://" + secret.string();
   // An external entity in an attribute value is not well-formed; a DOM may
   // refuse the document or leave the reference unexpanded, never read the file.
-  const HRESULT loaded = LoadText("<!DOCTYPE Title [<!ENTITY x SYSTEM '" + url + "'>"
+  const HRESULT loaded = LoadText("<!DOCTYPE Title [<!ENTITY x SYSTEM '" + url +
+                                  "'>"
                                   "<!ENTITY y 'inner'>]><Title a='&x;' b='&y;' c='&amp;&#65;'/>");
   ASSERT_GE(loaded, 0);
   if (loaded == S_FALSE) return;

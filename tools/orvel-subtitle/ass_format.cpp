@@ -93,7 +93,7 @@ struct AssStyle {
 
 struct Script {
   double play_x = 0, play_y = 0;
-  bool wrap_breaks = false;  // WrapStyle 2: \n is a line break
+  bool wrap_breaks = false;                // WrapStyle 2: \n is a line break
   std::map<std::string, AssStyle> styles;  // by lower-case name
   std::string first_style;
 };
@@ -119,23 +119,36 @@ AssStyle ParseStyle(const std::vector<std::string>& format, std::string_view lin
   for (std::size_t i = 0; i < fields.size() && i < format.size(); ++i) {
     const std::string& key = format[i];
     const std::string_view value = fields[i];
-    if (key == "name") name = StyleName(value);
-    else if (key == "fontname") style.font = std::string(Trim(value));
-    else if (key == "fontsize") style.size = Real(value);
-    else if (key == "primarycolour") style.primary = AssColour(value);
-    else if (key == "outlinecolour" || key == "tertiarycolour") style.outline_colour = AssColour(value);
-    else if (key == "backcolour") style.back = AssColour(value);
-    else if (key == "bold") style.bold = Real(value) != 0;
-    else if (key == "italic") style.italic = Real(value) != 0;
-    else if (key == "outline") style.outline = Real(value);
-    else if (key == "shadow") style.shadow = Real(value);
+    if (key == "name")
+      name = StyleName(value);
+    else if (key == "fontname")
+      style.font = std::string(Trim(value));
+    else if (key == "fontsize")
+      style.size = Real(value);
+    else if (key == "primarycolour")
+      style.primary = AssColour(value);
+    else if (key == "outlinecolour" || key == "tertiarycolour")
+      style.outline_colour = AssColour(value);
+    else if (key == "backcolour")
+      style.back = AssColour(value);
+    else if (key == "bold")
+      style.bold = Real(value) != 0;
+    else if (key == "italic")
+      style.italic = Real(value) != 0;
+    else if (key == "outline")
+      style.outline = Real(value);
+    else if (key == "shadow")
+      style.shadow = Real(value);
     else if (key == "alignment") {
       const int code = static_cast<int>(Real(value));
       style.numpad = legacy ? NumpadOfLegacy(code) : code >= 1 && code <= 9 ? code : 0;
       if (style.numpad == 0) style.numpad = 2;
-    } else if (key == "marginl") style.margin_l = Real(value);
-    else if (key == "marginr") style.margin_r = Real(value);
-    else if (key == "marginv") style.margin_v = Real(value);
+    } else if (key == "marginl")
+      style.margin_l = Real(value);
+    else if (key == "marginr")
+      style.margin_r = Real(value);
+    else if (key == "marginv")
+      style.margin_v = Real(value);
   }
   return style;
 }
@@ -146,8 +159,8 @@ struct Losses {
 
 // A Dialogue's text: override blocks read for \pos, \an and \a and dropped,
 // drawings (\p1 ... \p0) dropped, \N \n \h as line breaks and spaces.
-std::string DialogueText(std::string_view text, const Script& script, int& numpad, std::optional<std::pair<double, double>>& pos,
-                         Losses& losses) {
+std::string DialogueText(std::string_view text, const Script& script, int& numpad,
+                         std::optional<std::pair<double, double>>& pos, Losses& losses) {
   std::string plain;
   bool drawing = false;
   for (std::size_t i = 0; i < text.size();) {
@@ -356,8 +369,8 @@ ReadResult ReadAss(std::string_view input, ReadReport& report) {
     result.cues.push_back(std::move(cue));
   }
   if (!uses.empty()) {
-    const auto most = std::max_element(uses.begin(), uses.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto most =
+        std::max_element(uses.begin(), uses.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     result.style = DocumentStyle(*most->first, script, report);
   }
   return result;
@@ -372,12 +385,13 @@ std::string WriteAss(const Cues& cues, const orvel::SubtitleStyle& s) {
   };
   std::u16string font(s.font_name, std::find(std::begin(s.font_name), std::end(s.font_name), u'\0'));
   std::string font_name = orvel::Utf16ToUtf8(font);
-  std::replace(font_name.begin(), font_name.end(), ',', ' ');  // a comma would end the field
+  std::replace(font_name.begin(), font_name.end(), ',', ' ');          // a comma would end the field
   const int numpad = s.alignment == 0 ? 7 : s.alignment == 2 ? 9 : 8;  // by the top edge, as documents place
   const bool shadow = s.shadow_enable != 0;
   std::string out =
       "[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 240\nWrapStyle: 0\nScaledBorderAndShadow: yes\n\n"
-      "[V4+ Styles]\nFormat: " + std::string(kAssStyleFormat) + "\n";
+      "[V4+ Styles]\nFormat: " +
+      std::string(kAssStyleFormat) + "\n";
   out += "Style: Default," + font_name + "," + FormatDecimal(s.font_height, 3) + "," +
          colour(s.face_enable != 0, s.face_color, s.face_alpha) + "," +
          colour(s.face_enable != 0, s.face_color, s.face_alpha) + "," +

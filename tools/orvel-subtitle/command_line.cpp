@@ -11,9 +11,11 @@ namespace tool {
 namespace {
 
 const std::set<std::string> kValueOptions = {
-    "o", "from", "to", "font", "height", "charset", "face", "face-color", "face-alpha", "border", "border-color",
-    "border-alpha", "border-size", "shadow", "shadow-color", "shadow-alpha", "shadow-offset", "shadow-direction",
-    "shadow-fill", "align", "position", "canvas", "colors", "index", "sheet", "encoding", "format", "fps", "jobs"};
+    "o",           "from",       "to",           "font",         "height",        "charset",
+    "face",        "face-color", "face-alpha",   "border",       "border-color",  "border-alpha",
+    "border-size", "shadow",     "shadow-color", "shadow-alpha", "shadow-offset", "shadow-direction",
+    "shadow-fill", "align",      "position",     "canvas",       "colors",        "index",
+    "sheet",       "encoding",   "format",       "fps",          "jobs"};
 const std::set<std::string> kFlags = {"bold", "italic", "json", "help", "strict"};
 
 bool OnOff(const std::string& text, const std::string& option) {
@@ -185,7 +187,8 @@ std::pair<std::int32_t, std::int32_t> Canvas(const Arguments& a) {
   const std::size_t x = canvas.find('x');
   if (x == std::string::npos) throw UsageError("--canvas: expected WIDTHxHEIGHT");
   const long width = Number(canvas.substr(0, x), "canvas"), height = Number(canvas.substr(x + 1), "canvas");
-  if (width <= 0 || height <= 0 || width > 8192 || height > 8192) throw UsageError("--canvas: 1 to 8192 pixels each way");
+  if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+    throw UsageError("--canvas: 1 to 8192 pixels each way");
   return {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
 }
 

@@ -45,8 +45,8 @@ int Export(const Arguments& a) {
 int RoundTrip(const Arguments& a) {
   const std::string& input = a.Input();
   const ReadResult read = ReadSubtitleFile(input, a).read;
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("orvel-round-trip-" + std::to_string(getpid()) + ".xml")).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("orvel-round-trip-" + std::to_string(getpid()) + ".xml")).string();
   WriteDocument(read.cues, read.style, {0.5f, 0.9f}, path);
   const StoredDocument document = ReadStoredDocument(path);
   std::filesystem::remove(path);

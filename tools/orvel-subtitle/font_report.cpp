@@ -15,8 +15,9 @@ FontReport::FontReport() : host_(GetSubtitleParserHost()) {
   if (describe_ == nullptr) {
     if (engine_library_ != nullptr) dlclose(engine_library_);
     ReleaseSubtitleParserHost(host_);
-    throw WorkError("the reference title engine libOrvel_Kestrin.so was not found beside libOrvel_Subtitle.so "
-                    "or on LD_LIBRARY_PATH");
+    throw WorkError(
+        "the reference title engine libOrvel_Kestrin.so was not found beside libOrvel_Subtitle.so "
+        "or on LD_LIBRARY_PATH");
   }
 }
 

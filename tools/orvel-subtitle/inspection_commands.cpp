@@ -86,9 +86,10 @@ int Info(const Arguments& a) {
                 s.border_alpha);
     std::printf("shadow  %s, colour %u, alpha %d\n", on(s.shadow_enable) ? "on" : "off", s.shadow_color,
                 s.shadow_alpha);
-    std::printf("entries %zu, from %lld to %lld ms\nlongest %s\n", document.cues.size(),
-                static_cast<long long>(first), static_cast<long long>(last), longest_text.c_str());
-    if (source.from_file) std::printf("file    %s, %zu malformed cues skipped\n", source.encoding.c_str(), source.skipped);
+    std::printf("entries %zu, from %lld to %lld ms\nlongest %s\n", document.cues.size(), static_cast<long long>(first),
+                static_cast<long long>(last), longest_text.c_str());
+    if (source.from_file)
+      std::printf("file    %s, %zu malformed cues skipped\n", source.encoding.c_str(), source.skipped);
   }
   return 0;
 }

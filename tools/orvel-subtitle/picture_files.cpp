@@ -19,7 +19,10 @@ void WriteIndexedPng(const std::string& path, const std::vector<std::uint8_t>& i
 
 ContactSheet::ContactSheet(std::int32_t width, std::int32_t height, std::int32_t count, std::int32_t columns,
                            std::int32_t factor)
-    : width_(width), height_(height), columns_(columns), factor_(factor),
+    : width_(width),
+      height_(height),
+      columns_(columns),
+      factor_(factor),
       sheet_width_(columns * (width / factor + 4) + 4),
       sheet_height_(((count + columns - 1) / columns) * (height / factor + 4) + 4),
       sheet_(static_cast<std::size_t>(sheet_width_) * sheet_height_, 0xFF808080) {}

@@ -32,7 +32,8 @@ int Render(const Arguments& a) {
   std::filesystem::create_directories(directory, error);
   if (!std::filesystem::is_directory(directory)) throw WorkError(directory + ": not a directory");
   std::unique_ptr<ContactSheet> sheet;
-  if (a.Has("sheet")) sheet = std::make_unique<ContactSheet>(width, height, static_cast<std::int32_t>(indices.size()), 4, 4);
+  if (a.Has("sheet"))
+    sheet = std::make_unique<ContactSheet>(width, height, static_cast<std::int32_t>(indices.size()), 4, 4);
   Progress progress(static_cast<std::int32_t>(indices.size()));
   // One reading host a thread; a picture comes back only for the sheet.
   RunInOrder<std::vector<std::uint32_t>>(

@@ -91,7 +91,8 @@ void DropUnholdable(std::string& text, ReadReport& report) {
     const auto byte = static_cast<unsigned char>(text[i]);
     bool drop = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
     std::size_t length = 1;
-    if (byte == 0xEF && i + 2 < text.size() && text[i + 1] == '\xBF' && (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
+    if (byte == 0xEF && i + 2 < text.size() && text[i + 1] == '\xBF' &&
+        (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
       drop = true, length = 3;
     }
     if (drop) {

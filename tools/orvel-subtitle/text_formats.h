@@ -21,8 +21,8 @@ struct ReadResult {
 };
 
 struct TextFormat {
-  std::string_view name;                      // as --from and --to take it
-  std::vector<std::string_view> extensions;   // lower case, without the dot
+  std::string_view name;                     // as --from and --to take it
+  std::vector<std::string_view> extensions;  // lower case, without the dot
   ReadResult (*read)(std::string_view text, ReadReport& report);
   std::string (*write)(const Cues& cues, const orvel::SubtitleStyle& style);
 };

@@ -205,8 +205,8 @@ std::string PlainCueText(std::string_view text, bool& markup) {
 }
 
 bool StartsWithWord(std::string_view line, std::string_view word) {
-  return StartsWith(line, word) && (line.size() == word.size() || line[word.size()] == ' ' ||
-                                    line[word.size()] == '\t');
+  return StartsWith(line, word) &&
+         (line.size() == word.size() || line[word.size()] == ' ' || line[word.size()] == '\t');
 }
 
 class Parser {
@@ -281,8 +281,7 @@ class Parser {
 
   // A number identifier is the cue's id; others number the cue after the last.
   std::int32_t Identifier(std::string_view identifier) const {
-    if (!identifier.empty() && identifier.size() <= 9 &&
-        std::all_of(identifier.begin(), identifier.end(), IsDigit)) {
+    if (!identifier.empty() && identifier.size() <= 9 && std::all_of(identifier.begin(), identifier.end(), IsDigit)) {
       return std::stoi(std::string(identifier));
     }
     return previous_id_ + 1;

@@ -18,8 +18,7 @@ struct DumperRelease {
 
 }  // namespace
 
-void WriteDocument(Cues cues, const StyleOptions& s, std::pair<float, float> position,
-                   const std::string& path) {
+void WriteDocument(Cues cues, const StyleOptions& s, std::pair<float, float> position, const std::string& path) {
   if (cues.empty()) throw WorkError(path + ": nothing to write, the input holds no cues");
   std::unique_ptr<IOrvel_SubtitleDumper, DumperRelease> writer(GetSubtitleDumperHost());
   if (s.font_name) writer->SetFontName(Wide(*s.font_name));

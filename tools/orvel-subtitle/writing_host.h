@@ -14,7 +14,6 @@ namespace tool {
 // their own go to `position` (x of the line anchor, y of the block's top).
 // Each text is released once the host holds it, so that a big file is held
 // twice at most.
-void WriteDocument(Cues cues, const StyleOptions& style, std::pair<float, float> position,
-                   const std::string& path);
+void WriteDocument(Cues cues, const StyleOptions& style, std::pair<float, float> position, const std::string& path);
 
 }  // namespace tool

@@ -12,8 +12,7 @@ namespace {
 // "Name.dll" -> "libName.so"; a name of another form is taken as it stands.
 std::string SharedObjectName(std::string_view windows_name) {
   constexpr std::string_view kDll = ".dll";
-  if (windows_name.size() > kDll.size() &&
-      windows_name.substr(windows_name.size() - kDll.size()) == kDll) {
+  if (windows_name.size() > kDll.size() && windows_name.substr(windows_name.size() - kDll.size()) == kDll) {
     windows_name.remove_suffix(kDll.size());
     return "lib" + std::string(windows_name) + ".so";
   }
@@ -28,8 +27,7 @@ DynamicLibrary DynamicLibrary::Load(const char* windows_file_name) {
   return DynamicLibrary(dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL));
 }
 
-DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)) {}
+DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
 
 DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
   if (this != &other) {
@@ -43,8 +41,6 @@ DynamicLibrary::~DynamicLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
 }
 
-void* DynamicLibrary::FindSymbol(const char* name) const {
-  return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
-}
+void* DynamicLibrary::FindSymbol(const char* name) const { return handle_ != nullptr ? dlsym(handle_, name) : nullptr; }
 
 }  // namespace orvel::platform

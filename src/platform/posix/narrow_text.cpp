@@ -21,8 +21,8 @@ constexpr const char* kUtf16 = "UTF-16BE";
 // The codeset of the process locale, or null when that is UTF-8 or plain C.
 const char* NonUtf8Codeset() {
   const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") == 0 ||
-      std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0) {
+  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
+      std::strcmp(codeset, "ASCII") == 0) {
     return nullptr;
   }
   return codeset;
@@ -67,9 +67,7 @@ class Converter {
   iconv_t handle_;
 };
 
-void AppendUnit(std::string& bytes, char16_t unit) {
-  bytes.append(reinterpret_cast<const char*>(&unit), sizeof unit);
-}
+void AppendUnit(std::string& bytes, char16_t unit) { bytes.append(reinterpret_cast<const char*>(&unit), sizeof unit); }
 
 }  // namespace
 

@@ -27,8 +27,8 @@ class FileHandle {
 };
 
 FileHandle Open(const WideString& path, DWORD access, DWORD disposition) {
-  return FileHandle(CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  return FileHandle(
+      CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
@@ -69,9 +69,8 @@ HRESULT FlushFile(const WideString& path) {
 }
 
 HRESULT MoveFileOver(const WideString& source, const WideString& target) {
-  return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-             ? S_OK
-             : E_FAIL;
+  return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? S_OK
+                                                                                                         : E_FAIL;
 }
 
 void RemoveFile(const WideString& path) noexcept { DeleteFileW(path.c_str()); }
@@ -81,8 +80,8 @@ void RemoveFile(const WideString& path) noexcept { DeleteFileW(path.c_str()); }
 namespace native {
 
 ReadingFile::ReadingFile(const WideString& path) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   handle_ = reinterpret_cast<std::intptr_t>(file);
   LARGE_INTEGER size;

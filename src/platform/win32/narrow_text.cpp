@@ -10,9 +10,8 @@ namespace {
 // A failed conversion is the exception that carries the system's error.
 [[noreturn]] void ThrowLastError() {
   const DWORD error = GetLastError();
-  throw OrvelResultError(error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY
-                             ? E_OUTOFMEMORY
-                             : HRESULT_FROM_WIN32(error));
+  throw OrvelResultError(error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ? E_OUTOFMEMORY
+                                                                                        : HRESULT_FROM_WIN32(error));
 }
 
 int CheckedLength(std::size_t size) {
@@ -41,8 +40,7 @@ std::string WideToNarrow(WideStringView wide) {
   const int needed = WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
   if (needed <= 0) ThrowLastError();
   std::string narrow(static_cast<std::size_t>(needed), '\0');
-  if (WideCharToMultiByte(CP_ACP, 0, wide.data(), length, narrow.data(), needed, nullptr, nullptr) !=
-      needed) {
+  if (WideCharToMultiByte(CP_ACP, 0, wide.data(), length, narrow.data(), needed, nullptr, nullptr) != needed) {
     ThrowLastError();
   }
   return narrow;

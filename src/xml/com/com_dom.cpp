@@ -15,11 +15,9 @@ using com::ComPtr;
 using com::Variant;
 
 // DOMDocument, {2933BF90-7B36-11D2-B20E-00C04F983E60}.
-constexpr CLSID kDomDocumentClass = {
-    0x2933BF90, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+constexpr CLSID kDomDocumentClass = {0x2933BF90, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 // IXMLDOMDocument2, {2933BF95-7B36-11D2-B20E-00C04F983E60}, for the parser's properties.
-constexpr IID kDomDocument2Interface = {
-    0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+constexpr IID kDomDocument2Interface = {0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
 class ComAttributes final : public DomAttributes {
  public:
@@ -209,8 +207,8 @@ class ComDocument final : public DomDocument {
 
 HRESULT CreateDomDocument(std::unique_ptr<DomDocument>* document) {
   ComPtr<IXMLDOMDocument> dom;
-  const HRESULT result = CoCreateInstance(kDomDocumentClass, nullptr, CLSCTX_INPROC_SERVER,
-                                          IID_IXMLDOMDocument, reinterpret_cast<void**>(dom.Receive()));
+  const HRESULT result = CoCreateInstance(kDomDocumentClass, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                                          reinterpret_cast<void**>(dom.Receive()));
   if (result < 0) return result;
   *document = std::make_unique<ComDocument>(std::move(dom));
   return S_OK;

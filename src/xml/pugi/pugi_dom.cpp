@@ -17,8 +17,7 @@ namespace {
 // Only predefined entities and character references are expanded; a DTD is
 // skipped unread, so no external entity or other file is ever fetched.
 // Fragment mode keeps text outside the root, which HasSingleRoot then refuses.
-constexpr unsigned int kParseOptions =
-    pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment;
+constexpr unsigned int kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment;
 
 class PugiDocument;
 
@@ -103,7 +102,8 @@ pugi::xml_node NextElementNamed(pugi::xml_node from, const char* name) {
 class PugiNodeList final : public DomNodeList {
  public:
   PugiNodeList(PugiDocument& document, pugi::xml_node parent, std::string name)
-      : document_(document), name_(std::move(name)),
+      : document_(document),
+        name_(std::move(name)),
         next_(NextElementNamed(parent.child(name_.c_str()), name_.c_str())) {}
 
   long Length() override {
@@ -167,9 +167,7 @@ DomNodePtr PugiNodeList::NextNode() {
 // one checked step.
 class StringWriter final : public pugi::xml_writer {
  public:
-  void write(const void* data, size_t size) override {
-    bytes.append(static_cast<const char*>(data), size);
-  }
+  void write(const void* data, size_t size) override { bytes.append(static_cast<const char*>(data), size); }
   std::string bytes;
 };
 
@@ -286,9 +284,7 @@ class PugiDocument final : public DomDocument {
   }
 
  private:
-  DomNodePtr Wrap(pugi::xml_node node) {
-    return node ? std::make_unique<PugiNode>(*this, node) : nullptr;
-  }
+  DomNodePtr Wrap(pugi::xml_node node) { return node ? std::make_unique<PugiNode>(*this, node) : nullptr; }
 
   bool DeclaredEncodingIsUtf16() const {
     for (pugi::xml_node node : document_.children()) {

@@ -16,11 +16,20 @@ std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -38,8 +47,12 @@ std::string VideoFormat(std::int32_t width, std::int32_t height, const FrameRate
 
 BdnWriter::BdnWriter(const std::string& directory, const std::string& title, std::int32_t width, std::int32_t height,
                      FrameRate rate)
-    : directory_(directory), title_(title), video_format_(VideoFormat(width, height, rate)), width_(width),
-      height_(height), rate_(std::move(rate)) {
+    : directory_(directory),
+      title_(title),
+      video_format_(VideoFormat(width, height, rate)),
+      width_(width),
+      height_(height),
+      rate_(std::move(rate)) {
   std::error_code error;
   std::filesystem::create_directories(directory_, error);
   if (!std::filesystem::is_directory(directory_)) throw WorkError(directory_ + ": not a directory");
@@ -56,7 +69,8 @@ std::string BdnWriter::Encode(std::size_t frame_index, const Frame& frame, std::
   const std::int64_t in = FrameAt(frame.start_ms, rate_);
   // An entry shorter than a frame still shows for one.
   const std::int64_t out = std::max(in + 1, FrameAt(frame.end_ms, rate_));
-  std::string event = "    <Event InTC=\"" + Timecode(in, rate_) + "\" OutTC=\"" + Timecode(out, rate_) + "\" Forced=\"False\">\n";
+  std::string event =
+      "    <Event InTC=\"" + Timecode(in, rate_) + "\" OutTC=\"" + Timecode(out, rate_) + "\" Forced=\"False\">\n";
   for (std::size_t i = 0; i < shown.size(); ++i) {
     char name[32];
     std::snprintf(name, sizeof name, i == 0 ? "%04zu.png" : "%04zu_%zu.png", frame_index + 1, i + 1);
@@ -80,19 +94,25 @@ void BdnWriter::Append(std::size_t, const Frame&, std::string encoded) {
 
 void BdnWriter::Finish() {
   const std::string rate_name = rate_.name.substr(0, rate_.name.find("df"));
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<BDN Version=\"0.93\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                    "xsi:noNamespaceSchemaLocation=\"BD-03-006-0093b BDN File Format.xsd\">\n"
-                    "  <Description>\n"
-                    "    <Name Title=\"" + Escaped(title_) + "\" Content=\"\"/>\n"
-                    "    <Language Code=\"und\"/>\n"
-                    "    <Format VideoFormat=\"" + video_format_ + "\" FrameRate=\"" + rate_name +
-                    "\" DropFrame=\"" + (rate_.dropped > 0 ? "True" : "False") + "\"/>\n"
-                    "    <Events Type=\"Graphic\" FirstEventInTC=\"" + (count_ ? first_in_ : "00:00:00:00") +
-                    "\" LastEventOutTC=\"" + (count_ ? last_out_ : "00:00:00:00") +
-                    "\" NumberofEvents=\"" + std::to_string(count_) + "\"/>\n"
-                    "  </Description>\n"
-                    "  <Events>\n" + events_ + "  </Events>\n</BDN>\n";
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<BDN Version=\"0.93\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+      "xsi:noNamespaceSchemaLocation=\"BD-03-006-0093b BDN File Format.xsd\">\n"
+      "  <Description>\n"
+      "    <Name Title=\"" +
+      Escaped(title_) +
+      "\" Content=\"\"/>\n"
+      "    <Language Code=\"und\"/>\n"
+      "    <Format VideoFormat=\"" +
+      video_format_ + "\" FrameRate=\"" + rate_name + "\" DropFrame=\"" + (rate_.dropped > 0 ? "True" : "False") +
+      "\"/>\n"
+      "    <Events Type=\"Graphic\" FirstEventInTC=\"" +
+      (count_ ? first_in_ : "00:00:00:00") + "\" LastEventOutTC=\"" + (count_ ? last_out_ : "00:00:00:00") +
+      "\" NumberofEvents=\"" + std::to_string(count_) +
+      "\"/>\n"
+      "  </Description>\n"
+      "  <Events>\n" +
+      events_ + "  </Events>\n</BDN>\n";
   OutputFile file((std::filesystem::path(directory_) / "bdn.xml").string());
   file.Write(xml);
   file.Commit();

@@ -55,7 +55,8 @@ std::unique_ptr<StreamWriter> MakeWriter(const std::string& document, const Disc
   }
   if (options.format == "pgs") return std::make_unique<PgsWriter>(options.output, width, height, rate);
   if (options.format == "bdn") {
-    return std::make_unique<BdnWriter>(options.output, std::filesystem::path(document).stem().string(), width, height, rate);
+    return std::make_unique<BdnWriter>(options.output, std::filesystem::path(document).stem().string(), width, height,
+                                       rate);
   }
   throw UsageError("export: no writer for " + options.format);
 }

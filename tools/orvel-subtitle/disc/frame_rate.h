@@ -7,11 +7,11 @@
 namespace tool::disc {
 
 struct FrameRate {
-  std::string name;                    // as given: 23.976, 24, 25, 29.97, 29.97df, 50, 59.94, 59.94df
+  std::string name;                     // as given: 23.976, 24, 25, 29.97, 29.97df, 50, 59.94, 59.94df
   std::int64_t numerator, denominator;  // frames per second as a fraction: 24000/1001
-  std::int32_t nominal;                // frames a timecode second counts: 24, 30, 60, ...
-  std::int32_t dropped;                // frame numbers a drop-frame timecode skips a minute (0, 2 or 4)
-  std::uint8_t pgs_code;               // the frame rate as presentation graphics code it
+  std::int32_t nominal;                 // frames a timecode second counts: 24, 30, 60, ...
+  std::int32_t dropped;                 // frame numbers a drop-frame timecode skips a minute (0, 2 or 4)
+  std::uint8_t pgs_code;                // the frame rate as presentation graphics code it
 };
 
 // Throws a usage error naming the rates there are.

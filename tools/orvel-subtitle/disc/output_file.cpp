@@ -10,7 +10,8 @@ namespace tool::disc {
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   const std::filesystem::path target(path_);
-  temporary_ = (target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()) + ".tmp")).string();
+  temporary_ =
+      (target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()) + ".tmp")).string();
   file_ = std::fopen(temporary_.c_str(), "wb");
   if (file_ == nullptr) throw WorkError(path_ + ": cannot be written");
 }

@@ -10,7 +10,7 @@ namespace {
 
 enum SegmentType : std::uint8_t { kPalette = 0x14, kObject = 0x15, kComposition = 0x16, kWindows = 0x17, kEnd = 0x80 };
 constexpr std::size_t kMostSegmentBytes = 0xFFFF;
-constexpr std::size_t kMostObjectBytes = 0xFFFFFF;  // the object data length has three bytes
+constexpr std::size_t kMostObjectBytes = 0xFFFFFF;             // the object data length has three bytes
 constexpr std::int64_t kMostMilliseconds = 0xFFFFFFFFLL / 90;  // the 90 kHz clock has 32 bits here
 
 void Put8(std::string& out, unsigned value) { out += static_cast<char>(value & 0xFF); }
@@ -117,8 +117,10 @@ void AppendPgsRunLengths(std::string& out, const std::uint8_t* row, std::int32_t
     }
     Put8(out, 0);
     const unsigned flags = (colour != 0 ? 0x80 : 0) | (run >= 64 ? 0x40 : 0);
-    if (run >= 64) Put16(out, flags << 8 | static_cast<unsigned>(run));
-    else Put8(out, flags | static_cast<unsigned>(run));
+    if (run >= 64)
+      Put16(out, flags << 8 | static_cast<unsigned>(run));
+    else
+      Put8(out, flags | static_cast<unsigned>(run));
     if (colour != 0) Put8(out, colour);
   }
   Put16(out, 0);  // end of line
@@ -151,7 +153,8 @@ std::string PgsDisplaySets(std::uint16_t composition, const Frame& frame, const 
     entries += PaletteEntry(static_cast<std::uint8_t>(i), palette.colours[i], height > 576);
   }
   AppendSegment(out, kPalette, start, entries);
-  for (std::size_t i = 0; i < indexed.size(); ++i) AppendObject(out, start, static_cast<std::uint16_t>(i), indexed[i], frame);
+  for (std::size_t i = 0; i < indexed.size(); ++i)
+    AppendObject(out, start, static_cast<std::uint16_t>(i), indexed[i], frame);
   AppendSegment(out, kEnd, start, "");
   if (frame.cleared_after) clearing(Ticks(frame.end_ms), static_cast<std::uint16_t>(composition + 1));
   return out;
@@ -164,8 +167,9 @@ bool PgsCanTime(const Frame& frame) { return frame.start_ms >= 0 && frame.end_ms
 
 void PgsWriter::Check(const Frame& frame) const {
   if (PgsCanTime(frame)) return;
-  throw WorkError("entry " + std::to_string(frame.entries.front()) + ": its times leave the presentation graphics clock (0 to " +
-                  std::to_string(kMostMilliseconds) + " ms)");
+  throw WorkError("entry " + std::to_string(frame.entries.front()) +
+                  ": its times leave the presentation graphics clock (0 to " + std::to_string(kMostMilliseconds) +
+                  " ms)");
 }
 
 std::string PgsWriter::Encode(std::size_t frame_index, const Frame& frame, std::vector<Picture> pictures) const {

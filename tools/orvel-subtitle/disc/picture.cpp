@@ -45,7 +45,8 @@ Picture CropToDrawn(const std::vector<std::uint32_t>& canvas, std::int32_t width
   picture.pixels.resize(static_cast<std::size_t>(picture.box.width) * picture.box.height);
   for (std::int32_t y = 0; y < picture.box.height; ++y) {
     const std::uint32_t* row = canvas.data() + static_cast<std::size_t>(top + y) * width + left;
-    std::copy(row, row + picture.box.width, picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.box.width);
+    std::copy(row, row + picture.box.width,
+              picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.box.width);
   }
   return picture;
 }
@@ -60,7 +61,8 @@ std::uint32_t Over(std::uint32_t top, std::uint32_t bottom) {
   const std::uint32_t below = bottom_alpha * (255 - top_alpha) / 255, alpha = top_alpha + below;
   std::uint32_t out = alpha << 24;
   for (int shift = 0; shift < 24; shift += 8) {
-    const std::uint32_t channel = (((top >> shift) & 0xFF) * top_alpha + ((bottom >> shift) & 0xFF) * below + alpha / 2) / alpha;
+    const std::uint32_t channel =
+        (((top >> shift) & 0xFF) * top_alpha + ((bottom >> shift) & 0xFF) * below + alpha / 2) / alpha;
     out |= channel << shift;
   }
   return out;

@@ -22,9 +22,7 @@ struct Picture {
   std::vector<std::uint32_t> pixels;
 
   bool empty() const { return box.empty(); }
-  std::uint32_t at(std::int32_t x, std::int32_t y) const {
-    return pixels[static_cast<std::size_t>(y) * box.width + x];
-  }
+  std::uint32_t at(std::int32_t x, std::int32_t y) const { return pixels[static_cast<std::size_t>(y) * box.width + x]; }
 };
 
 // The smallest box of a canvas holding every pixel that is not fully

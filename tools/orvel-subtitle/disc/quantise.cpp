@@ -63,8 +63,8 @@ std::vector<IndexedPicture> Quantise(const std::vector<Picture>& pictures, int m
   std::vector<std::unique_ptr<liq_image, ImageFree>> images;
   for (const Picture& picture : pictures) {
     bytes.push_back(RgbaBytes(picture));
-    images.emplace_back(liq_image_create_rgba(attr.get(), bytes.back().data(), picture.box.width,
-                                              picture.box.height, 0));
+    images.emplace_back(
+        liq_image_create_rgba(attr.get(), bytes.back().data(), picture.box.width, picture.box.height, 0));
     if (!images.back() || liq_histogram_add_image(histogram.get(), attr.get(), images.back().get()) != LIQ_OK) {
       throw WorkError("a picture of " + std::to_string(picture.box.width) + "x" + std::to_string(picture.box.height) +
                       " could not be quantised");
@@ -94,8 +94,10 @@ std::vector<IndexedPicture> Quantise(const std::vector<Picture>& pictures, int m
     std::swap(palette.colours[0], palette.colours[clearest]);
     for (IndexedPicture& picture : out) {
       for (std::uint8_t& index : picture.indices) {
-        if (index == 0) index = static_cast<std::uint8_t>(clearest);
-        else if (index == clearest) index = 0;
+        if (index == 0)
+          index = static_cast<std::uint8_t>(clearest);
+        else if (index == clearest)
+          index = 0;
       }
     }
   }

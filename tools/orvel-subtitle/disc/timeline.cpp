@@ -17,8 +17,7 @@ Timeline PlanFrames(const std::vector<EntryTime>& entries) {
     const auto index = static_cast<std::int32_t>(i);
     if (entries[i].end_ms <= entries[i].start_ms) {
       timeline.notes.push_back("entry " + std::to_string(index) + " ends at " + std::to_string(entries[i].end_ms) +
-                               " ms, not after its start at " + std::to_string(entries[i].start_ms) +
-                               " ms: left out");
+                               " ms, not after its start at " + std::to_string(entries[i].start_ms) + " ms: left out");
       continue;
     }
     changes.push_back({entries[i].start_ms, true, index});
@@ -30,8 +29,10 @@ Timeline PlanFrames(const std::vector<EntryTime>& entries) {
   for (std::size_t i = 0; i < changes.size();) {
     const std::int64_t at = changes[i].at;
     for (; i < changes.size() && changes[i].at == at; ++i) {
-      if (changes[i].starts) active.insert(changes[i].entry);
-      else active.erase(changes[i].entry);
+      if (changes[i].starts)
+        active.insert(changes[i].entry);
+      else
+        active.erase(changes[i].entry);
     }
     // Each frame lasts until the next change.
     if (open) timeline.frames.back().end_ms = at;

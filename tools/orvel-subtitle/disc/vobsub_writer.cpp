@@ -66,8 +66,11 @@ int Collect(void* bytes, std::uint8_t* data, int size) {
 }  // namespace
 
 VobSubWriter::VobSubWriter(const std::string& index_path, std::int32_t width, std::int32_t height, StyleColours colours)
-    : index_path_(index_path), stream_path_(std::filesystem::path(index_path).replace_extension(".sub").string()),
-      width_(width), height_(height), colours_(colours) {}
+    : index_path_(index_path),
+      stream_path_(std::filesystem::path(index_path).replace_extension(".sub").string()),
+      width_(width),
+      height_(height),
+      colours_(colours) {}
 
 std::string VobSubWriter::PaletteLine() const {
   // Face, border and shadow, then greys for players that take the rest.
@@ -166,7 +169,8 @@ std::string VobSubWriter::Mux(const Frame& frame, const std::string& subpicture)
   av_dict_set(&options, "muxrate", "10080000", 0);
   const int started = avformat_write_header(muxer.get(), &options);
   av_dict_free(&options);
-  const std::string failure = stream_path_ + ": entry " + std::to_string(frame.entries.front()) + " could not be muxed: ";
+  const std::string failure =
+      stream_path_ + ": entry " + std::to_string(frame.entries.front()) + " could not be muxed: ";
   if (started < 0) throw WorkError(failure + LibavError(started));
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
   if (!packet || av_new_packet(packet.get(), static_cast<int>(subpicture.size())) < 0) throw std::bad_alloc();
@@ -175,7 +179,8 @@ std::string VobSubWriter::Mux(const Frame& frame, const std::string& subpicture)
   packet->pts = packet->dts = av_rescale_q(frame.start_ms, milliseconds, clock);
   packet->duration = av_rescale_q(std::min(frame.end_ms - frame.start_ms, kLongestMilliseconds), milliseconds, clock);
   packet->stream_index = 0;
-  if (const int error = av_write_frame(muxer.get(), packet.get()); error < 0) throw WorkError(failure + LibavError(error));
+  if (const int error = av_write_frame(muxer.get(), packet.get()); error < 0)
+    throw WorkError(failure + LibavError(error));
   if (const int error = av_write_trailer(muxer.get()); error < 0) throw WorkError(failure + LibavError(error));
   avio_flush(muxer->pb);
   return bytes;
@@ -192,13 +197,18 @@ void VobSubWriter::Append(std::size_t, const Frame& frame, std::string encoded) 
 }
 
 void VobSubWriter::Finish() {
-  std::string index = "# VobSub index file, v7 (do not modify this line!)\n"
-                      "size: " + std::to_string(width_) + "x" + std::to_string(height_) + "\n"
-                      "org: 0, 0\nscale: 100%, 100%\nalpha: 100%\nsmooth: OFF\nfadein/out: 0, 0\n"
-                      "align: OFF at LEFT TOP\ntime offset: 0\nforced subs: OFF\n"
-                      "palette: " + PaletteLine() + "\n"
-                      "custom colors: OFF, tridx: 0000, colors: 000000, 000000, 000000, 000000\n"
-                      "langidx: 0\n\nid: und, index: 0\n";
+  std::string index =
+      "# VobSub index file, v7 (do not modify this line!)\n"
+      "size: " +
+      std::to_string(width_) + "x" + std::to_string(height_) +
+      "\n"
+      "org: 0, 0\nscale: 100%, 100%\nalpha: 100%\nsmooth: OFF\nfadein/out: 0, 0\n"
+      "align: OFF at LEFT TOP\ntime offset: 0\nforced subs: OFF\n"
+      "palette: " +
+      PaletteLine() +
+      "\n"
+      "custom colors: OFF, tridx: 0000, colors: 000000, 000000, 000000, 000000\n"
+      "langidx: 0\n\nid: und, index: 0\n";
   for (const Start& start : starts_) {
     const std::int64_t ms = start.ms;
     char line[96];
