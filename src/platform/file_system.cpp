@@ -4,7 +4,7 @@
 #include <random>
 #include <utility>
 
-#include "platform/native_file.h"
+#include "platform/native_calls.h"
 
 namespace orvel::platform {
 namespace {

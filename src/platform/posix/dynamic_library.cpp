@@ -1,12 +1,11 @@
-#include "platform/dynamic_library.h"
-
 #include <dlfcn.h>
 
 #include <string>
 #include <string_view>
-#include <utility>
 
-namespace orvel::platform {
+#include "platform/native_calls.h"
+
+namespace orvel::platform::native {
 namespace {
 
 // "Name.dll" -> "libName.so"; a name of another form is taken as it stands.
@@ -21,26 +20,13 @@ std::string SharedObjectName(std::string_view windows_name) {
 
 }  // namespace
 
-DynamicLibrary DynamicLibrary::Load(const char* windows_file_name) {
+void* OpenLibrary(const char* windows_file_name) {
   // No directory in the name: dlopen searches as the system does for any library.
-  const std::string name = SharedObjectName(windows_file_name);
-  return DynamicLibrary(dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL));
+  return dlopen(SharedObjectName(windows_file_name).c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
-DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+void CloseLibrary(void* handle) { dlclose(handle); }
 
-DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != nullptr) dlclose(handle_);
-    handle_ = std::exchange(other.handle_, nullptr);
-  }
-  return *this;
-}
+void* FindLibrarySymbol(void* handle, const char* name) { return dlsym(handle, name); }
 
-DynamicLibrary::~DynamicLibrary() {
-  if (handle_ != nullptr) dlclose(handle_);
-}
-
-void* DynamicLibrary::FindSymbol(const char* name) const { return handle_ != nullptr ? dlsym(handle_, name) : nullptr; }
-
-}  // namespace orvel::platform
+}  // namespace orvel::platform::native

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/narrow_text.h"
-#include "platform/native_file.h"
+#include "platform/native_calls.h"
 
 namespace orvel::platform {
 namespace {

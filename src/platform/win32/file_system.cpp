@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/native_file.h"
+#include "platform/native_calls.h"
 
 #include <algorithm>
 #include <utility>

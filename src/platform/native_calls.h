@@ -1,5 +1,5 @@
-// What each platform provides beneath the shared file system logic of
-// file_system.cpp: its own calls, no policy. One implementation per platform.
+// What each platform provides beneath the shared logic of src/platform/: its
+// own calls, no policy. One implementation per platform (posix/, win32/).
 #pragma once
 
 #include <cstddef>
@@ -35,5 +35,10 @@ Creation CreateNewFile(const WideString& path);
 
 // The directory part of `path` with its trailing separator; empty for a bare name.
 WideString DirectoryPart(const WideString& path);
+
+// A shared library by the name the system searches for; null when it is not found.
+void* OpenLibrary(const char* windows_file_name);
+void CloseLibrary(void* handle);
+void* FindLibrarySymbol(void* handle, const char* name);
 
 }  // namespace orvel::platform::native
