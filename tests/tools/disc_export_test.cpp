@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <pugixml.hpp>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,28 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace orvel::testing {
 namespace {
 
-struct Outcome {
-  int exit_code;
-  std::string output;  // standard output and standard error together
-};
+using Outcome = CommandRun;
 
-Outcome Shell(const std::string& command) {
-  Outcome run{-1, ""};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, got);
-  const int status = pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-Outcome Tool(const std::string& arguments) { return Shell(std::string(ORVEL_TOOL_PATH) + " " + arguments); }
+Outcome Shell(const std::string& command) { return RunCommand(command); }
+Outcome Tool(const std::string& arguments) { return RunTool(arguments); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -1,33 +1,20 @@
 // The command-line tool run as a user runs it, checked by its outputs.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace orvel::testing {
 namespace {
 
-struct ToolRun {
-  int exit_code;
-  std::string output;  // standard output and standard error together
-};
+using ToolRun = CommandRun;
 
-ToolRun Tool(const std::string& arguments) {
-  const std::string command = std::string(ORVEL_TOOL_PATH) + " " + arguments + " 2>&1";
-  ToolRun run{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, got);
-  const int status = pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+ToolRun Tool(const std::string& arguments) { return RunTool(arguments); }
 
 class SubtitleTool : public ::testing::Test {
  protected:
