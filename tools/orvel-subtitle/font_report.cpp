@@ -14,17 +14,13 @@ FontReport::FontReport() : host_(GetSubtitleParserHost()) {
   }
   if (describe_ == nullptr) {
     if (engine_library_ != nullptr) dlclose(engine_library_);
-    ReleaseSubtitleParserHost(host_);
     throw WorkError(
         "the reference title engine libOrvel_Kestrin.so was not found beside libOrvel_Subtitle.so "
         "or on LD_LIBRARY_PATH");
   }
 }
 
-FontReport::~FontReport() {
-  dlclose(engine_library_);
-  ReleaseSubtitleParserHost(host_);
-}
+FontReport::~FontReport() { dlclose(engine_library_); }
 
 std::int32_t FontReport::Describe(const orvel::TitleFontInfo& font, const std::u16string& text,
                                   const RunHandler& on_run, const MissingHandler& on_missing) const {

@@ -27,7 +27,7 @@ class FontReport {
                         const MissingHandler& on_missing) const;
 
  private:
-  IOrvel_SubtitleParser* host_;  // holds the engine library loaded while the report is in use
+  OrvelParserHost host_;  // holds the engine library loaded while the report is in use
   void* engine_library_ = nullptr;
   KestrinDescribeFontsFunction describe_ = nullptr;
 };

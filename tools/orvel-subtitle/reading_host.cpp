@@ -10,7 +10,6 @@ ReadingHost::ReadingHost(const std::string& path, std::int32_t width, std::int32
   host_->SetRenderColors(colors.face, colors.background, colors.border);
   // A host without a title engine reads the document, then reports the load as failed.
   if (host_->LoadFromFileA(path.c_str()) != S_OK || host_->GetSubtitleCount(&count_) != S_OK) {
-    ReleaseSubtitleParserHost(host_);
     throw WorkError(
         "the reference title engine libOrvel_Kestrin.so was not found beside libOrvel_Subtitle.so "
         "or on LD_LIBRARY_PATH");

@@ -18,7 +18,6 @@ class ReadingHost {
  public:
   // Loads the document at `path` for drawing at `width` by `height`.
   ReadingHost(const std::string& path, std::int32_t width, std::int32_t height, RenderColors colors);
-  ~ReadingHost() { ReleaseSubtitleParserHost(host_); }
   ReadingHost(const ReadingHost&) = delete;
   ReadingHost& operator=(const ReadingHost&) = delete;
 
@@ -27,7 +26,7 @@ class ReadingHost {
   void Render(std::int32_t index, std::vector<std::uint32_t>& pixels);
 
  private:
-  IOrvel_SubtitleParser* host_;
+  OrvelParserHost host_;
   std::int32_t width_, height_, count_ = 0;
 };
 

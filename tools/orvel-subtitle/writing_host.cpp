@@ -12,15 +12,11 @@ namespace {
 
 const OrvelWideChar* Wide(const std::u16string& text) { return reinterpret_cast<const OrvelWideChar*>(text.c_str()); }
 
-struct DumperRelease {
-  void operator()(IOrvel_SubtitleDumper* host) const { ReleaseSubtitleDumperHost(host); }
-};
-
 }  // namespace
 
 void WriteDocument(Cues cues, const StyleOptions& s, std::pair<float, float> position, const std::string& path) {
   if (cues.empty()) throw WorkError(path + ": nothing to write, the input holds no cues");
-  std::unique_ptr<IOrvel_SubtitleDumper, DumperRelease> writer(GetSubtitleDumperHost());
+  OrvelDumperHost writer(GetSubtitleDumperHost());
   if (s.font_name) writer->SetFontName(Wide(*s.font_name));
   if (s.font_height) writer->SetFontHeight(*s.font_height);
   if (s.bold) writer->SetFontBold(*s.bold);
