@@ -159,8 +159,15 @@ TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::i
     const std::vector<std::int32_t> advances = layout.Advances();
     std::vector<char> breaks(paragraph.size());
     if (!paragraph.empty()) {
-      set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(paragraph.data()), paragraph.size(), nullptr,
-                           breaks.data());
+      // libunibreak takes U+FFFF for the end of the text: it gets U+FFFD in its place.
+      std::u32string unbroken;
+      std::u32string_view input = paragraph;
+      if (input.find(U'\uFFFF') != std::u32string_view::npos) {
+        unbroken.assign(paragraph);
+        std::replace(unbroken.begin(), unbroken.end(), U'\uFFFF', U'\uFFFD');
+        input = unbroken;
+      }
+      set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(input.data()), input.size(), nullptr, breaks.data());
     }
     std::size_t start = 0;
     do {

@@ -160,9 +160,13 @@ TEST_F(ReferenceEngine, AlignmentsPlaceTheLinesAboutThePosition) {
     Align(c.alignment);
     const Box box = Bounds(Draw());
     ASSERT_FALSE(box.empty());
-    if (c.alignment == 0) EXPECT_NEAR(box.left, anchor, 4);
-    if (c.alignment == 2) EXPECT_NEAR(box.right, anchor, 4);
-    if (c.alignment == 6) EXPECT_NEAR((box.left + box.right) / 2, anchor, 4);
+    if (c.alignment == 0) {
+      EXPECT_NEAR(box.left, anchor, 4);
+    } else if (c.alignment == 2) {
+      EXPECT_NEAR(box.right, anchor, 4);
+    } else if (c.alignment == 6) {
+      EXPECT_NEAR((box.left + box.right) / 2, anchor, 4);
+    }
     EXPECT_GE(box.top, top);
     EXPECT_LT(box.top, top + 40);
   }
@@ -233,6 +237,10 @@ TEST_F(ReferenceEngine, LineBreaksStackLinesAndLongLinesWrap) {
   EXPECT_GT(wrapped.height(), 2 * one - 4);
   EXPECT_GE(wrapped.left, 0);
   EXPECT_LT(wrapped.right, kWidth);
+  // Noncharacters a document may hold still wrap and draw (the fuzzer found
+  // U+FFFF taken for the end of the text by the line breaker).
+  Text(u"Two\uFFFF lines \uFFFE of text that is far too long to stand on one line of a subtitle");
+  EXPECT_GT(Bounds(Draw()).height(), 2 * one - 4);
 }
 
 TEST_F(ReferenceEngine, ABlockThatWouldLeaveTheCanvasIsMovedInside) {
