@@ -160,12 +160,12 @@ TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::i
     std::vector<char> breaks(paragraph.size());
     if (!paragraph.empty()) {
       // libunibreak takes U+FFFF for the end of the text: it gets U+FFFD in its place.
-      std::u32string unbroken;
+      std::vector<char32_t> unbroken;
       std::u32string_view input = paragraph;
       if (input.find(U'\uFFFF') != std::u32string_view::npos) {
-        unbroken.assign(paragraph);
+        unbroken.assign(paragraph.begin(), paragraph.end());
         std::replace(unbroken.begin(), unbroken.end(), U'\uFFFF', U'\uFFFD');
-        input = unbroken;
+        input = std::u32string_view(unbroken.data(), unbroken.size());
       }
       set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(input.data()), input.size(), nullptr, breaks.data());
     }
