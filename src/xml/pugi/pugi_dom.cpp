@@ -104,6 +104,7 @@ class PugiNodeList final : public DomNodeList {
   PugiNodeList(PugiDocument& document, pugi::xml_node parent, std::string name)
       : document_(document),
         name_(std::move(name)),
+        parent_(parent),
         next_(NextElementNamed(parent.child(name_.c_str()), name_.c_str())) {}
 
   long Length() override {
@@ -116,9 +117,21 @@ class PugiNodeList final : public DomNodeList {
 
   DomNodePtr NextNode() override;
 
+  // pugixml gives a page of nodes back to the allocator once all of them are
+  // removed, so a walk that drops its elements needs no memory for them and
+  // what it builds from them together.
+  void DropReturnedNodes() override {
+    while (first_ != next_) {
+      const pugi::xml_node returned = first_;
+      first_ = NextElementNamed(first_.next_sibling(name_.c_str()), name_.c_str());
+      parent_.remove_child(returned);
+    }
+  }
+
  private:
   PugiDocument& document_;
   std::string name_;
+  pugi::xml_node parent_;
   pugi::xml_node next_;
   pugi::xml_node first_ = next_;
 };
@@ -240,13 +253,14 @@ class PugiDocument final : public DomDocument {
 
   HRESULT Load(const WideString& path) override {
     document_.reset();
-    text_ = platform::FileBytes();
-    if (platform::FileSystem().read_whole_file(path, &text_) < 0) return S_FALSE;
-    // Parsed where it lies: a UTF-8 file stays the document's text, one in
-    // another encoding is converted into pugixml's own storage.
+    // The file's bytes go to pugixml, which parses a UTF-8 file where it lies
+    // and frees one in another encoding as soon as it has converted it, before
+    // the tree is built: the file and the tree are never in memory together.
+    platform::FileBytes bytes(pugi::get_memory_allocation_function(), pugi::get_memory_deallocation_function());
+    if (platform::FileSystem().read_whole_file(path, &bytes) < 0) return S_FALSE;
+    const std::size_t size = bytes.size;
     const pugi::xml_parse_result parsed =
-        document_.load_buffer_inplace(text_.data.get(), text_.size, kParseOptions, pugi::encoding_auto);
-    if (parsed.encoding != pugi::encoding_utf8) text_ = platform::FileBytes();
+        document_.load_buffer_inplace_own(bytes.data.release(), size, kParseOptions, pugi::encoding_auto);
     if (parsed.status == pugi::status_out_of_memory) {
       document_.reset();
       throw std::bad_alloc();  // a document too large for memory is not "no document"
@@ -295,7 +309,6 @@ class PugiDocument final : public DomDocument {
     return false;
   }
 
-  platform::FileBytes text_;  // the loaded file, while the document is parsed in it; outlives it
   pugi::xml_document document_;
   // pugixml has no nodes outside a tree; created nodes wait here until appended.
   pugi::xml_document free_nodes_;
