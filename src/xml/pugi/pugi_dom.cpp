@@ -211,6 +211,26 @@ void AddPseudoAttributes(pugi::xml_node declaration, std::string_view data) {
   }
 }
 
+// A file that pugixml reads as UTF-16 little endian: a byte order mark that
+// is not the start of UTF-32's, in a file of four bytes or more.
+bool IsUtf16LittleEndian(const platform::FileBytes& file) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(file.data.get());
+  return file.size >= 4 && bytes[0] == 0xFF && bytes[1] == 0xFE && (bytes[2] != 0 || bytes[3] != 0);
+}
+
+// Such a file in UTF-8, as pugixml would convert it but several times faster
+// (its byte order mark becomes UTF-8's, which the parser skips); the file's
+// storage is freed before the parse.
+platform::FileBytes AsUtf8(platform::FileBytes utf16) {
+  platform::FileBytes utf8(utf16.allocate, utf16.data.get_deleter().free);
+  const std::size_t units = utf16.size / 2;  // pugixml, too, ignores an odd last byte
+  utf8.Reserve(3 * units + 1);  // the pages past the end are never touched
+  const char* const end = Utf16LeBytesToUtf8DroppingLoneSurrogates(
+      reinterpret_cast<const unsigned char*>(utf16.data.get()), units, utf8.data.get());
+  utf8.size = static_cast<std::size_t>(end - utf8.data.get());
+  return utf8;
+}
+
 // A document with exactly one root element and no text outside it.
 bool HasSingleRoot(const pugi::xml_document& document) {
   int elements = 0;
@@ -259,6 +279,7 @@ class PugiDocument final : public DomDocument {
     // the tree is built: the file and the tree are never in memory together.
     platform::FileBytes bytes(pugi::get_memory_allocation_function(), pugi::get_memory_deallocation_function());
     if (platform::FileSystem().read_whole_file(path, &bytes) < 0) return S_FALSE;
+    if (IsUtf16LittleEndian(bytes)) bytes = AsUtf8(std::move(bytes));
     const std::size_t size = bytes.size;
     const pugi::xml_parse_result parsed =
         document_.load_buffer_inplace_own(bytes.data.release(), size, kParseOptions, pugi::encoding_auto);
