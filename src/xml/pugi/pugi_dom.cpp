@@ -2,7 +2,6 @@
 // the seam UTF-16; every name, value and text is converted at this boundary.
 #include <pugixml.hpp>
 
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -92,10 +91,12 @@ class PugiAttributes final : public DomAttributes {
   pugi::xml_attribute hint_;
 };
 
-// The first of `from` and its following siblings that is an element named `name`.
+// The first of `from` and its following siblings named `name` that is an
+// element; `from` is null or named so (pugixml's child and next_sibling by
+// name match any node with that name, a processing instruction too).
 pugi::xml_node NextElementNamed(pugi::xml_node from, const char* name) {
   for (pugi::xml_node node = from; node; node = node.next_sibling(name)) {
-    if (node.type() == pugi::node_element && std::strcmp(name, node.name()) == 0) return node;
+    if (node.type() == pugi::node_element) return node;
   }
   return pugi::xml_node();
 }
