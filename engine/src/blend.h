@@ -19,10 +19,14 @@ inline std::uint32_t Over(std::uint32_t dst, std::uint32_t r, std::uint32_t g, s
     };
     return 0xFF000000u | mix(r, 16) << 16 | mix(g, 8) << 8 | mix(b, 0);
   }
-  const std::uint32_t out_a255 = a * 255 + da * (255 - a);  // alpha times 255
+  const std::uint32_t out_a255 = a * 255 + da * (255 - a);  // alpha times 255, at least 255
+  // One division for the three channels: numerators stay below 2^25 and the
+  // divisor below 2^16, so with 41 bits of reciprocal the quotient is exact.
+  const std::uint64_t reciprocal = (std::uint64_t{1} << 41) / out_a255 + 1;
   const auto channel = [&](std::uint32_t src, std::uint32_t shift) {
     const std::uint32_t d = (dst >> shift) & 0xFF;
-    return (src * a * 255 + d * da * (255 - a) + out_a255 / 2) / out_a255;
+    const std::uint64_t numerator = src * a * 255 + d * da * (255 - a) + out_a255 / 2;
+    return static_cast<std::uint32_t>((numerator * reciprocal) >> 41);
   };
   return Div255(out_a255) << 24 | channel(r, 16) << 16 | channel(g, 8) << 8 | channel(b, 0);
 }
