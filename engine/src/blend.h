@@ -3,6 +3,15 @@
 
 #include <cstdint>
 
+// SSE2, which every x86-64 processor has, takes four pixels at a time; other
+// processors run the pixel-by-pixel loops, which give the same pixels.
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KESTRIN_SSE2 1
+#else
+#define KESTRIN_SSE2 0
+#endif
+
 namespace kestrin {
 
 // v / 255, rounded, for v up to 255 * 255.
@@ -34,6 +43,40 @@ inline std::uint32_t Over(std::uint32_t dst, std::uint32_t r, std::uint32_t g, s
 // A 0xAARRGGBB pixel over `dst`.
 inline std::uint32_t OverPixel(std::uint32_t dst, std::uint32_t src) {
   return Over(dst, (src >> 16) & 0xFF, (src >> 8) & 0xFF, src & 0xFF, src >> 24);
+}
+
+// `count` pixels of `source` over `target`, each as OverPixel puts it (an
+// opaque one replaces the target), four at a time where all four targets are
+// opaque: the plain mix of Over, whose sums fit sixteen bits.
+inline void OverPixels(std::uint32_t* target, const std::uint32_t* source, std::int32_t count) {
+  std::int32_t x = 0;
+  const auto one_by_one = [&](std::int32_t end) {
+    for (; x < end; ++x) target[x] = (source[x] >> 24) == 255 ? source[x] : OverPixel(target[x], source[x]);
+  };
+#if KESTRIN_SSE2
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+  // Two pixels in sixteen-bit lanes, each channel Div255(s * a + d * (255 - a)).
+  const auto mix = [&](__m128i s, __m128i d) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);  // each pixel's alpha in its lanes
+    const __m128i v = _mm_add_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))), half);
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+  };
+  while (x + 4 <= count) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, opaque), opaque)) != 0xFFFF) {
+      one_by_one(x + 4);
+      continue;
+    }
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+    const __m128i low = mix(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i high = mix(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+    x += 4;
+  }
+#endif
+  one_by_one(count);
 }
 
 }  // namespace kestrin

@@ -33,10 +33,7 @@ void TitleImage::DrawOnto(std::uint32_t* canvas, std::int32_t canvas_width, std:
     const std::int32_t begin = std::max(run.begin, -left_), end = std::min(run.end, canvas_width - left_);
     const std::uint32_t* source = pixels_.data() + static_cast<std::size_t>(run.row) * width_;
     std::uint32_t* target = canvas + static_cast<std::size_t>(y) * canvas_width + left_;
-    for (std::int32_t x = begin; x < end; ++x) {
-      const std::uint32_t pixel = source[x];
-      target[x] = (pixel >> 24) == 255 ? pixel : OverPixel(target[x], pixel);
-    }
+    if (begin < end) OverPixels(target + begin, source + begin, end - begin);
   }
 }
 

@@ -1,0 +1,60 @@
+// The engine's row blend, four pixels at a time where the processor can, puts
+// every pixel exactly where the pixel-by-pixel "over" puts it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "blend.h"
+
+namespace kestrin {
+namespace {
+
+// Each pixel as OverPixel puts it, an opaque source replacing its target.
+std::vector<std::uint32_t> OneByOne(std::vector<std::uint32_t> target, const std::vector<std::uint32_t>& source) {
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    target[i] = (source[i] >> 24) == 255 ? source[i] : OverPixel(target[i], source[i]);
+  }
+  return target;
+}
+
+TEST(RowBlend, EverySourceAlphaAndColourOverOpaqueTargetsAsPixelByPixel) {
+  // Sources of every alpha with extreme and middle channels, over opaque
+  // targets of every grey: runs of sixteen, a whole number of fours.
+  for (std::uint32_t alpha = 0; alpha < 256; ++alpha) {
+    std::vector<std::uint32_t> source, target;
+    for (std::uint32_t grey = 0; grey < 256; ++grey) {
+      for (const std::uint32_t colour : {0x000000u, 0xFFFFFFu, 0x80FF01u, 0x0180FEu}) {
+        source.push_back(alpha << 24 | colour);
+        target.push_back(0xFF000000u | grey * 0x010101u);
+      }
+    }
+    std::vector<std::uint32_t> blended = target;
+    OverPixels(blended.data(), source.data(), static_cast<std::int32_t>(source.size()));
+    ASSERT_EQ(blended, OneByOne(target, source)) << "alpha " << alpha;
+  }
+}
+
+TEST(RowBlend, MixedTargetsAndEveryLengthAsPixelByPixel) {
+  // Transparent, translucent and opaque targets side by side, and runs of
+  // every length round the four-pixel step.
+  std::mt19937 random(7);
+  const std::uint32_t target_alphas[] = {0, 1, 128, 254, 255};
+  for (int length = 0; length <= 13; ++length) {
+    for (int trial = 0; trial < 200; ++trial) {
+      std::vector<std::uint32_t> source(static_cast<std::size_t>(length)), target(source.size());
+      for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<std::uint32_t>(random());
+        target[i] = target_alphas[random() % 5] << 24 | (static_cast<std::uint32_t>(random()) & 0xFFFFFF);
+        if (trial % 2 == 0) target[i] |= 0xFF000000u;  // half the runs opaque throughout
+      }
+      std::vector<std::uint32_t> blended = target;
+      OverPixels(blended.data(), source.data(), length);
+      ASSERT_EQ(blended, OneByOne(target, source)) << "length " << length << ", trial " << trial;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrin
