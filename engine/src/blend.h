@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // SSE2, which every x86-64 processor has, takes four pixels at a time; other
 // processors run the pixel-by-pixel loops, which give the same pixels.
@@ -72,6 +73,57 @@ inline void OverPixels(std::uint32_t* target, const std::uint32_t* source, std::
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
     const __m128i low = mix(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
     const __m128i high = mix(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+    x += 4;
+  }
+#endif
+  one_by_one(count);
+}
+
+// `count` cells of coverage over `target` in the colour (r, g, b) at `alpha`:
+// each pixel as Over puts the colour at the cell's coverage times `alpha`
+// (the coverage itself at full alpha); an empty cell leaves its pixel. Four
+// at a time where all four targets are opaque, as in OverPixels.
+inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::int32_t count, std::uint32_t r,
+                         std::uint32_t g, std::uint32_t b, std::uint32_t alpha) {
+  std::int32_t x = 0;
+  const auto one_by_one = [&](std::int32_t end) {
+    for (; x < end; ++x) {
+      const std::uint32_t c = cover[x];
+      if (c != 0) target[x] = Over(target[x], r, g, b, alpha == 255 ? c : Div255(c * alpha));
+    }
+  };
+#if KESTRIN_SSE2
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+  const __m128i colour = _mm_setr_epi16(static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0,
+                                        static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0);
+  const __m128i layer_alpha = _mm_set1_epi16(static_cast<short>(alpha));
+  const auto div255 = [&](__m128i v) {
+    v = _mm_add_epi16(v, half);
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+  };
+  // Two pixels in sixteen-bit lanes; `a` holds each one's alpha in its lanes.
+  const auto mix = [&](__m128i a, __m128i d) {
+    return div255(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
+  };
+  while (x + 4 <= count) {
+    std::uint32_t cells;
+    std::memcpy(&cells, cover + x, 4);
+    if (cells == 0) {  // most of a layer's box is empty
+      x += 4;
+      continue;
+    }
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, opaque), opaque)) != 0xFFFF) {
+      one_by_one(x + 4);
+      continue;
+    }
+    __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cells)), zero);
+    if (alpha != 255) a = div255(_mm_mullo_epi16(a, layer_alpha));
+    a = _mm_unpacklo_epi16(a, a);  // a0 a0 a1 a1 a2 a2 a3 a3
+    const __m128i low = mix(_mm_unpacklo_epi32(a, a), _mm_unpacklo_epi8(d, zero));
+    const __m128i high = mix(_mm_unpackhi_epi32(a, a), _mm_unpackhi_epi8(d, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
     x += 4;
   }

@@ -1,5 +1,5 @@
-// The engine's row blend, four pixels at a time where the processor can, puts
-// every pixel exactly where the pixel-by-pixel "over" puts it.
+// The engine's row blends, four pixels at a time where the processor can,
+// put every pixel exactly where the pixel-by-pixel "over" puts it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -52,6 +52,40 @@ TEST(RowBlend, MixedTargetsAndEveryLengthAsPixelByPixel) {
       std::vector<std::uint32_t> blended = target;
       OverPixels(blended.data(), source.data(), length);
       ASSERT_EQ(blended, OneByOne(target, source)) << "length " << length << ", trial " << trial;
+    }
+  }
+}
+
+// Each cell as Over puts the colour at its coverage times the layer's alpha.
+std::vector<std::uint32_t> CellByCell(std::vector<std::uint32_t> target, const std::vector<std::uint8_t>& cover,
+                                      std::uint32_t colour, std::uint32_t alpha) {
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    if (cover[i] == 0) continue;
+    target[i] = Over(target[i], colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF,
+                     alpha == 255 ? cover[i] : Div255(cover[i] * alpha));
+  }
+  return target;
+}
+
+TEST(CoverageBlend, EveryCoverageAndLayerAlphaAsCellByCell) {
+  std::mt19937 random(11);
+  const std::uint32_t target_alphas[] = {0, 1, 128, 254, 255};
+  for (std::uint32_t alpha = 0; alpha < 256; ++alpha) {
+    for (const std::uint32_t colour : {0x000000u, 0xFFFFFFu, 0x80FF01u}) {
+      // Every coverage, over opaque targets, then over mixed ones; the
+      // length leaves a tail of three past the fours.
+      std::vector<std::uint8_t> cover(259);
+      for (std::size_t i = 0; i < cover.size(); ++i) cover[i] = static_cast<std::uint8_t>(i % 256);
+      for (const bool opaque : {true, false}) {
+        std::vector<std::uint32_t> target(cover.size());
+        for (std::uint32_t& pixel : target) {
+          pixel = (opaque ? 255 : target_alphas[random() % 5]) << 24 | (static_cast<std::uint32_t>(random()) & 0xFFFFFF);
+        }
+        std::vector<std::uint32_t> blended = target;
+        OverCoverage(blended.data(), cover.data(), static_cast<std::int32_t>(cover.size()), colour >> 16 & 0xFF,
+                     colour >> 8 & 0xFF, colour & 0xFF, alpha);
+        ASSERT_EQ(blended, CellByCell(target, cover, colour, alpha)) << "alpha " << alpha << ", opaque " << opaque;
+      }
     }
   }
 }
