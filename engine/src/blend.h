@@ -83,7 +83,7 @@ inline void OverPixels(std::uint32_t* target, const std::uint32_t* source, std::
 // `count` cells of coverage over `target` in the colour (r, g, b) at `alpha`:
 // each pixel as Over puts the colour at the cell's coverage times `alpha`
 // (the coverage itself at full alpha); an empty cell leaves its pixel. Four
-// at a time where all four targets are opaque, as in OverPixels.
+// at a time where all four targets are opaque (as in OverPixels) or all clear.
 inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::int32_t count, std::uint32_t r,
                          std::uint32_t g, std::uint32_t b, std::uint32_t alpha) {
   std::int32_t x = 0;
@@ -99,6 +99,7 @@ inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::
   const __m128i colour = _mm_setr_epi16(static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0,
                                         static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0);
   const __m128i layer_alpha = _mm_set1_epi16(static_cast<short>(alpha));
+  const __m128i flat_colour = _mm_set1_epi32(static_cast<int>(r << 16 | g << 8 | b));
   const auto div255 = [&](__m128i v) {
     v = _mm_add_epi16(v, half);
     return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
@@ -115,12 +116,24 @@ inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::
       continue;
     }
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, opaque), opaque)) != 0xFFFF) {
+    const __m128i target_alpha = _mm_and_si128(d, opaque);
+    const bool all_opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(target_alpha, opaque)) == 0xFFFF;
+    const bool all_clear = _mm_movemask_epi8(_mm_cmpeq_epi32(target_alpha, zero)) == 0xFFFF;
+    if (!all_opaque && !all_clear) {
       one_by_one(x + 4);
       continue;
     }
-    __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cells)), zero);
-    if (alpha != 255) a = div255(_mm_mullo_epi16(a, layer_alpha));
+    const __m128i coverage = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cells)), zero);
+    __m128i a = alpha == 255 ? coverage : div255(_mm_mullo_epi16(coverage, layer_alpha));
+    if (all_clear) {
+      // Over nothing the colour stands as it is, at its alpha; empty cells keep their pixels.
+      const __m128i drawn = _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(a, zero), 24), flat_colour);
+      const __m128i empty = _mm_cmpeq_epi32(_mm_unpacklo_epi16(coverage, zero), zero);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x),
+                       _mm_or_si128(_mm_and_si128(empty, d), _mm_andnot_si128(empty, drawn)));
+      x += 4;
+      continue;
+    }
     a = _mm_unpacklo_epi16(a, a);  // a0 a0 a1 a1 a2 a2 a3 a3
     const __m128i low = mix(_mm_unpacklo_epi32(a, a), _mm_unpacklo_epi8(d, zero));
     const __m128i high = mix(_mm_unpackhi_epi32(a, a), _mm_unpackhi_epi8(d, zero));

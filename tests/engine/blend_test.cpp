@@ -72,19 +72,20 @@ TEST(CoverageBlend, EveryCoverageAndLayerAlphaAsCellByCell) {
   const std::uint32_t target_alphas[] = {0, 1, 128, 254, 255};
   for (std::uint32_t alpha = 0; alpha < 256; ++alpha) {
     for (const std::uint32_t colour : {0x000000u, 0xFFFFFFu, 0x80FF01u}) {
-      // Every coverage, over opaque targets, then over mixed ones; the
-      // length leaves a tail of three past the fours.
+      // Every coverage, over opaque targets, clear ones (colour left in them)
+      // and mixed ones; the length leaves a tail of three past the fours.
       std::vector<std::uint8_t> cover(259);
       for (std::size_t i = 0; i < cover.size(); ++i) cover[i] = static_cast<std::uint8_t>(i % 256);
-      for (const bool opaque : {true, false}) {
+      for (const std::uint32_t targets_alpha : {255u, 0u, 1000u}) {  // 1000: a mix
         std::vector<std::uint32_t> target(cover.size());
         for (std::uint32_t& pixel : target) {
-          pixel = (opaque ? 255 : target_alphas[random() % 5]) << 24 | (static_cast<std::uint32_t>(random()) & 0xFFFFFF);
+          const std::uint32_t a = targets_alpha <= 255 ? targets_alpha : target_alphas[random() % 5];
+          pixel = a << 24 | (static_cast<std::uint32_t>(random()) & 0xFFFFFF);
         }
         std::vector<std::uint32_t> blended = target;
         OverCoverage(blended.data(), cover.data(), static_cast<std::int32_t>(cover.size()), colour >> 16 & 0xFF,
                      colour >> 8 & 0xFF, colour & 0xFF, alpha);
-        ASSERT_EQ(blended, CellByCell(target, cover, colour, alpha)) << "alpha " << alpha << ", opaque " << opaque;
+        ASSERT_EQ(blended, CellByCell(target, cover, colour, alpha)) << "alpha " << alpha << ", targets " << targets_alpha;
       }
     }
   }
