@@ -159,8 +159,16 @@ TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::i
     const std::vector<std::int32_t> advances = layout.Advances();
     std::vector<char> breaks(paragraph.size());
     if (!paragraph.empty()) {
-      set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(paragraph.data()), paragraph.size(), nullptr,
-                           breaks.data());
+      // libunibreak takes U+FFFF for the end of its input and then aborts; the
+      // noncharacter breaks as U+FFFD does (both of class AL), so that stands in.
+      std::u32string stand_in;
+      std::u32string_view broken = paragraph;
+      if (paragraph.find(U'\uFFFF') != std::u32string_view::npos) {
+        stand_in.assign(paragraph);
+        std::replace(stand_in.begin(), stand_in.end(), U'\uFFFF', U'\uFFFD');
+        broken = stand_in;
+      }
+      set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(broken.data()), broken.size(), nullptr, breaks.data());
     }
     std::size_t start = 0;
     do {

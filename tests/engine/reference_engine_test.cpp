@@ -235,6 +235,14 @@ TEST_F(ReferenceEngine, LineBreaksStackLinesAndLongLinesWrap) {
   EXPECT_LT(wrapped.right, kWidth);
 }
 
+TEST_F(ReferenceEngine, NoncharactersBreakLikeOtherLettersAndDraw) {
+  // The line breaker takes U+FFFF for its end of input (the fuzzer found the abort).
+  Text(u"A line\uFFFF\uFFFF with noncharacters \uFFFE that wraps at this size all the same, far too long");
+  const Box wrapped = Bounds(Draw());
+  EXPECT_GT(wrapped.height(), 0);
+  EXPECT_LT(wrapped.right, kWidth);
+}
+
 TEST_F(ReferenceEngine, ABlockThatWouldLeaveTheCanvasIsMovedInside) {
   Place(318, 239);  // bottom right corner
   const Box box = Bounds(Draw());
