@@ -1,12 +1,14 @@
 // Load and save of whole documents: the library beside pugixml doing the same
 // work on the same file (walking every Subtitle into entries; building the
-// same tree and saving it in UTF-16 with a byte order mark, then forcing the
-// file to storage, as every library save does).
+// same tree and saving it in UTF-16 with a byte order mark beside the target,
+// then forcing the file to storage and moving it over the target, as every
+// library save does; and the same save without flush and move).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pugixml.hpp>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,9 +71,13 @@ void SaveLibrary(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void SavePugixml(benchmark::State& state) {
+// `durable`: written beside the target, forced to storage and moved over the
+// target, as every library save is; otherwise saved in place and left in the
+// system's cache.
+void SaveWithPugixml(benchmark::State& state, bool durable) {
   const std::vector<Entry> entries = MakeEntries(state.range(0));
   const std::string path = SavePath(state.range(0));
+  const std::string written = durable ? path + ".new" : path;
   for (auto _ : state) {
     pugi::xml_document document;
     pugi::xml_node declaration = document.append_child(pugi::node_declaration);
@@ -105,14 +111,19 @@ void SavePugixml(benchmark::State& state) {
       subtitle.append_attribute("PositionY") = e.y;
       subtitle.append_attribute("String") = orvel::Utf16ToUtf8(e.text).c_str();
     }
-    document.save_file(path.c_str(), "", pugi::format_raw | pugi::format_write_bom | pugi::format_no_declaration,
+    document.save_file(written.c_str(), "", pugi::format_raw | pugi::format_write_bom | pugi::format_no_declaration,
                        pugi::encoding_utf16_le);
-    const int file = ::open(path.c_str(), O_RDONLY);
+    if (!durable) continue;
+    const int file = ::open(written.c_str(), O_RDONLY);
     if (file < 0 || ::fsync(file) != 0) state.SkipWithError("the saved file could not be flushed");
     if (file >= 0) ::close(file);
+    if (std::rename(written.c_str(), path.c_str()) != 0) state.SkipWithError("the saved file could not be moved");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void SavePugixml(benchmark::State& state) { SaveWithPugixml(state, true); }
+void SavePugixmlUnflushed(benchmark::State& state) { SaveWithPugixml(state, false); }
 
 // Each library run stands right beside its reference run, size by size, so
 // that both meet the machine in the same state.
@@ -122,17 +133,25 @@ struct Pair {
   Run library;
   const char* reference_name;
   Run reference;
+  const char* second_reference_name = nullptr;
+  Run second_reference = nullptr;
 };
 
 const bool kRegistered = [] {
   for (const Pair& pair : {Pair{"LoadLibrary", LoadLibrary, "LoadPugixml", LoadPugixml},
-                           Pair{"SaveLibrary", SaveLibrary, "SavePugixml", SavePugixml}}) {
+                           Pair{"SaveLibrary", SaveLibrary, "SavePugixml", SavePugixml, "SavePugixmlUnflushed",
+                                SavePugixmlUnflushed}}) {
     for (const std::int64_t n : kDocumentSizes) {
       benchmark::RegisterBenchmark(pair.library_name, pair.library)
           ->Arg(n)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
       benchmark::RegisterBenchmark(pair.reference_name, pair.reference)
+          ->Arg(n)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+      if (pair.second_reference == nullptr) continue;
+      benchmark::RegisterBenchmark(pair.second_reference_name, pair.second_reference)
           ->Arg(n)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();

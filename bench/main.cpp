@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -89,7 +90,7 @@ double LoadedMemoryRatio(std::int64_t entries, double* peak_mb, double* file_mb)
 struct Pair {
   std::string step;
   std::string library, reference;
-  double target;  // at most this ratio
+  double target;  // at most this ratio; 0 for none
 };
 
 // The name of a document benchmark run: step "Load" or "Save", side
@@ -102,7 +103,7 @@ std::string DocumentRun(const char* step, const char* side, std::int64_t size) {
 std::string Thousands(std::int64_t value) {
   std::string digits = std::to_string(value);
   for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-    digits.insert(static_cast<std::size_t>(at), ",");
+    digits.insert(static_cast<std::size_t>(at), 1, ',');
   }
   return digits;
 }
@@ -139,34 +140,69 @@ int main(int argc, char** argv) {
     return found == t.end() ? nullptr : &found->second;
   };
 
+  // Every row: the library's figure beside the reference's, their ratio, and
+  // the ratio it must not exceed (none for rows that only report).
+  const auto row = [](const std::string& step, const char* format, double library, double reference,
+                      double target) {
+    const double ratio = library / reference;
+    char target_text[16] = "-", verdict[8] = "-";
+    if (target > 0) {
+      std::snprintf(target_text, sizeof target_text, "%.2f", target);
+      std::snprintf(verdict, sizeof verdict, "%s", ratio <= target ? "ok" : "NO");
+    }
+    char figures[64];
+    std::snprintf(figures, sizeof figures, format, library, reference);
+    std::printf("%-34s %s %8.2f %8s %8s\n", step.c_str(), figures, ratio, target_text, verdict);
+  };
+  constexpr const char* kMilliseconds = "%14.3f %14.3f";
+
   std::vector<Pair> pairs;
-  for (const auto& [step, row] : {std::pair{"Load", "load "}, std::pair{"Save", "save "}}) {
+  for (const auto& [step, name, target] : {std::tuple{"Load", "load ", 0.5}, std::tuple{"Save", "durable save ", 0.6}}) {
     for (const std::int64_t size : bench::kDocumentSizes) {
       pairs.push_back(
-          {row + Thousands(size), DocumentRun(step, "Library", size), DocumentRun(step, "Pugixml", size), 1.25});
+          {name + Thousands(size), DocumentRun(step, "Library", size), DocumentRun(step, "Pugixml", size), target});
     }
   }
   pairs.insert(pairs.end(),
                {
-                   {"render, fresh text", "RenderFreshLibrary/real_time", "RenderFreshLibass/real_time", 1.0},
+                   // What the flush and move cost: reported, no target.
+                   {"save 100,000 vs no flush, no move", DocumentRun("Save", "Library", 100000),
+                    DocumentRun("Save", "PugixmlUnflushed", 100000), 0},
+                   {"render 720x576, fresh text", "RenderFreshLibrary/720/576/real_time",
+                    "RenderFreshLibass/720/576/real_time", 0.9},
                    // libass draws no blur unless asked; the library's shadow is blurred.
-                   {"  libass blurring too", "RenderFreshLibrary/real_time", "RenderFreshLibassBlurred/real_time", 1.0},
-                   {"render, repeated text", "RenderRepeatedLibrary/real_time", "RenderRepeatedLibass/real_time", 0.5},
+                   {"  libass blurring too", "RenderFreshLibrary/720/576/real_time",
+                    "RenderFreshLibassBlurred/720/576/real_time", 0},
+                   {"render 1920x1080, fresh text", "RenderFreshLibrary/1920/1080/real_time",
+                    "RenderFreshLibass/1920/1080/real_time", 0.9},
+                   {"  libass blurring too", "RenderFreshLibrary/1920/1080/real_time",
+                    "RenderFreshLibassBlurred/1920/1080/real_time", 0},
+                   {"render 720x576, repeated text", "RenderRepeatedLibrary/real_time", "RenderRepeatedLibass/real_time",
+                    0.2},
                    {"background fill", "FillLibrary/real_time", "FillMemset/real_time", 1.1},
                    {"begin + 100,000 additions", "ListLibrary/100000/real_time", "ListVector/100000/real_time", 0},
                });
-  std::printf("\n%-28s %14s %14s %8s %8s\n", "step (library vs reference)", "library ms", "reference ms", "ratio",
-              "target");
+  std::printf("\n%-34s %14s %14s %8s %8s %8s\n", "step (library vs reference)", "library ms", "reference ms", "ratio",
+              "target", "verdict");
   for (const Pair& pair : pairs) {
     const auto library = t.find(pair.library), reference = t.find(pair.reference);
     if (library == t.end() || reference == t.end()) continue;
-    const double ratio = library->second / reference->second;
-    char target[32] = "-";
-    if (pair.target > 0)
-      std::snprintf(target, sizeof target, "%s%.2f", ratio <= pair.target ? "ok " : "NO ", pair.target);
-    std::printf("%-28s %14.3f %14.3f %8.2f %8s\n", pair.step.c_str(), library->second, reference->second, ratio,
-                target);
+    row(pair.step, kMilliseconds, library->second, reference->second, pair.target);
   }
+  // Growth per entry from 100,000 to 1,000,000 entries: the library's time
+  // grows at most a tenth more than the reference's own.
+  for (const auto& [step, name] : {std::pair{"Load", "load growth, 100k to 1M (x)"},
+                                   std::pair{"Save", "durable save growth, 100k to 1M (x)"}}) {
+    const double* library_small = document_time(step, "Library", 100000);
+    const double* library_large = document_time(step, "Library", 1000000);
+    const double* reference_small = document_time(step, "Pugixml", 100000);
+    const double* reference_large = document_time(step, "Pugixml", 1000000);
+    if (!library_small || !library_large || !reference_small || !reference_large) continue;
+    row(name, "%14.2f %14.2f", *library_large / *library_small, *reference_large / *reference_small, 1.1);
+  }
+  double peak = 0, file = 0;
+  LoadedMemoryRatio(100000, &peak, &file);
+  row("memory, 100,000 loaded (MB)", "%14.1f %14.1f", peak, file, 2.0);
   // Time per entry at each size, library beside reference, in microseconds.
   for (const char* step : {"Load", "Save"}) {
     std::string line;
@@ -181,21 +217,5 @@ int main(int argc, char** argv) {
     }
     if (!line.empty()) std::printf("%s per entry, us (library / reference):%s\n", step, line.c_str());
   }
-  for (const char* step : {"Load", "Save"}) {
-    for (const char* side : {"Library", "Pugixml"}) {
-      const double* small = document_time(step, side, 100000);
-      const double* large = document_time(step, side, 1000000);
-      if (small == nullptr || large == nullptr) continue;
-      const bool library = std::strcmp(side, "Library") == 0;
-      const std::string row = std::string(step) + " 1M / 100k" + (library ? " (ideal 10)" : ", reference");
-      const double ratio = *large / *small;
-      std::printf("%-28s %14.3f %14.3f %8.2f %8s\n", row.c_str(), *large, *small, ratio,
-                  library ? (ratio <= 11.0 ? "ok 11" : "NO 11") : "-");
-    }
-  }
-  double peak = 0, file = 0;
-  const double memory = LoadedMemoryRatio(100000, &peak, &file);
-  std::printf("%-28s %11.1f MB %11.1f MB %8.2f %8s\n", "memory, 100,000 loaded", peak, file, memory,
-              memory <= 2.5 ? "ok 2.50" : "NO 2.50");
   return 0;
 }

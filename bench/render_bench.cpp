@@ -1,5 +1,5 @@
-// One two-line entry (about 28 characters a line) at 720 by 576 with border 3
-// and a shadow: RenderSubtitle with the reference engine beside libass on a
+// One two-line entry (about 28 characters a line) at 720 by 576, and fresh
+// ones at 1920 by 1080 too, with border 3 and a shadow: RenderSubtitle with the reference engine beside libass on a
 // 320 by 240 script scaled to the same frame and blended into an ARGB buffer.
 // And the background fill of RenderSubtitle beside memset. Without libass
 // (ORVEL_BENCH_LIBASS 0) the library's renders run alone.
@@ -22,7 +22,7 @@ namespace {
 
 class LibraryRender {
  public:
-  LibraryRender() {
+  LibraryRender(std::int32_t width, std::int32_t height) : pixels_(static_cast<std::size_t>(width) * height) {
     const std::string path = (std::filesystem::temp_directory_path() / "orvel-bench-render.xml").string();
     IOrvel_SubtitleDumper* writer = GetSubtitleDumperHost();
     writer->SetBorderSize(3);
@@ -33,7 +33,7 @@ class LibraryRender {
     writer->SaveToFileA(path.c_str());
     ReleaseSubtitleDumperHost(writer);
     reader_ = GetSubtitleParserHost();
-    reader_->SetCanvasSize(kWidth, kHeight, 0);
+    reader_->SetCanvasSize(width, height, 0);
     reader_->SetRenderColors(0x00FFFFFF, 0xFF000000, 0x00000000);
     loaded_ = reader_->LoadFromFileA(path.c_str()) == S_OK;
   }
@@ -46,9 +46,9 @@ class LibraryRender {
   }
 
  private:
+  std::vector<std::uint32_t> pixels_;
   IOrvel_SubtitleParser* reader_;
   bool loaded_;
-  std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(kWidth * kHeight);
 };
 
 #if ORVEL_BENCH_LIBASS
@@ -56,10 +56,11 @@ class LibassRender {
  public:
   // `blurred`: the outline and shadow also softened by a blur as wide as the
   // library's shadow blur (radius 3, in script units as the library's are).
-  explicit LibassRender(bool blurred = false) {
+  LibassRender(std::int32_t width, std::int32_t height, bool blurred = false)
+      : width_(width), pixels_(static_cast<std::size_t>(width) * height) {
     library_ = ass_library_init();
     renderer_ = ass_renderer_init(library_);
-    ass_set_frame_size(renderer_, kWidth, kHeight);
+    ass_set_frame_size(renderer_, width, height);
     ass_set_fonts(renderer_, nullptr, "sans-serif", ASS_FONTPROVIDER_FONTCONFIG, nullptr, 1);
     std::string script =
         "[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 240\n\n[V4+ Styles]\n"
@@ -91,7 +92,7 @@ class LibassRender {
       const std::uint32_t opacity = 255 - (image->color & 0xFF);
       for (int y = 0; y < image->h; ++y) {
         const unsigned char* cover = image->bitmap + static_cast<std::ptrdiff_t>(y) * image->stride;
-        std::uint32_t* row = pixels_.data() + static_cast<std::ptrdiff_t>(image->dst_y + y) * kWidth + image->dst_x;
+        std::uint32_t* row = pixels_.data() + static_cast<std::ptrdiff_t>(image->dst_y + y) * width_ + image->dst_x;
         for (int x = 0; x < image->w; ++x) {
           const std::uint32_t a = cover[x] * opacity / 255;
           if (a == 0) continue;
@@ -108,33 +109,38 @@ class LibassRender {
   ASS_Library* library_;
   ASS_Renderer* renderer_;
   ASS_Track* track_;
-  std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(kWidth * kHeight);
+  std::int32_t width_;
+  std::vector<std::uint32_t> pixels_;
 };
 
+// The fresh renders take the canvas as their two arguments.
+std::int32_t Width(const benchmark::State& state) { return static_cast<std::int32_t>(state.range(0)); }
+std::int32_t Height(const benchmark::State& state) { return static_cast<std::int32_t>(state.range(1)); }
+
 void RenderFreshLibass(benchmark::State& state) {
-  LibassRender render;
+  LibassRender render(Width(state), Height(state));
   int i = 0;
   for (auto _ : state) render.Draw(i++ % kDistinct);
 }
 void RenderFreshLibassBlurred(benchmark::State& state) {
-  LibassRender render(true);
+  LibassRender render(Width(state), Height(state), true);
   int i = 0;
   for (auto _ : state) render.Draw(i++ % kDistinct);
 }
 void RenderRepeatedLibass(benchmark::State& state) {
-  LibassRender render;
+  LibassRender render(kWidth, kHeight);
   for (auto _ : state) render.Draw(7);
 }
 #endif
 
 void RenderFreshLibrary(benchmark::State& state) {
-  LibraryRender render;
+  LibraryRender render(Width(state), Height(state));
   if (!render.loaded()) state.SkipWithError("no title engine on the library path");
   int i = 0;
   for (auto _ : state) render.Draw(i++ % kDistinct);
 }
 void RenderRepeatedLibrary(benchmark::State& state) {
-  LibraryRender render;
+  LibraryRender render(kWidth, kHeight);
   if (!render.loaded()) state.SkipWithError("no title engine on the library path");
   for (auto _ : state) render.Draw(7);
 }
@@ -161,15 +167,18 @@ void FillMemset(benchmark::State& state) {
 
 // Each library run right beside its libass reference, when there is one.
 #if ORVEL_BENCH_LIBASS
-#define LIBASS_BENCHMARK(function) BENCHMARK(function)->Unit(benchmark::kMicrosecond)->UseRealTime()
+#define LIBASS_BENCHMARK(function, arguments) \
+  BENCHMARK(function) arguments->Unit(benchmark::kMicrosecond)->UseRealTime()
 #else
-#define LIBASS_BENCHMARK(function) static_assert(true)
+#define LIBASS_BENCHMARK(function, arguments) static_assert(true)
 #endif
-BENCHMARK(RenderFreshLibrary)->Unit(benchmark::kMicrosecond)->UseRealTime();
-LIBASS_BENCHMARK(RenderFreshLibass);
-LIBASS_BENCHMARK(RenderFreshLibassBlurred);
+// Fresh texts on the PAL frame and on a full HD one.
+#define FRESH_SIZES Args({kWidth, kHeight})->Args({1920, 1080})
+BENCHMARK(RenderFreshLibrary)->FRESH_SIZES->Unit(benchmark::kMicrosecond)->UseRealTime();
+LIBASS_BENCHMARK(RenderFreshLibass, ->FRESH_SIZES);
+LIBASS_BENCHMARK(RenderFreshLibassBlurred, ->FRESH_SIZES);
 BENCHMARK(RenderRepeatedLibrary)->Unit(benchmark::kMicrosecond)->UseRealTime();
-LIBASS_BENCHMARK(RenderRepeatedLibass);
+LIBASS_BENCHMARK(RenderRepeatedLibass, );
 BENCHMARK(FillLibrary)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(FillMemset)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

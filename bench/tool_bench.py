@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The command-line tool on big inputs: a 200,000-cue SRT (about 45 MB)
-imported, described and exported, and single cues of a megabyte and of
-10,000 lines imported and drawn. Prints the wall time and peak memory of each
-run beside the input's size; passes or fails nothing.
+imported, described and exported, single cues of a megabyte and of 10,000
+lines imported and drawn, and a film of 1,500 entries drawn at 1920 by 1080 on
+one core and on all of them. Prints the wall time and peak memory of each run
+beside the input's size, and the film's speed-up on all cores beside its
+target; passes or fails nothing.
 
     bench/tool_bench.py build/bin/orvel-subtitle build/tool-bench
 """
@@ -37,6 +39,11 @@ def write_inputs(folder):
             t += length
         with open(big, "w", encoding="utf-8") as out:
             out.write("\n".join(cues))
+    film = os.path.join(folder, "1500-cues.srt")
+    if not os.path.exists(film):
+        with open(film, "w", encoding="utf-8") as out:
+            out.write("\n".join("%d\n%s --> %s\n%s\n" % (n + 1, clock(n * 3000), clock(n * 3000 + 2500), "\n".join(
+                " ".join(random.choice(WORDS) for _ in range(6)).capitalize() for _ in range(2))) for n in range(1500)))
     words = " ".join(random.choice(WORDS) for _ in range(250000))[:1000000]
     with open(os.path.join(folder, "megabyte-cue.srt"), "w") as out:
         out.write("1\n00:00:01,000 --> 00:00:02,000\n" + words + "\n")
@@ -81,6 +88,18 @@ def main():
     for name, source, arguments in runs:
         seconds, peak = run(tool, arguments, environment)
         print("%-32s %10.2f %10.1f %12.1f" % (name, seconds, peak, os.path.getsize(source) / 1e6))
+    film, film_xml = os.path.join(folder, "1500-cues.srt"), os.path.join(folder, "1500-cues.xml")
+    run(tool, ["import", film, "-o", film_xml], environment)
+    cores = os.cpu_count()
+    seconds = {}
+    for jobs in (1, cores):
+        seconds[jobs], peak = run(tool, ["render", film_xml, "-o", os.path.join(folder, "film-%d" % jobs), "--canvas",
+                                         "1920x1080", "--jobs", str(jobs)], environment)
+        print("%-32s %10.2f %10.1f %12.1f" % ("render 1,500 at 1920x1080, %d job%s" % (jobs, "s" * (jobs > 1)),
+                                              seconds[jobs], peak, os.path.getsize(film_xml) / 1e6))
+    speed_up = seconds[1] / seconds[cores]
+    print("%-32s %10.2f %10s %12s   target 8.00, %s" % ("film speed-up on %d cores (x)" % cores, speed_up, "-", "-",
+                                                       "ok" if speed_up >= 8 else "NO"))
 
 
 if __name__ == "__main__":

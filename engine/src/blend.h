@@ -2,6 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+// SSE2, which every x86-64 processor has, takes four pixels at a time; other
+// processors run the pixel-by-pixel loops, which give the same pixels.
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KESTRIN_SSE2 1
+#else
+#define KESTRIN_SSE2 0
+#endif
 
 namespace kestrin {
 
@@ -19,10 +29,14 @@ inline std::uint32_t Over(std::uint32_t dst, std::uint32_t r, std::uint32_t g, s
     };
     return 0xFF000000u | mix(r, 16) << 16 | mix(g, 8) << 8 | mix(b, 0);
   }
-  const std::uint32_t out_a255 = a * 255 + da * (255 - a);  // alpha times 255
+  const std::uint32_t out_a255 = a * 255 + da * (255 - a);  // alpha times 255, at least 255
+  // One division for the three channels: numerators stay below 2^25 and the
+  // divisor below 2^16, so with 41 bits of reciprocal the quotient is exact.
+  const std::uint64_t reciprocal = (std::uint64_t{1} << 41) / out_a255 + 1;
   const auto channel = [&](std::uint32_t src, std::uint32_t shift) {
     const std::uint32_t d = (dst >> shift) & 0xFF;
-    return (src * a * 255 + d * da * (255 - a) + out_a255 / 2) / out_a255;
+    const std::uint64_t numerator = src * a * 255 + d * da * (255 - a) + out_a255 / 2;
+    return static_cast<std::uint32_t>((numerator * reciprocal) >> 41);
   };
   return Div255(out_a255) << 24 | channel(r, 16) << 16 | channel(g, 8) << 8 | channel(b, 0);
 }
@@ -30,6 +44,104 @@ inline std::uint32_t Over(std::uint32_t dst, std::uint32_t r, std::uint32_t g, s
 // A 0xAARRGGBB pixel over `dst`.
 inline std::uint32_t OverPixel(std::uint32_t dst, std::uint32_t src) {
   return Over(dst, (src >> 16) & 0xFF, (src >> 8) & 0xFF, src & 0xFF, src >> 24);
+}
+
+// `count` pixels of `source` over `target`, each as OverPixel puts it (an
+// opaque one replaces the target), four at a time where all four targets are
+// opaque: the plain mix of Over, whose sums fit sixteen bits.
+inline void OverPixels(std::uint32_t* target, const std::uint32_t* source, std::int32_t count) {
+  std::int32_t x = 0;
+  const auto one_by_one = [&](std::int32_t end) {
+    for (; x < end; ++x) target[x] = (source[x] >> 24) == 255 ? source[x] : OverPixel(target[x], source[x]);
+  };
+#if KESTRIN_SSE2
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+  // Two pixels in sixteen-bit lanes, each channel Div255(s * a + d * (255 - a)).
+  const auto mix = [&](__m128i s, __m128i d) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);  // each pixel's alpha in its lanes
+    const __m128i v = _mm_add_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))), half);
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+  };
+  while (x + 4 <= count) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, opaque), opaque)) != 0xFFFF) {
+      one_by_one(x + 4);
+      continue;
+    }
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+    const __m128i low = mix(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i high = mix(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+    x += 4;
+  }
+#endif
+  one_by_one(count);
+}
+
+// `count` cells of coverage over `target` in the colour (r, g, b) at `alpha`:
+// each pixel as Over puts the colour at the cell's coverage times `alpha`
+// (the coverage itself at full alpha); an empty cell leaves its pixel. Four
+// at a time where all four targets are opaque (as in OverPixels) or all clear.
+inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::int32_t count, std::uint32_t r,
+                         std::uint32_t g, std::uint32_t b, std::uint32_t alpha) {
+  std::int32_t x = 0;
+  const auto one_by_one = [&](std::int32_t end) {
+    for (; x < end; ++x) {
+      const std::uint32_t c = cover[x];
+      if (c != 0) target[x] = Over(target[x], r, g, b, alpha == 255 ? c : Div255(c * alpha));
+    }
+  };
+#if KESTRIN_SSE2
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+  const __m128i colour = _mm_setr_epi16(static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0,
+                                        static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0);
+  const __m128i layer_alpha = _mm_set1_epi16(static_cast<short>(alpha));
+  const __m128i flat_colour = _mm_set1_epi32(static_cast<int>(r << 16 | g << 8 | b));
+  const auto div255 = [&](__m128i v) {
+    v = _mm_add_epi16(v, half);
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+  };
+  // Two pixels in sixteen-bit lanes; `a` holds each one's alpha in its lanes.
+  const auto mix = [&](__m128i a, __m128i d) {
+    return div255(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
+  };
+  while (x + 4 <= count) {
+    std::uint32_t cells;
+    std::memcpy(&cells, cover + x, 4);
+    if (cells == 0) {  // most of a layer's box is empty
+      x += 4;
+      continue;
+    }
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
+    const __m128i target_alpha = _mm_and_si128(d, opaque);
+    const bool all_opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(target_alpha, opaque)) == 0xFFFF;
+    const bool all_clear = _mm_movemask_epi8(_mm_cmpeq_epi32(target_alpha, zero)) == 0xFFFF;
+    if (!all_opaque && !all_clear) {
+      one_by_one(x + 4);
+      continue;
+    }
+    const __m128i coverage = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cells)), zero);
+    __m128i a = alpha == 255 ? coverage : div255(_mm_mullo_epi16(coverage, layer_alpha));
+    if (all_clear) {
+      // Over nothing the colour stands as it is, at its alpha; empty cells keep their pixels.
+      const __m128i drawn = _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(a, zero), 24), flat_colour);
+      const __m128i empty = _mm_cmpeq_epi32(_mm_unpacklo_epi16(coverage, zero), zero);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x),
+                       _mm_or_si128(_mm_and_si128(empty, d), _mm_andnot_si128(empty, drawn)));
+      x += 4;
+      continue;
+    }
+    a = _mm_unpacklo_epi16(a, a);  // a0 a0 a1 a1 a2 a2 a3 a3
+    const __m128i low = mix(_mm_unpacklo_epi32(a, a), _mm_unpacklo_epi8(d, zero));
+    const __m128i high = mix(_mm_unpackhi_epi32(a, a), _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+    x += 4;
+  }
+#endif
+  one_by_one(count);
 }
 
 }  // namespace kestrin

@@ -1,7 +1,6 @@
 #include "coverage_layer.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "blend.h"
 
@@ -186,16 +185,8 @@ void CoverageLayer::Composite(std::uint32_t bgr, std::uint8_t alpha, std::int32_
   for (std::int32_t row = row_begin; row < row_end; ++row) {
     const std::uint8_t* cover = coverage_.data() + static_cast<std::size_t>(row) * width_;
     std::uint32_t* target = surface.pixels + static_cast<std::ptrdiff_t>(row + offset_y) * surface.width + offset_x;
-    for (std::int32_t column = column_begin; column < column_end; ++column) {
-      // Most of a layer's box is empty: step over empty cells eight at a time.
-      std::uint64_t eight;
-      if (column + 8 <= column_end && (std::memcpy(&eight, cover + column, 8), eight == 0)) {
-        column += 7;
-        continue;
-      }
-      const std::uint32_t c = cover[column];
-      if (c == 0) continue;
-      target[column] = Over(target[column], r, g, b, alpha == 255 ? c : Div255(c * alpha));
+    if (column_begin < column_end) {
+      OverCoverage(target + column_begin, cover + column_begin, column_end - column_begin, r, g, b, alpha);
     }
   }
 }

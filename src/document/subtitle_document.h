@@ -17,14 +17,15 @@
 
 namespace orvel {
 
-// Adds the tree to a document that holds only the declaration. E_FAIL for an
-// empty list, before the document is touched, and for any element or
+// Writes the tree of a document that holds only the declaration. E_FAIL for
+// an empty list, before the document is touched, and for any element or
 // attribute the document refuses: a partial document is never saved.
-HRESULT BuildDocument(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries);
+HRESULT BuildDocument(xml::DocumentWriter& document, const SubtitleStyle& style, const SubtitleList& entries);
 
 // Takes the values the document holds into the style and, once the document's
 // SubtitleList is found, replaces the entries. Returns whether it got that far,
-// which is when the engine is to receive the style.
+// which is when the engine is to receive the style. The Subtitle elements it
+// reads may leave the document as it goes (they are read once).
 bool ReadDocument(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries);
 
 // Each lone line feed becomes CR LF; a CR LF stays as it is, so a text saved

@@ -11,13 +11,12 @@ template <typename Char>
 HRESULT Save(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries,
              const Char* path) {
   if (entries.empty()) return E_FAIL;
-  if (document.Reset() < 0) return E_FAIL;
-  if (BuildDocument(document, style, entries) < 0) return E_FAIL;
+  const auto build = [&](xml::DocumentWriter& writer) { return BuildDocument(writer, style, entries); };
   const HRESULT saved = [&] {
     if constexpr (std::is_same_v<Char, char>) {
-      return document.SaveFileA(path);
+      return document.SaveDocumentA(path, build);
     } else {
-      return document.SaveFileW(path);
+      return document.SaveDocumentW(path, build);
     }
   }();
   return saved < 0 ? E_FAIL : S_OK;

@@ -23,7 +23,7 @@ class TemporaryFile {
 HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
   native::ReadingFile file(path);
   if (!file.is_open()) return E_FAIL;
-  *bytes = FileBytes();
+  bytes->Clear();
   bytes->Reserve(file.size() + 1);  // room to see the end without growing
   for (;;) {
     if (bytes->size == bytes->capacity) bytes->Reserve(2 * bytes->capacity);  // it grew

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -17,18 +19,38 @@ namespace orvel::platform {
 
 // The bytes of a whole file. The storage is not cleared before the read fills
 // it: documents are large, and a second pass over them costs as much as the read.
+// It comes from the C library's allocator unless the reader names other
+// functions: bytes handed on to a library that frees them itself come from
+// that library's.
 struct FileBytes {
-  std::unique_ptr<char[]> data;
+  using Allocate = void* (*)(std::size_t);
+  using Free = void (*)(void*);
+  struct Freeing {
+    Free free;
+    void operator()(char* bytes) const { free(bytes); }
+  };
+
+  FileBytes() = default;
+  FileBytes(Allocate allocate_with, Free free_with) : allocate(allocate_with), data(nullptr, Freeing{free_with}) {}
+
+  Allocate allocate = std::malloc;
+  std::unique_ptr<char, Freeing> data{nullptr, Freeing{std::free}};
   std::size_t size = 0;
   std::size_t capacity = 0;
 
   // Room for `needed` bytes in all, keeping those read so far.
   void Reserve(std::size_t needed) {
     if (needed <= capacity) return;
-    auto grown = std::make_unique_for_overwrite<char[]>(needed);
+    std::unique_ptr<char, Freeing> grown(static_cast<char*>(allocate(needed)), data.get_deleter());
+    if (!grown) throw std::bad_alloc();
     std::copy_n(data.get(), size, grown.get());
     data = std::move(grown);
     capacity = needed;
+  }
+  // Empty, with no storage; the functions stay.
+  void Clear() {
+    data.reset();
+    size = capacity = 0;
   }
 };
 

@@ -55,13 +55,15 @@ void Utf8ToUtf16(std::string_view utf8, WideString& out) {
   out.resize(utf8.size());  // never more units than bytes
   WideChar* next = out.data();
   size_t i = 0;
-  // Eight ASCII bytes at a time, which is most text of most documents.
-  for (std::uint64_t chunk; i + 8 <= utf8.size(); i += 8, next += 8) {
-    std::memcpy(&chunk, utf8.data() + i, 8);
-    if ((chunk & 0x8080808080808080u) != 0) break;
-    for (size_t k = 0; k < 8; ++k) next[k] = static_cast<unsigned char>(utf8[i + k]);
-  }
   while (i < utf8.size()) {
+    // Eight ASCII bytes at a time, which is most text of most documents, also
+    // after an accent or a CJK character.
+    for (std::uint64_t chunk; i + 8 <= utf8.size(); i += 8, next += 8) {
+      std::memcpy(&chunk, utf8.data() + i, 8);
+      if ((chunk & 0x8080808080808080u) != 0) break;
+      for (size_t k = 0; k < 8; ++k) next[k] = static_cast<unsigned char>(utf8[i + k]);
+    }
+    if (i == utf8.size()) break;
     const unsigned char lead = static_cast<unsigned char>(utf8[i]);
     if (lead < 0x80) {
       *next++ = static_cast<WideChar>(lead);
@@ -115,6 +117,36 @@ std::string Utf16ToUtf8(WideStringView utf16) {
     }
   }
   out.resize(static_cast<size_t>(next - out.data()));
+  return out;
+}
+
+char* Utf16LeBytesToUtf8DroppingLoneSurrogates(const unsigned char* bytes, std::size_t units, char* out) {
+  // Bytes of a unit below 0x80 are masked to zero, in either byte order of the machine.
+  static constexpr unsigned char kNotAsciiBytes[8] = {0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF};
+  std::uint64_t not_ascii;
+  std::memcpy(&not_ascii, kNotAsciiBytes, 8);
+  const auto unit_at = [bytes](std::size_t i) -> char32_t { return bytes[2 * i] | bytes[2 * i + 1] << 8; };
+  std::size_t i = 0;
+  while (i < units) {
+    // Eight ASCII units at a time: most of any document.
+    for (std::uint64_t low, high; i + 8 <= units; i += 8, out += 8) {
+      std::memcpy(&low, bytes + 2 * i, 8);
+      std::memcpy(&high, bytes + 2 * i + 8, 8);
+      if (((low | high) & not_ascii) != 0) break;
+      for (std::size_t k = 0; k < 8; ++k) out[k] = static_cast<char>(bytes[2 * (i + k)]);
+    }
+    if (i == units) break;
+    const char32_t unit = unit_at(i);
+    if (unit < 0xD800 || unit >= 0xE000) {
+      out = PutUtf8(out, unit);
+      ++i;
+    } else if (unit < 0xDC00 && i + 1 < units && unit_at(i + 1) >= 0xDC00 && unit_at(i + 1) < 0xE000) {
+      out = PutUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (unit_at(i + 1) - 0xDC00));
+      i += 2;
+    } else {
+      ++i;  // a lone surrogate
+    }
+  }
   return out;
 }
 

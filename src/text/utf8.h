@@ -1,7 +1,7 @@
 // The one Unicode codec of the library, its engine and its tool: UTF-8 and
 // UTF-16 into each other and into code points. Invalid input never fails: a
 // malformed UTF-8 sequence or a lone surrogate becomes U+FFFD, so nothing is
-// silently cut off.
+// silently cut off (unless a caller asks for another rule, as below).
 #pragma once
 
 #include <string>
@@ -15,6 +15,12 @@ WideString Utf8ToUtf16(std::string_view utf8);
 // The same conversion into `out`, replacing its text and reusing its storage.
 void Utf8ToUtf16(std::string_view utf8, WideString& out);
 std::string Utf16ToUtf8(WideStringView utf16);
+
+// UTF-16 little-endian bytes, `units` code units of them, as UTF-8 into `out`,
+// which has room for three bytes a unit; returns the end of what was written.
+// A lone surrogate is dropped: the rule of the XML parser whose own decoding
+// this stands in for, which a document read must keep.
+char* Utf16LeBytesToUtf8DroppingLoneSurrogates(const unsigned char* bytes, std::size_t units, char* out);
 
 // Code points of UTF-16 text, up to its end or its first NUL.
 std::u32string Utf16ToCodePoints(std::u16string_view utf16);

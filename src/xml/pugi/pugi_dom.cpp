@@ -2,7 +2,6 @@
 // the seam UTF-16; every name, value and text is converted at this boundary.
 #include <pugixml.hpp>
 
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include "platform/file_system.h"
 #include "text/utf8.h"
 #include "xml/dom.h"
+#include "xml/pugi/pugi_file_writer.h"
 
 namespace orvel::xml {
 namespace {
@@ -91,10 +91,12 @@ class PugiAttributes final : public DomAttributes {
   pugi::xml_attribute hint_;
 };
 
-// The first of `from` and its following siblings that is an element named `name`.
+// The first of `from` and its following siblings named `name` that is an
+// element; `from` is null or named so (pugixml's child and next_sibling by
+// name match any node with that name, a processing instruction too).
 pugi::xml_node NextElementNamed(pugi::xml_node from, const char* name) {
   for (pugi::xml_node node = from; node; node = node.next_sibling(name)) {
-    if (node.type() == pugi::node_element && std::strcmp(name, node.name()) == 0) return node;
+    if (node.type() == pugi::node_element) return node;
   }
   return pugi::xml_node();
 }
@@ -104,6 +106,7 @@ class PugiNodeList final : public DomNodeList {
   PugiNodeList(PugiDocument& document, pugi::xml_node parent, std::string name)
       : document_(document),
         name_(std::move(name)),
+        parent_(parent),
         next_(NextElementNamed(parent.child(name_.c_str()), name_.c_str())) {}
 
   long Length() override {
@@ -116,9 +119,21 @@ class PugiNodeList final : public DomNodeList {
 
   DomNodePtr NextNode() override;
 
+  // pugixml gives a page of nodes back to the allocator once all of them are
+  // removed, so a walk that drops its elements needs no memory for them and
+  // what it builds from them together.
+  void DropReturnedNodes() override {
+    while (first_ != next_) {
+      const pugi::xml_node returned = first_;
+      first_ = NextElementNamed(first_.next_sibling(name_.c_str()), name_.c_str());
+      parent_.remove_child(returned);
+    }
+  }
+
  private:
   PugiDocument& document_;
   std::string name_;
+  pugi::xml_node parent_;
   pugi::xml_node next_;
   pugi::xml_node first_ = next_;
 };
@@ -197,6 +212,26 @@ void AddPseudoAttributes(pugi::xml_node declaration, std::string_view data) {
   }
 }
 
+// A file that pugixml reads as UTF-16 little endian: a byte order mark that
+// is not the start of UTF-32's, in a file of four bytes or more.
+bool IsUtf16LittleEndian(const platform::FileBytes& file) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(file.data.get());
+  return file.size >= 4 && bytes[0] == 0xFF && bytes[1] == 0xFE && (bytes[2] != 0 || bytes[3] != 0);
+}
+
+// Such a file in UTF-8, as pugixml would convert it but several times faster
+// (its byte order mark becomes UTF-8's, which the parser skips); the file's
+// storage is freed before the parse.
+platform::FileBytes AsUtf8(platform::FileBytes utf16) {
+  platform::FileBytes utf8(utf16.allocate, utf16.data.get_deleter().free);
+  const std::size_t units = utf16.size / 2;  // pugixml, too, ignores an odd last byte
+  utf8.Reserve(3 * units + 1);  // the pages past the end are never touched
+  const char* const end = Utf16LeBytesToUtf8DroppingLoneSurrogates(
+      reinterpret_cast<const unsigned char*>(utf16.data.get()), units, utf8.data.get());
+  utf8.size = static_cast<std::size_t>(end - utf8.data.get());
+  return utf8;
+}
+
 // A document with exactly one root element and no text outside it.
 bool HasSingleRoot(const pugi::xml_document& document) {
   int elements = 0;
@@ -240,13 +275,15 @@ class PugiDocument final : public DomDocument {
 
   HRESULT Load(const WideString& path) override {
     document_.reset();
-    text_ = platform::FileBytes();
-    if (platform::FileSystem().read_whole_file(path, &text_) < 0) return S_FALSE;
-    // Parsed where it lies: a UTF-8 file stays the document's text, one in
-    // another encoding is converted into pugixml's own storage.
+    // The file's bytes go to pugixml, which parses a UTF-8 file where it lies
+    // and frees one in another encoding as soon as it has converted it, before
+    // the tree is built: the file and the tree are never in memory together.
+    platform::FileBytes bytes(pugi::get_memory_allocation_function(), pugi::get_memory_deallocation_function());
+    if (platform::FileSystem().read_whole_file(path, &bytes) < 0) return S_FALSE;
+    if (IsUtf16LittleEndian(bytes)) bytes = AsUtf8(std::move(bytes));
+    const std::size_t size = bytes.size;
     const pugi::xml_parse_result parsed =
-        document_.load_buffer_inplace(text_.data.get(), text_.size, kParseOptions, pugi::encoding_auto);
-    if (parsed.encoding != pugi::encoding_utf8) text_ = platform::FileBytes();
+        document_.load_buffer_inplace_own(bytes.data.release(), size, kParseOptions, pugi::encoding_auto);
     if (parsed.status == pugi::status_out_of_memory) {
       document_.reset();
       throw std::bad_alloc();  // a document too large for memory is not "no document"
@@ -266,6 +303,9 @@ class PugiDocument final : public DomDocument {
     document_.save(writer, "", flags, utf16 ? pugi::encoding_utf16_le : pugi::encoding_utf8);
     return platform::FileSystem().write_whole_file(path, writer.bytes);
   }
+
+  // A save needs no tree: the file is written as pugixml writes it.
+  std::unique_ptr<DomFileWriter> CreateFileWriter() override { return CreatePugiFileWriter(); }
 
   // Moves a free node into the tree under `parent`; `child` then refers to it there.
   HRESULT Append(pugi::xml_node parent, PugiNode& child, pugi::xml_node* placed) {
@@ -295,7 +335,6 @@ class PugiDocument final : public DomDocument {
     return false;
   }
 
-  platform::FileBytes text_;  // the loaded file, while the document is parsed in it; outlives it
   pugi::xml_document document_;
   // pugixml has no nodes outside a tree; created nodes wait here until appended.
   pugi::xml_document free_nodes_;

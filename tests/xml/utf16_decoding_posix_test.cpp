@@ -1,0 +1,91 @@
+// A load of a UTF-16 file converts it to UTF-8 itself before pugixml parses
+// it. The tree must be the one pugixml builds from the UTF-16 bytes with its
+// own conversion: for every UTF-16 seed of the load fuzzer, and for lone and
+// paired surrogates, odd lengths and each side of the eight-unit fast path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <pugixml.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "text/utf8.h"
+
+namespace orvel {
+namespace {
+
+constexpr unsigned int kLoadOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment;
+
+// How pugixml parsed `bytes` in `encoding`: its status and the tree saved as UTF-8.
+std::string ParsedTree(std::string bytes, pugi::xml_encoding encoding) {
+  pugi::xml_document document;
+  const pugi::xml_parse_result parsed = document.load_buffer(bytes.data(), bytes.size(), kLoadOptions, encoding);
+  std::ostringstream tree;
+  tree << parsed.status << ':';
+  document.save(tree, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return tree.str();
+}
+
+std::string AsUtf8(const std::string& utf16) {
+  std::string utf8(3 * (utf16.size() / 2), '\0');
+  const char* end = Utf16LeBytesToUtf8DroppingLoneSurrogates(reinterpret_cast<const unsigned char*>(utf16.data()),
+                                                             utf16.size() / 2, utf8.data());
+  utf8.resize(static_cast<std::size_t>(end - utf8.data()));
+  return utf8;
+}
+
+void ExpectTheSameTree(const std::string& utf16) {
+  EXPECT_EQ(ParsedTree(AsUtf8(utf16), pugi::encoding_auto), ParsedTree(utf16, pugi::encoding_auto));
+}
+
+std::string LittleEndian(const std::u16string& units) {
+  std::string bytes;
+  for (const char16_t unit : units) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+TEST(Utf16Decoding, GivesPugixmlsTreeForEveryUtf16SeedOfTheFuzzer) {
+  int seeds = 0;
+  for (const char* folder : {"corpus", "regressions"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(ORVEL_FUZZ_DIR) / folder)) {
+      const std::string bytes = testing::ReadBytes(entry.path());
+      if (bytes.size() < 4 || bytes.compare(0, 2, "\xFF\xFE") != 0) continue;
+      SCOPED_TRACE(entry.path().string());
+      ExpectTheSameTree(bytes);
+      ++seeds;
+    }
+  }
+  EXPECT_GE(seeds, 10);
+}
+
+TEST(Utf16Decoding, GivesPugixmlsTextForSurrogatesOddLengthsAndEveryRunLength) {
+  const std::u16string texts[] = {
+      u"", u"plain", u"\u00E9\u07FF\u0800\uFFFF\uE000\u007F\u0080",
+      std::u16string{0xD83D, 0xDE00, 'x', 0xDBFF, 0xDFFF},  // pairs, U+10FFFF last
+      std::u16string{'a', 0xD800, 'b'},                     // a lone high surrogate
+      std::u16string{'a', 0xDC00, 'b'},                     // a lone low one
+      std::u16string{0xD800, 0xD800, 0xDC00},               // a high one before a pair
+      std::u16string{'a', 0x0000, 'b'},
+  };
+  for (const std::u16string& text : texts) {
+    for (std::size_t run = 0; run <= 17; ++run) {  // ASCII before the text: either side of each eight units
+      const std::u16string document = u"\uFEFF<r a=\"" + std::u16string(run, u'x') + text + u"\">" + text + u"</r>";
+      SCOPED_TRACE(Utf16ToUtf8(text) + " after " + std::to_string(run));
+      ExpectTheSameTree(LittleEndian(document));
+    }
+  }
+  // Cut anywhere, a pair too, and to an odd length.
+  const std::string whole = LittleEndian(u"\uFEFF<r a=\"\U0001F600\u00E9\"/>");
+  for (std::size_t size = 4; size <= whole.size(); ++size) {
+    SCOPED_TRACE(size);
+    ExpectTheSameTree(whole.substr(0, size));
+  }
+}
+
+}  // namespace
+}  // namespace orvel
