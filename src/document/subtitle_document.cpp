@@ -159,12 +159,6 @@ void ReadEntryText(XmlDocumentHelper& document, WideString& text) {
 
 HRESULT BuildDocument(DocumentWriter& document, const SubtitleStyle& style, const SubtitleList& entries) {
   if (entries.empty()) return E_FAIL;
-  // An entry's markup is about a hundred characters with usual numbers; a
-  // document beyond the estimate (long numbers, escapes) grows once.
-  constexpr std::size_t kMarkup = 128, kStyle = 1024;
-  std::size_t characters = kStyle;
-  for (const SubtitleEntry& entry : entries) characters += kMarkup + entry.text.size();
-  document.ExpectCharacters(characters);
   return WriteElement(document, "Title", [&] {
     if (WriteElement(document, "SubtitleAttributes", [&] { return WriteStyle(document, style); }) < 0) return E_FAIL;
     return WriteElement(document, "SubtitleList", [&] {

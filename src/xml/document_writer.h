@@ -5,7 +5,6 @@
 // bytes the DOM's save would write for that tree.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "orvel_subtitle.h"
@@ -16,10 +15,6 @@ namespace orvel::xml {
 class DocumentWriter {
  public:
   virtual ~DocumentWriter() = default;
-  // About how many characters the document will hold, before the root
-  // element: a writer that keeps the file in memory takes its room at once,
-  // rather than moving it as it grows.
-  virtual void ExpectCharacters([[maybe_unused]] std::size_t count) {}
   // The root element first; every later element is a child of the innermost
   // one not yet ended, after a CR LF line break. An element's attributes come
   // before its children. Names are plain ASCII.

@@ -73,8 +73,6 @@ class PugiFileWriter final : public DomFileWriter {
     return Number(name, FormatInt64(value, buffer));
   }
 
-  void ExpectCharacters(std::size_t count) override { bytes_.reserve(2 * count); }
-
   std::string_view bytes() const override { return bytes_; }
 
  private:
