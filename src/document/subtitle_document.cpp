@@ -7,7 +7,6 @@
 
 namespace orvel {
 
-using xml::DocumentWriter;
 using xml::DomNode;
 using xml::DomNodePtr;
 using xml::XmlDocumentHelper;
@@ -68,11 +67,11 @@ constexpr StyleElement kStyleElements[] = {
 };
 
 // Overloads by field type, so that the table's variant picks the form.
-HRESULT Write(DocumentWriter& d, const char* name, const WideChar* text) { return d.SetAttributeTextW(name, text); }
-HRESULT Write(DocumentWriter& d, const char* name, std::uint8_t flag) { return d.SetAttributeBool(name, flag); }
-HRESULT Write(DocumentWriter& d, const char* name, std::int32_t value) { return d.SetAttributeInt32(name, value); }
-HRESULT Write(DocumentWriter& d, const char* name, std::uint32_t value) { return d.SetAttributeUInt32(name, value); }
-HRESULT Write(DocumentWriter& d, const char* name, float value) { return d.SetAttributeFloat(name, value); }
+HRESULT Write(XmlDocumentHelper& d, const char* name, const WideChar* text) { return d.SetAttributeTextW(name, text); }
+HRESULT Write(XmlDocumentHelper& d, const char* name, std::uint8_t flag) { return d.SetAttributeBool(name, flag); }
+HRESULT Write(XmlDocumentHelper& d, const char* name, std::int32_t value) { return d.SetAttributeInt32(name, value); }
+HRESULT Write(XmlDocumentHelper& d, const char* name, std::uint32_t value) { return d.SetAttributeUInt32(name, value); }
+HRESULT Write(XmlDocumentHelper& d, const char* name, float value) { return d.SetAttributeFloat(name, value); }
 
 void Read(XmlDocumentHelper& d, const char* name, WideChar (&text)[kFontNameUnits]) {
   std::int32_t capacity = kFontNameUnits;
@@ -83,19 +82,20 @@ void Read(XmlDocumentHelper& d, const char* name, std::int32_t& value) { d.GetAt
 void Read(XmlDocumentHelper& d, const char* name, std::uint32_t& value) { d.GetAttributeUInt32(name, &value); }
 void Read(XmlDocumentHelper& d, const char* name, float& value) { d.GetAttributeFloat(name, &value); }
 
-// An element with the attributes and children of `write`, which returns the
-// first failure of them. Any failure fails the build.
-template <typename WriteContent>
-HRESULT WriteElement(DocumentWriter& document, const char* name, WriteContent write) {
-  if (document.StartElement(name) < 0) return E_FAIL;
+// A new child element made current for the attribute writes of `write`,
+// which returns the first failure of them. Any failure fails the build.
+template <typename WriteAttributes>
+HRESULT WriteElement(XmlDocumentHelper& document, DomNode* parent, const char* name, WriteAttributes write) {
+  DomNodePtr element = document.CreateChildElement(parent, name);
+  if (!element || document.SelectElement(element.get()) < 0) return E_FAIL;
   const HRESULT result = write();
-  if (result < 0) return result;
-  return document.EndElement();
+  document.ClearSelection();
+  return result;
 }
 
-HRESULT WriteStyle(DocumentWriter& document, const SubtitleStyle& style) {
+HRESULT WriteStyle(XmlDocumentHelper& document, DomNode* parent, const SubtitleStyle& style) {
   for (const StyleElement& element : kStyleElements) {
-    const HRESULT result = WriteElement(document, element.name, [&] {
+    const HRESULT result = WriteElement(document, parent, element.name, [&] {
       for (const StyleAttribute& attribute : element.attributes) {
         const HRESULT written =
             std::visit([&](auto field) { return Write(document, attribute.name, style.*field); }, attribute.field);
@@ -126,7 +126,7 @@ void ReadStyle(XmlDocumentHelper& document, DomNode* parent, SubtitleStyle& styl
   }
 }
 
-HRESULT WriteEntry(DocumentWriter& document, const SubtitleEntry& entry) {
+HRESULT WriteEntry(XmlDocumentHelper& document, const SubtitleEntry& entry) {
   const HRESULT results[] = {
       document.SetAttributeInt32("Id", entry.id),
       document.SetAttributeInt64("StartTime", entry.start_time),
@@ -157,17 +157,19 @@ void ReadEntryText(XmlDocumentHelper& document, WideString& text) {
 
 }  // namespace
 
-HRESULT BuildDocument(DocumentWriter& document, const SubtitleStyle& style, const SubtitleList& entries) {
+HRESULT BuildDocument(XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries) {
   if (entries.empty()) return E_FAIL;
-  return WriteElement(document, "Title", [&] {
-    if (WriteElement(document, "SubtitleAttributes", [&] { return WriteStyle(document, style); }) < 0) return E_FAIL;
-    return WriteElement(document, "SubtitleList", [&] {
-      for (const SubtitleEntry& entry : entries) {
-        if (WriteElement(document, "Subtitle", [&] { return WriteEntry(document, entry); }) < 0) return E_FAIL;
-      }
-      return S_OK;
-    });
-  });
+  DomNodePtr title = document.CreateRootElement("Title");
+  DomNodePtr attributes = document.CreateChildElement(title.get(), "SubtitleAttributes");
+  if (!attributes || WriteStyle(document, attributes.get(), style) < 0) return E_FAIL;
+  DomNodePtr list = document.CreateChildElement(title.get(), "SubtitleList");
+  if (!list) return E_FAIL;
+  for (const SubtitleEntry& entry : entries) {
+    if (WriteElement(document, list.get(), "Subtitle", [&] { return WriteEntry(document, entry); }) < 0) {
+      return E_FAIL;
+    }
+  }
+  return S_OK;
 }
 
 bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries) {

@@ -17,10 +17,10 @@
 
 namespace orvel {
 
-// Writes the tree of a document that holds only the declaration. E_FAIL for
-// an empty list, before the document is touched, and for any element or
+// Adds the tree to a document that holds only the declaration. E_FAIL for an
+// empty list, before the document is touched, and for any element or
 // attribute the document refuses: a partial document is never saved.
-HRESULT BuildDocument(xml::DocumentWriter& document, const SubtitleStyle& style, const SubtitleList& entries);
+HRESULT BuildDocument(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries);
 
 // Takes the values the document holds into the style and, once the document's
 // SubtitleList is found, replaces the entries. Returns whether it got that far,

@@ -11,12 +11,13 @@ template <typename Char>
 HRESULT Save(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries,
              const Char* path) {
   if (entries.empty()) return E_FAIL;
-  const auto build = [&](xml::DocumentWriter& writer) { return BuildDocument(writer, style, entries); };
+  if (document.Reset() < 0) return E_FAIL;
+  if (BuildDocument(document, style, entries) < 0) return E_FAIL;
   const HRESULT saved = [&] {
     if constexpr (std::is_same_v<Char, char>) {
-      return document.SaveDocumentA(path, build);
+      return document.SaveFileA(path);
     } else {
-      return document.SaveDocumentW(path, build);
+      return document.SaveFileW(path);
     }
   }();
   return saved < 0 ? E_FAIL : S_OK;

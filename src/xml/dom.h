@@ -20,7 +20,6 @@
 
 #include "orvel_subtitle.h"
 #include "text/wide_string.h"
-#include "xml/document_writer.h"
 
 namespace orvel::xml {
 
@@ -84,14 +83,6 @@ class DomAttributes {
   virtual HRESULT SetValue(const DomName& name, WideStringView value) = 0;
 };
 
-// A document's file written without its tree: what DomDocument::Save would
-// write for the tree that the calls describe, in the declaration's encoding.
-class DomFileWriter : public DocumentWriter {
- public:
-  // The whole file, once the root element has ended.
-  virtual std::string_view bytes() const = 0;
-};
-
 class DomDocument {
  public:
   virtual ~DomDocument() = default;
@@ -102,10 +93,6 @@ class DomDocument {
   virtual DomNodePtr CreateTextNode(WideStringView text) = 0;
   virtual HRESULT Load(const WideString& path) = 0;
   virtual HRESULT Save(const WideString& path) = 0;
-  // A writer of the file of a new document that holds the declaration
-  // (version 1.0, encoding UTF-16) and the tree written to it; null when the
-  // backend has none, and the tree is built and saved.
-  virtual std::unique_ptr<DomFileWriter> CreateFileWriter() { return nullptr; }
 };
 
 // A new, empty document, or a failure code.

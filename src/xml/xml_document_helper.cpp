@@ -1,8 +1,6 @@
 #include "xml/xml_document_helper.h"
 
 #include <array>
-#include <utility>
-#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/narrow_text.h"
@@ -22,47 +20,6 @@ constexpr auto kPlainNameBytes = [] {
 }();
 
 bool IsPlainNameByte(char c) { return kPlainNameBytes[static_cast<unsigned char>(c)]; }
-
-// Builds the tree in the helper's document, element by element.
-class TreeWriter final : public DocumentWriter {
- public:
-  explicit TreeWriter(XmlDocumentHelper& document) : document_(document) {}
-
-  HRESULT StartElement(const char* name) override {
-    DomNodePtr element =
-        open_.empty() ? document_.CreateRootElement(name) : document_.CreateChildElement(open_.back().get(), name);
-    if (!element || document_.SelectElement(element.get()) < 0) return E_FAIL;
-    open_.push_back(std::move(element));
-    return S_OK;
-  }
-  HRESULT EndElement() override {
-    if (open_.empty()) return E_FAIL;
-    open_.pop_back();
-    return document_.ClearSelection();
-  }
-  HRESULT SetAttributeTextW(const char* name, const WideChar* value) override {
-    return document_.SetAttributeTextW(name, value);
-  }
-  HRESULT SetAttributeBool(const char* name, std::uint8_t value) override {
-    return document_.SetAttributeBool(name, value);
-  }
-  HRESULT SetAttributeInt32(const char* name, std::int32_t value) override {
-    return document_.SetAttributeInt32(name, value);
-  }
-  HRESULT SetAttributeUInt32(const char* name, std::uint32_t value) override {
-    return document_.SetAttributeUInt32(name, value);
-  }
-  HRESULT SetAttributeFloat(const char* name, float value) override {
-    return document_.SetAttributeFloat(name, value);
-  }
-  HRESULT SetAttributeInt64(const char* name, std::int64_t value) override {
-    return document_.SetAttributeInt64(name, value);
-  }
-
- private:
-  XmlDocumentHelper& document_;
-  std::vector<DomNodePtr> open_;
-};
 
 }  // namespace
 
@@ -190,30 +147,6 @@ HRESULT XmlDocumentHelper::SaveFileW(const WideChar* path) {
   if (path == nullptr) return E_INVALIDARG;
   if (!document_) return E_FAIL;
   return platform::SaveFile(WideString(path), [&](const WideString& file) { return document_->Save(file); });
-}
-
-HRESULT XmlDocumentHelper::SaveDocumentA(const char* path, const BuildFunction& build) {
-  if (path == nullptr) return E_INVALIDARG;
-  WideString wide;
-  if (!platform::NarrowPathToWide(path, &wide)) return E_FAIL;  // it would name another file
-  return SaveDocumentW(wide.c_str(), build);
-}
-
-HRESULT XmlDocumentHelper::SaveDocumentW(const WideChar* path, const BuildFunction& build) {
-  if (path == nullptr) return E_INVALIDARG;
-  const HRESULT reset = Reset();
-  if (reset < 0) return reset;
-  if (const std::unique_ptr<DomFileWriter> file = document_->CreateFileWriter()) {
-    const HRESULT built = build(*file);
-    if (built < 0) return built;
-    return platform::SaveFile(WideString(path), [&](const WideString& written) {
-      return platform::FileSystem().write_whole_file(written, file->bytes());
-    });
-  }
-  TreeWriter tree(*this);
-  const HRESULT built = build(tree);
-  if (built < 0) return built;
-  return SaveFileW(path);
 }
 
 }  // namespace orvel::xml

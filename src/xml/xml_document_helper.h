@@ -7,12 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "orvel_subtitle.h"
 #include "text/wide_string.h"
-#include "xml/document_writer.h"
 #include "xml/dom.h"
 
 namespace orvel::xml {
@@ -52,13 +50,6 @@ class XmlDocumentHelper {
   // fails, opening nothing.
   HRESULT SaveFileA(const char* path);
   HRESULT SaveFileW(const WideChar* path);
-  // Makes the document anew, as Reset does, and saves what `build` writes
-  // into it, as SaveFileW does. The DOM backend may write the file straight
-  // from the calls, without a tree: the document then holds only the
-  // declaration afterwards. A failure of `build` is the result, nothing saved.
-  using BuildFunction = std::function<HRESULT(DocumentWriter& document)>;
-  HRESULT SaveDocumentA(const char* path, const BuildFunction& build);
-  HRESULT SaveDocumentW(const WideChar* path, const BuildFunction& build);
 
   // Typed attributes of the current element. Text readers take the
   // destination's capacity in `length` and return the size needed there.

@@ -9,7 +9,6 @@
 #include "platform/file_system.h"
 #include "text/utf8.h"
 #include "xml/dom.h"
-#include "xml/pugi/pugi_file_writer.h"
 
 namespace orvel::xml {
 namespace {
@@ -303,9 +302,6 @@ class PugiDocument final : public DomDocument {
     document_.save(writer, "", flags, utf16 ? pugi::encoding_utf16_le : pugi::encoding_utf8);
     return platform::FileSystem().write_whole_file(path, writer.bytes);
   }
-
-  // A save needs no tree: the file is written as pugixml writes it.
-  std::unique_ptr<DomFileWriter> CreateFileWriter() override { return CreatePugiFileWriter(); }
 
   // Moves a free node into the tree under `parent`; `child` then refers to it there.
   HRESULT Append(pugi::xml_node parent, PugiNode& child, pugi::xml_node* placed) {
