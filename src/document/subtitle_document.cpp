@@ -201,9 +201,6 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
     ReadEntryText(document, text);
     document.ClearSelection();
     entries.Append(id, WithCarriageReturns(text), start_time, end_time, position_x, position_y);
-    // An element read leaves the document, so that the memory of the tree
-    // goes to the entries: a load needs room for one of them at a time.
-    subtitles->DropReturnedNodes();
   }
   return true;
 }

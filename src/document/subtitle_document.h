@@ -24,8 +24,7 @@ HRESULT BuildDocument(xml::XmlDocumentHelper& document, const SubtitleStyle& sty
 
 // Takes the values the document holds into the style and, once the document's
 // SubtitleList is found, replaces the entries. Returns whether it got that far,
-// which is when the engine is to receive the style. The Subtitle elements it
-// reads may leave the document as it goes (they are read once).
+// which is when the engine is to receive the style.
 bool ReadDocument(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries);
 
 // Each lone line feed becomes CR LF; a CR LF stays as it is, so a text saved

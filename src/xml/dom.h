@@ -57,10 +57,6 @@ class DomNodeList {
   virtual long Length() = 0;
   // The next node in document order, or null after the last.
   virtual DomNodePtr NextNode() = 0;
-  // Takes the nodes returned so far out of the document, so that a backend
-  // can free them while a long walk goes on; their handles must not be used
-  // again. A backend that frees nothing early may leave them in place.
-  virtual void DropReturnedNodes() {}
 };
 
 // The attribute set of one node.

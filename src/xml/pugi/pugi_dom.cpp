@@ -105,7 +105,6 @@ class PugiNodeList final : public DomNodeList {
   PugiNodeList(PugiDocument& document, pugi::xml_node parent, std::string name)
       : document_(document),
         name_(std::move(name)),
-        parent_(parent),
         next_(NextElementNamed(parent.child(name_.c_str()), name_.c_str())) {}
 
   long Length() override {
@@ -118,21 +117,9 @@ class PugiNodeList final : public DomNodeList {
 
   DomNodePtr NextNode() override;
 
-  // pugixml gives a page of nodes back to the allocator once all of them are
-  // removed, so a walk that drops its elements needs no memory for them and
-  // what it builds from them together.
-  void DropReturnedNodes() override {
-    while (first_ != next_) {
-      const pugi::xml_node returned = first_;
-      first_ = NextElementNamed(first_.next_sibling(name_.c_str()), name_.c_str());
-      parent_.remove_child(returned);
-    }
-  }
-
  private:
   PugiDocument& document_;
   std::string name_;
-  pugi::xml_node parent_;
   pugi::xml_node next_;
   pugi::xml_node first_ = next_;
 };
