@@ -138,9 +138,9 @@ struct Pair {
 };
 
 const bool kRegistered = [] {
-  for (const Pair& pair : {Pair{"LoadLibrary", LoadLibrary, "LoadPugixml", LoadPugixml},
-                           Pair{"SaveLibrary", SaveLibrary, "SavePugixml", SavePugixml, "SavePugixmlUnflushed",
-                                SavePugixmlUnflushed}}) {
+  for (const Pair& pair :
+       {Pair{"LoadLibrary", LoadLibrary, "LoadPugixml", LoadPugixml},
+        Pair{"SaveLibrary", SaveLibrary, "SavePugixml", SavePugixml, "SavePugixmlUnflushed", SavePugixmlUnflushed}}) {
     for (const std::int64_t n : kDocumentSizes) {
       benchmark::RegisterBenchmark(pair.library_name, pair.library)
           ->Arg(n)

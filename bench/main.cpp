@@ -142,8 +142,7 @@ int main(int argc, char** argv) {
 
   // Every row: the library's figure beside the reference's, their ratio, and
   // the ratio it must not exceed (none for rows that only report).
-  const auto row = [](const std::string& step, const char* format, double library, double reference,
-                      double target) {
+  const auto row = [](const std::string& step, const char* format, double library, double reference, double target) {
     const double ratio = library / reference;
     char target_text[16] = "-", verdict[8] = "-";
     if (target > 0) {
@@ -157,31 +156,32 @@ int main(int argc, char** argv) {
   constexpr const char* kMilliseconds = "%14.3f %14.3f";
 
   std::vector<Pair> pairs;
-  for (const auto& [step, name, target] : {std::tuple{"Load", "load ", 0.5}, std::tuple{"Save", "durable save ", 0.6}}) {
+  for (const auto& [step, name, target] :
+       {std::tuple{"Load", "load ", 0.5}, std::tuple{"Save", "durable save ", 0.6}}) {
     for (const std::int64_t size : bench::kDocumentSizes) {
       pairs.push_back(
           {name + Thousands(size), DocumentRun(step, "Library", size), DocumentRun(step, "Pugixml", size), target});
     }
   }
-  pairs.insert(pairs.end(),
-               {
-                   // What the flush and move cost: reported, no target.
-                   {"save 100,000 vs no flush, no move", DocumentRun("Save", "Library", 100000),
-                    DocumentRun("Save", "PugixmlUnflushed", 100000), 0},
-                   {"render 720x576, fresh text", "RenderFreshLibrary/720/576/real_time",
-                    "RenderFreshLibass/720/576/real_time", 0.9},
-                   // libass draws no blur unless asked; the library's shadow is blurred.
-                   {"  libass blurring too", "RenderFreshLibrary/720/576/real_time",
-                    "RenderFreshLibassBlurred/720/576/real_time", 0},
-                   {"render 1920x1080, fresh text", "RenderFreshLibrary/1920/1080/real_time",
-                    "RenderFreshLibass/1920/1080/real_time", 0.9},
-                   {"  libass blurring too", "RenderFreshLibrary/1920/1080/real_time",
-                    "RenderFreshLibassBlurred/1920/1080/real_time", 0},
-                   {"render 720x576, repeated text", "RenderRepeatedLibrary/real_time", "RenderRepeatedLibass/real_time",
-                    0.2},
-                   {"background fill", "FillLibrary/real_time", "FillMemset/real_time", 1.1},
-                   {"begin + 100,000 additions", "ListLibrary/100000/real_time", "ListVector/100000/real_time", 0},
-               });
+  pairs.insert(
+      pairs.end(),
+      {
+          // What the flush and move cost: reported, no target.
+          {"save 100,000 vs no flush, no move", DocumentRun("Save", "Library", 100000),
+           DocumentRun("Save", "PugixmlUnflushed", 100000), 0},
+          {"render 720x576, fresh text", "RenderFreshLibrary/720/576/real_time", "RenderFreshLibass/720/576/real_time",
+           0.9},
+          // libass draws no blur unless asked; the library's shadow is blurred.
+          {"  libass blurring too", "RenderFreshLibrary/720/576/real_time",
+           "RenderFreshLibassBlurred/720/576/real_time", 0},
+          {"render 1920x1080, fresh text", "RenderFreshLibrary/1920/1080/real_time",
+           "RenderFreshLibass/1920/1080/real_time", 0.9},
+          {"  libass blurring too", "RenderFreshLibrary/1920/1080/real_time",
+           "RenderFreshLibassBlurred/1920/1080/real_time", 0},
+          {"render 720x576, repeated text", "RenderRepeatedLibrary/real_time", "RenderRepeatedLibass/real_time", 0.2},
+          {"background fill", "FillLibrary/real_time", "FillMemset/real_time", 1.1},
+          {"begin + 100,000 additions", "ListLibrary/100000/real_time", "ListVector/100000/real_time", 0},
+      });
   std::printf("\n%-34s %14s %14s %8s %8s %8s\n", "step (library vs reference)", "library ms", "reference ms", "ratio",
               "target", "verdict");
   for (const Pair& pair : pairs) {
@@ -191,8 +191,8 @@ int main(int argc, char** argv) {
   }
   // Growth per entry from 100,000 to 1,000,000 entries: the library's time
   // grows at most a tenth more than the reference's own.
-  for (const auto& [step, name] : {std::pair{"Load", "load growth, 100k to 1M (x)"},
-                                   std::pair{"Save", "durable save growth, 100k to 1M (x)"}}) {
+  for (const auto& [step, name] :
+       {std::pair{"Load", "load growth, 100k to 1M (x)"}, std::pair{"Save", "durable save growth, 100k to 1M (x)"}}) {
     const double* library_small = document_time(step, "Library", 100000);
     const double* library_large = document_time(step, "Library", 1000000);
     const double* reference_small = document_time(step, "Pugixml", 100000);

@@ -60,8 +60,8 @@ inline void OverPixels(std::uint32_t* target, const std::uint32_t* source, std::
   // Two pixels in sixteen-bit lanes, each channel Div255(s * a + d * (255 - a)).
   const auto mix = [&](__m128i s, __m128i d) {
     const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);  // each pixel's alpha in its lanes
-    const __m128i v = _mm_add_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))), half);
+    const __m128i v =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))), half);
     return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
   };
   while (x + 4 <= count) {

@@ -85,7 +85,8 @@ TEST(CoverageBlend, EveryCoverageAndLayerAlphaAsCellByCell) {
         std::vector<std::uint32_t> blended = target;
         OverCoverage(blended.data(), cover.data(), static_cast<std::int32_t>(cover.size()), colour >> 16 & 0xFF,
                      colour >> 8 & 0xFF, colour & 0xFF, alpha);
-        ASSERT_EQ(blended, CellByCell(target, cover, colour, alpha)) << "alpha " << alpha << ", targets " << targets_alpha;
+        ASSERT_EQ(blended, CellByCell(target, cover, colour, alpha))
+            << "alpha " << alpha << ", targets " << targets_alpha;
       }
     }
   }

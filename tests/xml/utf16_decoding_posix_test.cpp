@@ -65,7 +65,9 @@ TEST(Utf16Decoding, GivesPugixmlsTreeForEveryUtf16SeedOfTheFuzzer) {
 
 TEST(Utf16Decoding, GivesPugixmlsTextForSurrogatesOddLengthsAndEveryRunLength) {
   const std::u16string texts[] = {
-      u"", u"plain", u"\u00E9\u07FF\u0800\uFFFF\uE000\u007F\u0080",
+      u"",
+      u"plain",
+      u"\u00E9\u07FF\u0800\uFFFF\uE000\u007F\u0080",
       std::u16string{0xD83D, 0xDE00, 'x', 0xDBFF, 0xDFFF},  // pairs, U+10FFFF last
       std::u16string{'a', 0xD800, 'b'},                     // a lone high surrogate
       std::u16string{'a', 0xDC00, 'b'},                     // a lone low one

@@ -211,7 +211,7 @@ bool IsUtf16LittleEndian(const platform::FileBytes& file) {
 platform::FileBytes AsUtf8(platform::FileBytes utf16) {
   platform::FileBytes utf8(utf16.allocate, utf16.data.get_deleter().free);
   const std::size_t units = utf16.size / 2;  // pugixml, too, ignores an odd last byte
-  utf8.Reserve(3 * units + 1);  // the pages past the end are never touched
+  utf8.Reserve(3 * units + 1);               // the pages past the end are never touched
   const char* const end = Utf16LeBytesToUtf8DroppingLoneSurrogates(
       reinterpret_cast<const unsigned char*>(utf16.data.get()), units, utf8.data.get());
   utf8.size = static_cast<std::size_t>(end - utf8.data.get());
