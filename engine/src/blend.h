@@ -18,6 +18,14 @@ namespace kestrin {
 // v / 255, rounded, for v up to 255 * 255.
 inline std::uint32_t Div255(std::uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
+#if KESTRIN_SSE2
+// Div255 in each of eight sixteen-bit lanes.
+inline __m128i Div255Lanes(__m128i v) {
+  v = _mm_add_epi16(v, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+}
+#endif
+
 // Colour (r, g, b) at alpha `a` over the pixel `dst`.
 inline std::uint32_t Over(std::uint32_t dst, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
   const std::uint32_t da = dst >> 24;
@@ -56,13 +64,11 @@ inline void OverPixels(std::uint32_t* target, const std::uint32_t* source, std::
   };
 #if KESTRIN_SSE2
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
   // Two pixels in sixteen-bit lanes, each channel Div255(s * a + d * (255 - a)).
   const auto mix = [&](__m128i s, __m128i d) {
     const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);  // each pixel's alpha in its lanes
-    const __m128i v =
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))), half);
-    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
   };
   while (x + 4 <= count) {
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
@@ -95,18 +101,14 @@ inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::
   };
 #if KESTRIN_SSE2
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
   const __m128i colour = _mm_setr_epi16(static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0,
                                         static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0);
   const __m128i layer_alpha = _mm_set1_epi16(static_cast<short>(alpha));
   const __m128i flat_colour = _mm_set1_epi32(static_cast<int>(r << 16 | g << 8 | b));
-  const auto div255 = [&](__m128i v) {
-    v = _mm_add_epi16(v, half);
-    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
-  };
   // Two pixels in sixteen-bit lanes; `a` holds each one's alpha in its lanes.
   const auto mix = [&](__m128i a, __m128i d) {
-    return div255(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
+    return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
   };
   while (x + 4 <= count) {
     std::uint32_t cells;
@@ -124,7 +126,7 @@ inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::
       continue;
     }
     const __m128i coverage = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cells)), zero);
-    __m128i a = alpha == 255 ? coverage : div255(_mm_mullo_epi16(coverage, layer_alpha));
+    __m128i a = alpha == 255 ? coverage : Div255Lanes(_mm_mullo_epi16(coverage, layer_alpha));
     if (all_clear) {
       // Over nothing the colour stands as it is, at its alpha; empty cells keep their pixels.
       const __m128i drawn = _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(a, zero), 24), flat_colour);

@@ -58,6 +58,13 @@ HRESULT CreateFileBeside(const WideString& target, WideString* created) {
   return E_FAIL;
 }
 
+const FileSystemCalls& SystemFileSystemCalls() {
+  static constexpr FileSystemCalls kCalls = {ReadWholeFile,        native::WriteWholeFile, native::ResolveSaveTarget,
+                                             CreateFileBeside,     native::IsWritableFile, native::FlushFile,
+                                             native::MoveFileOver, native::RemoveFile};
+  return kCalls;
+}
+
 FileSystemCalls& FileSystem() {
   static FileSystemCalls calls = SystemFileSystemCalls();
   return calls;

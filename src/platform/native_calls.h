@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "orvel_subtitle.h"
 #include "text/wide_string.h"
 
 namespace orvel::platform::native {
@@ -28,6 +30,14 @@ class ReadingFile {
   bool open_ = false;
   std::size_t size_ = 0;
 };
+
+// The file system calls that differ by platform, as FileSystemCalls names them.
+HRESULT WriteWholeFile(const WideString& path, std::string_view bytes);
+HRESULT ResolveSaveTarget(const WideString& path, WideString* target);
+bool IsWritableFile(const WideString& path);
+HRESULT FlushFile(const WideString& path);
+HRESULT MoveFileOver(const WideString& source, const WideString& target);
+void RemoveFile(const WideString& path) noexcept;
 
 enum class Creation { kCreated, kExists, kRefused, kFailed };
 // Creates a new, empty file at `path`, never opening one that exists.

@@ -1,7 +1,9 @@
 #include "xml/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace orvel::xml {
@@ -230,7 +232,8 @@ std::uint32_t ParseInt32(std::string_view text) {
 std::uint32_t ParseUInt32(std::string_view text) {
   if (!text.empty() && text.front() == '#') return ParseHexadecimal(text.substr(1));
   const std::int64_t value = ParseSignedDecimal<std::int64_t>(text);
-  if (value < 0) return ParseInt32(text);  // negative decimals as for a signed field
+  // Negative decimals as for a signed field: clamped, then the 32-bit pattern.
+  if (value < 0) return static_cast<std::uint32_t>(std::max<std::int64_t>(value, INT32_MIN));
   return value > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
 }
 

@@ -11,17 +11,21 @@ bool IsHighSurrogate(WideChar unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(WideChar unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // Whether the unit at `i` starts no allowed character: a lone surrogate takes
-// its neighbour into account.
+// its neighbour into account, a pair stands for a character beyond U+FFFF.
 bool IsForbiddenAt(WideStringView text, std::size_t i) {
   const WideChar unit = text[i];
   if (unit >= 0x20 && unit < 0xD800) return false;  // nearly every unit of a real text
-  if (unit < 0x20) return unit != '\t' && unit != '\n' && unit != '\r';
   if (IsHighSurrogate(unit)) return i + 1 >= text.size() || !IsLowSurrogate(text[i + 1]);
   if (IsLowSurrogate(unit)) return i == 0 || !IsHighSurrogate(text[i - 1]);
-  return unit == 0xFFFE || unit == 0xFFFF;
+  return !IsXmlCharacter(unit);
 }
 
 }  // namespace
+
+bool IsXmlCharacter(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
 
 WideStringView WithXmlCharactersOnly(WideStringView text, WideString& storage) {
   std::size_t i = 0;

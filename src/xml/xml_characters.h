@@ -7,6 +7,9 @@
 
 namespace orvel::xml {
 
+// Whether XML 1.0 allows the code point in a document.
+bool IsXmlCharacter(char32_t code_point);
+
 // `text` with every character XML 1.0 forbids replaced by U+FFFD: the text
 // itself when it holds none, else a copy made in `storage`.
 WideStringView WithXmlCharactersOnly(WideStringView text, WideString& storage);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "placement.h"
 #include "text/utf8.h"
@@ -29,6 +31,19 @@ inline std::string Describe(const tool::Cues& cues) {
     }
   }
   return out;
+}
+
+// What a reader made of a text, as tables of cases compare it.
+struct Reading {
+  std::string cues;  // as Describe puts them
+  std::vector<std::string> warnings;
+};
+
+inline Reading ReadWith(tool::ReadResult (*read)(std::string_view, tool::ReadReport&), const std::string& file,
+                        const std::string& text) {
+  tool::ReadReport report(file, false);
+  const tool::ReadResult result = read(text, report);
+  return {Describe(result.cues), report.Warnings()};
 }
 
 }  // namespace orvel::testing

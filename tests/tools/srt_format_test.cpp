@@ -6,16 +6,7 @@
 namespace orvel::testing {
 namespace {
 
-struct Reading {
-  std::string cues;
-  std::vector<std::string> warnings;
-};
-
-Reading Read(const std::string& text) {
-  tool::ReadReport report("in.srt", false);
-  const tool::ReadResult result = tool::ReadSrt(text, report);
-  return {Describe(result.cues), report.Warnings()};
-}
+Reading Read(const std::string& text) { return ReadWith(tool::ReadSrt, "in.srt", text); }
 
 TEST(SrtFormat, ReadsWhatPlayersRead) {
   struct Case {

@@ -7,16 +7,7 @@
 namespace orvel::testing {
 namespace {
 
-struct Reading {
-  std::string cues;
-  std::vector<std::string> warnings;
-};
-
-Reading Read(const std::string& text) {
-  tool::ReadReport report("in.vtt", false);
-  const tool::ReadResult result = tool::ReadWebVtt(text, report);
-  return {Describe(result.cues), report.Warnings()};
-}
+Reading Read(const std::string& text) { return ReadWith(tool::ReadWebVtt, "in.vtt", text); }
 
 struct Case {
   const char* what;

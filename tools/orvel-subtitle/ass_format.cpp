@@ -8,6 +8,7 @@
 #include <map>
 
 #include "format_support.h"
+#include "orvel_title_engine.h"
 #include "placement.h"
 #include "text/utf8.h"
 #include "text_formats.h"
@@ -15,13 +16,8 @@
 namespace tool {
 namespace {
 
-constexpr double kReferenceWidth = 320.0, kReferenceHeight = 240.0;
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
+constexpr double kReferenceWidth = orvel::kReferenceCanvasWidth;
+constexpr double kReferenceHeight = orvel::kReferenceCanvasHeight;
 
 // "a, b, c": the fields, the last taking the rest of the line when there are `count`.
 std::vector<std::string_view> SplitFields(std::string_view text, std::size_t count) {
@@ -41,7 +37,7 @@ std::vector<std::string> FormatNames(std::string_view text) {
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t comma = std::min(text.find(',', start), text.size());
-    names.push_back(Lower(Trim(text.substr(start, comma - start))));
+    names.push_back(ToLower(Trim(text.substr(start, comma - start))));
     start = comma + 1;
   }
   return names;
@@ -110,7 +106,7 @@ const char* const kEventFormat = "Layer, Start, End, Style, Name, MarginL, Margi
 std::string StyleName(std::string_view name) {
   name = Trim(name);
   if (!name.empty() && name[0] == '*') name.remove_prefix(1);  // "*Default", as some writers put it
-  return Lower(name);
+  return ToLower(name);
 }
 
 AssStyle ParseStyle(const std::vector<std::string>& format, std::string_view line, bool legacy, std::string& name) {
@@ -282,14 +278,14 @@ ReadResult ReadAss(std::string_view input, ReadReport& report) {
     const std::string_view line = Trim(lines[n]);
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
-      section = Lower(line.substr(0, line.find(']') + 1));
+      section = ToLower(line.substr(0, line.find(']') + 1));
       legacy_styles = section == "[v4 styles]";
       style_format = FormatNames(legacy_styles ? kSsaStyleFormat : kAssStyleFormat);
       continue;
     }
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    const std::string key = Lower(Trim(line.substr(0, colon)));
+    const std::string key = ToLower(Trim(line.substr(0, colon)));
     const std::string_view value = line.substr(colon + 1);
     if (section == "[script info]") {
       if (key == "playresx") script.play_x = Real(value);

@@ -1,5 +1,6 @@
 #include "format_support.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -77,19 +78,16 @@ std::string FormatDecimal(double value, int decimals) {
   return text == "-0" ? "0" : text;
 }
 
-}  // namespace tool
-
-namespace tool {
-
 std::string Utf8Of(char32_t c) {
   std::string utf8;
   orvel::AppendUtf8(c, utf8);
   return utf8;
 }
 
-bool DocumentCanHold(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         (c >= 0x10000 && c <= 0x10FFFF);
+std::string ToLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
 }
 
 }  // namespace tool

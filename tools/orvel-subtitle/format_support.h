@@ -34,13 +34,10 @@ std::string FormatClock(std::int64_t ms, char separator, int hour_digits, int fr
 // A number for a text format: at most `decimals` decimals, no exponent, no trailing zeros.
 std::string FormatDecimal(double value, int decimals);
 
-}  // namespace tool
-
-namespace tool {
-
 // One code point as UTF-8.
 std::string Utf8Of(char32_t code_point);
-// Whether an XML 1.0 document, and so a subtitle document, can hold the code point.
-bool DocumentCanHold(char32_t code_point);
+
+// Lower case for ASCII letters.
+std::string ToLower(std::string_view text);
 
 }  // namespace tool

@@ -65,14 +65,14 @@ int Info(const Arguments& a) {
   const std::int64_t first = document.cues.front().start_ms, last = document.cues.back().end_ms;
   const auto on = [](std::uint8_t flag) { return flag != 0; };
   if (a.Has("json")) {
-    const auto part = [&](const char* name, std::uint8_t enable, std::uint32_t color, std::int32_t alpha) {
+    const auto layer = [&](const char* name, std::uint8_t enable, std::uint32_t color, std::int32_t alpha) {
       std::cout << "\"" << name << "\":{\"enable\":" << (on(enable) ? "true" : "false") << ",\"color\":" << color
                 << ",\"alpha\":" << alpha << "},";
     };
     std::cout << "{";
-    part("face", s.face_enable, s.face_color, s.face_alpha);
-    part("border", s.border_enable, s.border_color, s.border_alpha);
-    part("shadow", s.shadow_enable, s.shadow_color, s.shadow_alpha);
+    layer("face", s.face_enable, s.face_color, s.face_alpha);
+    layer("border", s.border_enable, s.border_color, s.border_alpha);
+    layer("shadow", s.shadow_enable, s.shadow_color, s.shadow_alpha);
     std::cout << "\"entries\":{\"count\":" << document.cues.size() << ",\"first_start\":" << first
               << ",\"last_end\":" << last << ",\"longest_text\":" << JsonString(longest_text) << "}";
     if (source.from_file) {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvel_title_engine.h"
+
 namespace tool {
 namespace {
 
 // A line's height in reference units, as a multiple of the em.
 constexpr float kLineSpacing = 1.2f;
-constexpr float kReferenceHeight = 240.0f;
+constexpr float kReferenceHeight = orvel::kReferenceCanvasHeight;
 constexpr float kEdgeMargin = 0.05f;
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "text_formats.h"
 
-#include <cctype>
+#include "format_support.h"
 
 namespace tool {
 namespace {
@@ -34,8 +34,7 @@ const TextFormat& FormatNamed(const std::string& name) {
 
 const TextFormat& FormatOfPath(const std::string& path) {
   const std::size_t dot = path.rfind('.');
-  std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string extension = ToLower(dot == std::string::npos ? "" : path.substr(dot + 1));
   for (const TextFormat& format : TextFormats()) {
     for (std::string_view known : format.extensions) {
       if (known == extension) return format;

@@ -54,6 +54,10 @@ void SyncDirectory(const std::string& directory) {
 // The path in the narrow encoding, or false when that cannot hold it exactly.
 bool NativePath(const WideString& path, std::string* native) { return WidePathToNarrow(path, native); }
 
+}  // namespace
+
+namespace native {
+
 HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
   std::string native;
   if (!NativePath(path, &native)) return E_FAIL;
@@ -131,10 +135,6 @@ void RemoveFile(const WideString& path) noexcept {
   }
 }
 
-}  // namespace
-
-namespace native {
-
 ReadingFile::ReadingFile(const WideString& path) {
   std::string native;
   if (!NativePath(path, &native)) return;
@@ -173,11 +173,5 @@ WideString DirectoryPart(const WideString& path) {
 }
 
 }  // namespace native
-
-const FileSystemCalls& SystemFileSystemCalls() {
-  static constexpr FileSystemCalls kCalls = {ReadWholeFile,  WriteWholeFile, ResolveSaveTarget, CreateFileBeside,
-                                             IsWritableFile, FlushFile,      MoveFileOver,      RemoveFile};
-  return kCalls;
-}
 
 }  // namespace orvel::platform

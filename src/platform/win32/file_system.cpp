@@ -31,6 +31,10 @@ FileHandle Open(const WideString& path, DWORD access, DWORD disposition) {
       CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+}  // namespace
+
+namespace native {
+
 HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
   FileHandle file = Open(path, GENERIC_WRITE, TRUNCATE_EXISTING);
   if (!file.valid()) return E_FAIL;
@@ -75,10 +79,6 @@ HRESULT MoveFileOver(const WideString& source, const WideString& target) {
 
 void RemoveFile(const WideString& path) noexcept { DeleteFileW(path.c_str()); }
 
-}  // namespace
-
-namespace native {
-
 ReadingFile::ReadingFile(const WideString& path) {
   const HANDLE file =
       CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -114,11 +114,5 @@ WideString DirectoryPart(const WideString& path) {
 }
 
 }  // namespace native
-
-const FileSystemCalls& SystemFileSystemCalls() {
-  static constexpr FileSystemCalls kCalls = {ReadWholeFile,  WriteWholeFile, ResolveSaveTarget, CreateFileBeside,
-                                             IsWritableFile, FlushFile,      MoveFileOver,      RemoveFile};
-  return kCalls;
-}
 
 }  // namespace orvel::platform

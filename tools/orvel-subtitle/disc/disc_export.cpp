@@ -10,6 +10,7 @@
 #include "disc/pgs_writer.h"
 #include "disc/spumux_writer.h"
 #include "disc/vobsub_writer.h"
+#include "format_support.h"
 #include "ordered_pool.h"
 #include "progress.h"
 #include "stored_document.h"
@@ -19,11 +20,7 @@ namespace {
 
 constexpr std::int32_t kSmallestPicture = 8;  // presentation graphics objects are at least 8 by 8
 
-std::string Extension(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension;
-}
+std::string Extension(const std::string& path) { return ToLower(std::filesystem::path(path).extension().string()); }
 
 std::vector<EntryTime> TimesOf(const StoredDocument& document) {
   std::vector<EntryTime> times;
