@@ -43,11 +43,13 @@ std::vector<std::string> FormatNames(std::string_view text) {
   return names;
 }
 
+// A number of a script; no sensible size, margin or code comes near a billion,
+// and within that every value converts to int and float.
 double Real(std::string_view text) {
   const std::string copy(Trim(text));
   char* end = nullptr;
   const double value = std::strtod(copy.c_str(), &end);
-  return end != copy.c_str() && std::isfinite(value) ? value : 0.0;
+  return end != copy.c_str() && std::isfinite(value) ? std::clamp(value, -1e9, 1e9) : 0.0;
 }
 
 // &HAABBGGRR (with or without & and the trailing &), or a decimal number as SSA writes them.
