@@ -68,7 +68,8 @@ GlyphMask GlyphCache::Render(const Face& face, std::uint32_t glyph, double aspec
   mask.width = static_cast<std::int32_t>(rendered->bitmap.width);
   mask.height = static_cast<std::int32_t>(rendered->bitmap.rows);
   mask.coverage.resize(static_cast<std::size_t>(mask.width) * mask.height);
-  for (std::int32_t row = 0; row < mask.height; ++row) {
+  // A bitmap of no width has rows but no buffer to copy from (or to).
+  for (std::int32_t row = 0; mask.width > 0 && row < mask.height; ++row) {
     std::memcpy(mask.coverage.data() + static_cast<std::size_t>(row) * mask.width,
                 rendered->bitmap.buffer + static_cast<std::ptrdiff_t>(row) * rendered->bitmap.pitch,
                 static_cast<std::size_t>(mask.width));
