@@ -11,7 +11,9 @@
 namespace kestrin {
 namespace {
 
-constexpr std::size_t kMostMasks = 8192;  // beyond this the cache starts afresh
+// Beyond either the cache starts afresh; a glyph at the largest size is 16 MB.
+constexpr std::size_t kMostMasks = 8192;
+constexpr std::size_t kMostMaskBytes = std::size_t{64} << 20;
 
 struct GlyphDeleter {
   void operator()(FT_Glyph glyph) const { FT_Done_Glyph(glyph); }
@@ -29,8 +31,13 @@ const GlyphMask& GlyphCache::Get(const Face& face, std::uint32_t glyph, double a
   const Key key{face.id, glyph, static_cast<long>(face.ft->size->metrics.y_scale), std::lround(aspect * 65536.0),
                 border};
   if (auto found = masks_.find(key); found != masks_.end()) return found->second;
-  if (masks_.size() >= kMostMasks) masks_.clear();
-  return masks_.emplace(key, Render(face, glyph, aspect, border)).first->second;
+  GlyphMask mask = Render(face, glyph, aspect, border);
+  if (masks_.size() >= kMostMasks || mask_bytes_ + mask.coverage.size() > kMostMaskBytes) {
+    masks_.clear();
+    mask_bytes_ = 0;
+  }
+  mask_bytes_ += mask.coverage.size();
+  return masks_.emplace(key, std::move(mask)).first->second;
 }
 
 GlyphMask GlyphCache::Render(const Face& face, std::uint32_t glyph, double aspect, std::int32_t border) {

@@ -18,6 +18,10 @@ std::int32_t Pixels(double reference_units, double scale) {
   return std::isfinite(pixels) ? static_cast<std::int32_t>(std::lround(std::clamp(pixels, -1e6, 1e6))) : 0;
 }
 
+// Outlines and blurs wider than this are far past legibility; the bound keeps
+// the layers and glyph masks they grow within memory (a document's sizes reach 2^31).
+constexpr std::int32_t kWidestSpreadPixels = 128;
+
 std::int32_t Floor64(std::int32_t value) { return value >= 0 ? value / 64 : -((-value + 63) / 64); }
 
 // A record's face name (at most 32 units, NUL-terminated) as fontconfig takes it.
@@ -95,7 +99,10 @@ std::unique_ptr<TitleImage> KestrinEngine::Draw() {
   const double x_scale = canvas_.width_scale, y_scale = canvas_.height_scale;
   const double em = static_cast<double>(font_.height) * y_scale;
   if (!std::isfinite(em) || em < 1.0 || em > 4096.0 || text_.empty()) return nullptr;
-  const double aspect = std::isfinite(aspect_.factor) && aspect_.factor > 0 ? aspect_.factor : 1.0;
+  // A document's aspect terms give any float; beyond 1/16 to 16 no text is legible, and
+  // the bound keeps every advance and glyph matrix far inside their integer types.
+  const double aspect =
+      std::isfinite(aspect_.factor) && aspect_.factor > 0 ? std::clamp(double{aspect_.factor}, 1.0 / 16, 16.0) : 1.0;
 
   fonts_.Select(RequestFor(font_));
   if (fonts_.primary() == nullptr) return nullptr;
@@ -106,7 +113,7 @@ std::unique_ptr<TitleImage> KestrinEngine::Draw() {
   // Lines are aligned about the position's x; its y is the block's top, and
   // a block that would leave the canvas is moved inside it.
   const std::int32_t anchor_x = Pixels(position_.x, x_scale), top = Pixels(position_.y, y_scale);
-  const std::int32_t stroke = border ? Pixels(border_.size, y_scale) : 0;
+  const std::int32_t stroke = border ? std::min(Pixels(border_.size, y_scale), kWidestSpreadPixels) : 0;
   const std::int32_t block_height = Floor64(block.line_height * static_cast<std::int32_t>(block.lines.size()) + 63);
   std::vector<std::int32_t> lefts;
   std::int32_t block_left = INT32_MAX, block_right = INT32_MIN;
@@ -125,7 +132,7 @@ std::unique_ptr<TitleImage> KestrinEngine::Draw() {
   if (top + block_height + stroke > height) shift_y = height - block_height - stroke - top;
   if (top + shift_y - stroke < 0) shift_y = stroke - top;
 
-  const std::int32_t blur = shadow ? std::max(0, Pixels(shadow_.blur_radius, y_scale)) : 0;
+  const std::int32_t blur = shadow ? std::clamp(Pixels(shadow_.blur_radius, y_scale), 0, kWidestSpreadPixels) : 0;
   // Room for what reaches past the line boxes: accents, the outline, the blur.
   const std::int32_t margin = stroke + 3 * blur + 2 + static_cast<std::int32_t>(em / 4);
   const std::int32_t layer_left = block_left + shift_x - margin, layer_top = top + shift_y - margin;
@@ -148,8 +155,13 @@ std::unique_ptr<TitleImage> KestrinEngine::Draw() {
   // no border.
   const std::int32_t shadow_dx = shadow ? Pixels(shadow_.offset_x, x_scale) : 0;
   const std::int32_t shadow_dy = shadow ? Pixels(shadow_.offset_y, y_scale) : 0;
-  auto image = std::make_unique<TitleImage>(layer_left + std::min(0, shadow_dx), layer_top + std::min(0, shadow_dy),
-                                            layer_width + std::abs(shadow_dx), layer_height + std::abs(shadow_dy));
+  // The image holds only what shows: the layers and the shadow's displaced copy, cut to the canvas.
+  const std::int32_t image_left = std::max(0, layer_left + std::min(0, shadow_dx));
+  const std::int32_t image_top = std::max(0, layer_top + std::min(0, shadow_dy));
+  const std::int32_t image_right = std::min(width, layer_left + layer_width + std::max(0, shadow_dx));
+  const std::int32_t image_bottom = std::min(height, layer_top + layer_height + std::max(0, shadow_dy));
+  auto image = std::make_unique<TitleImage>(image_left, image_top, std::max(0, image_right - image_left),
+                                            std::max(0, image_bottom - image_top));
   const Surface surface = image->surface();
   if (shadow) {
     CoverageLayer shadow_layer = border ? *border_layer : *face_layer;

@@ -173,7 +173,7 @@ TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::i
     do {
       // Greedy: the last break opportunity whose line, trailing spaces aside, fits.
       std::size_t end = paragraph.size(), fitting = 0;
-      std::int32_t width = 0, trailing_spaces = 0;
+      std::int64_t width = 0, trailing_spaces = 0;
       for (std::size_t i = start; i < paragraph.size(); ++i) {
         width += advances[i];
         trailing_spaces = IsSpace(paragraph[i]) ? trailing_spaces + advances[i] : 0;

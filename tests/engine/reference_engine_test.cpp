@@ -218,12 +218,45 @@ TEST_F(ReferenceEngine, TheShadowIsDisplacedByItsOffsetAndSoftenedByItsBlur) {
   EXPECT_GT(Bounds(soft).width(), moved.width());
 }
 
+// Sizes a document may hold but no picture can show are drawn at the widest
+// the engine draws, in bounded memory (the fuzzer found a border of 2^31
+// asking for terabytes).
+TEST_F(ReferenceEngine, OutlinesBlursAndOffsetsPastTheCanvasAreBounded) {
+  Border(true, INT32_MAX, 0x00FF0000);
+  const std::vector<std::uint32_t> widest_border = Draw();
+  Border(true, 60, 0x00FF0000);  // 144 pixels: beyond the widest
+  EXPECT_EQ(widest_border, Draw());
+
+  Border(false, 0, 0);
+  Shadow(true, 0, 0, INT32_MAX, 1);
+  const std::vector<std::uint32_t> widest_blur = Draw();
+  Shadow(true, 0, 0, 60, 1);
+  EXPECT_EQ(widest_blur, Draw());
+
+  Shadow(false, 0, 0, 0, 0);
+  const std::vector<std::uint32_t> without_shadow = Draw();
+  for (const float offset : {1e30f, -1e30f}) {
+    Shadow(true, offset, offset, 3, 1);
+    EXPECT_EQ(without_shadow, Draw()) << offset;
+  }
+}
+
 TEST_F(ReferenceEngine, TheAspectFactorNarrowsTheText) {
   const std::int32_t normal = Bounds(Draw()).width();
   Aspect(0.75f);
   EXPECT_NEAR(Bounds(Draw()).width(), normal * 0.75, normal * 0.05);
   Aspect(0.0f);  // not positive: drawn at 1.0
   EXPECT_EQ(Bounds(Draw()).width(), normal);
+  // A document's aspect terms reach any float; the engine draws within 1/16 to 16
+  // (the fuzzer found advances of a factor near 3e9 overflowing a line's width).
+  Aspect(3e9f);
+  const std::vector<std::uint32_t> widest = Draw();
+  Aspect(16.0f);
+  EXPECT_EQ(widest, Draw());
+  Aspect(1e-9f);
+  const std::vector<std::uint32_t> narrowest = Draw();
+  Aspect(1.0f / 16);
+  EXPECT_EQ(narrowest, Draw());
 }
 
 TEST_F(ReferenceEngine, LineBreaksStackLinesAndLongLinesWrap) {

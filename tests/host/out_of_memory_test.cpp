@@ -78,7 +78,9 @@ TEST_F(OutOfMemory, AFailedAdditionLeavesTheListAsItWas) {
       },
       [&] { writer->AddSubtitle(9, ORVEL_WIDE("one more entry, also long enough for the heap"), 9, 10, 0, 0); },
       [&](bool failed) {
-        if (failed) EXPECT_EQ(Saved(*writer, "after.xml"), before);
+        if (failed) {
+          EXPECT_EQ(Saved(*writer, "after.xml"), before);
+        }
         EXPECT_EQ(writer->AddSubtitle(1, nullptr, 0, 0, 0, 0), failed ? 5 : 6);
       });
   EXPECT_GE(steps, 2);  // the text and the grown list
@@ -123,7 +125,9 @@ TEST_F(OutOfMemory, AFailedSaveKeepsTheEarlierDocumentAndLeavesNoTemporaryFile) 
       },
       [&] { writer->SaveToFileW(Wide(target).c_str()); },
       [&](bool failed) {
-        if (failed) EXPECT_EQ(ReadBytes(target), "earlier document");
+        if (failed) {
+          EXPECT_EQ(ReadBytes(target), "earlier document");
+        }
         EXPECT_EQ(FileNames(dir_.path()), std::vector<std::string>{"target.xml"});
         EXPECT_EQ(writer->SaveToFileW(Wide(target).c_str()), S_OK);
       });
