@@ -4,12 +4,68 @@
 #include <cstdint>
 #include <cstring>
 
+// Every x86-64 processor has SSE2; elsewhere the ASCII runs go eight at a time.
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ORVEL_SSE2 1
+#else
+#define ORVEL_SSE2 0
+#endif
+
 namespace orvel {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The ASCII run at the start of `utf8`, widened into `out`; returns its length.
+// Most text of most documents is such runs, also after an accent or a CJK character.
+std::size_t WidenAscii(const char* utf8, std::size_t size, WideChar* out) {
+  std::size_t i = 0;
+#if ORVEL_SSE2
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8 + i));
+    if (_mm_movemask_epi8(bytes) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+#endif
+  for (std::uint64_t chunk; i + 8 <= size; i += 8) {
+    std::memcpy(&chunk, utf8 + i, 8);
+    if ((chunk & 0x8080808080808080u) != 0) break;
+    for (std::size_t k = 0; k < 8; ++k) out[i + k] = static_cast<unsigned char>(utf8[i + k]);
+  }
+  return i;
+}
+
+// The same for UTF-16 little-endian bytes narrowed to UTF-8: the length in units.
+std::size_t NarrowAscii(const unsigned char* bytes, std::size_t units, char* out) {
+  std::size_t i = 0;
+#if ORVEL_SSE2
+  const __m128i above_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= units; i += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i + 16));
+    const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), above_ascii);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, zero)) != 0xFFFF) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  }
+#endif
+  // Bytes of a unit below 0x80 are masked to zero, in either byte order of the machine.
+  static constexpr unsigned char kNotAsciiBytes[8] = {0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF};
+  std::uint64_t not_ascii;
+  std::memcpy(&not_ascii, kNotAsciiBytes, 8);
+  for (std::uint64_t low, high; i + 8 <= units; i += 8) {
+    std::memcpy(&low, bytes + 2 * i, 8);
+    std::memcpy(&high, bytes + 2 * i + 8, 8);
+    if (((low | high) & not_ascii) != 0) break;
+    for (std::size_t k = 0; k < 8; ++k) out[i + k] = static_cast<char>(bytes[2 * (i + k)]);
+  }
+  return i;
+}
 
 // Writers into storage sized for the worst case beforehand: no reallocation,
 // no per-character bookkeeping, which the hot paths of loads and saves need.
@@ -56,13 +112,8 @@ void Utf8ToUtf16(std::string_view utf8, WideString& out) {
   WideChar* next = out.data();
   size_t i = 0;
   while (i < utf8.size()) {
-    // Eight ASCII bytes at a time, which is most text of most documents, also
-    // after an accent or a CJK character.
-    for (std::uint64_t chunk; i + 8 <= utf8.size(); i += 8, next += 8) {
-      std::memcpy(&chunk, utf8.data() + i, 8);
-      if ((chunk & 0x8080808080808080u) != 0) break;
-      for (size_t k = 0; k < 8; ++k) next[k] = static_cast<unsigned char>(utf8[i + k]);
-    }
+    const std::size_t ascii = WidenAscii(utf8.data() + i, utf8.size() - i, next);
+    i += ascii, next += ascii;
     if (i == utf8.size()) break;
     const unsigned char lead = static_cast<unsigned char>(utf8[i]);
     if (lead < 0x80) {
@@ -121,20 +172,11 @@ std::string Utf16ToUtf8(WideStringView utf16) {
 }
 
 char* Utf16LeBytesToUtf8DroppingLoneSurrogates(const unsigned char* bytes, std::size_t units, char* out) {
-  // Bytes of a unit below 0x80 are masked to zero, in either byte order of the machine.
-  static constexpr unsigned char kNotAsciiBytes[8] = {0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF};
-  std::uint64_t not_ascii;
-  std::memcpy(&not_ascii, kNotAsciiBytes, 8);
   const auto unit_at = [bytes](std::size_t i) -> char32_t { return bytes[2 * i] | bytes[2 * i + 1] << 8; };
   std::size_t i = 0;
   while (i < units) {
-    // Eight ASCII units at a time: most of any document.
-    for (std::uint64_t low, high; i + 8 <= units; i += 8, out += 8) {
-      std::memcpy(&low, bytes + 2 * i, 8);
-      std::memcpy(&high, bytes + 2 * i + 8, 8);
-      if (((low | high) & not_ascii) != 0) break;
-      for (std::size_t k = 0; k < 8; ++k) out[k] = static_cast<char>(bytes[2 * (i + k)]);
-    }
+    const std::size_t ascii = NarrowAscii(bytes + 2 * i, units - i, out);
+    i += ascii, out += ascii;
     if (i == units) break;
     const char32_t unit = unit_at(i);
     if (unit < 0xD800 || unit >= 0xE000) {

@@ -14,6 +14,19 @@ TEST(Utf8, ValidTextRoundTrips) {
   EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80"), (WideString{0xD83D, 0xDE00}));
 }
 
+// ASCII runs are widened 16 and 8 bytes at a time: every other character must
+// be found at each place in and after such a run.
+TEST(Utf8, CharactersAfterAsciiRunsOfEveryLength) {
+  for (const std::string other : {"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xFF"}) {
+    const WideString wide_other = Utf8ToUtf16(other);
+    for (std::size_t run = 0; run <= 40; ++run) {
+      const std::string ascii(run, 'x');
+      EXPECT_EQ(Utf8ToUtf16(ascii + other + ascii), WideString(run, 'x') + wide_other + WideString(run, 'x'))
+          << run;
+    }
+  }
+}
+
 TEST(Utf8, MalformedInputBecomesReplacementCharacters) {
   struct Case {
     std::string utf8;

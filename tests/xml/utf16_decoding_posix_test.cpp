@@ -1,7 +1,7 @@
 // A load of a UTF-16 file converts it to UTF-8 itself before pugixml parses
 // it. The tree must be the one pugixml builds from the UTF-16 bytes with its
 // own conversion: for every UTF-16 seed of the load fuzzer, and for lone and
-// paired surrogates, odd lengths and each side of the eight-unit fast path.
+// paired surrogates, odd lengths and each side of the ASCII fast paths.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -75,7 +75,7 @@ TEST(Utf16Decoding, GivesPugixmlsTextForSurrogatesOddLengthsAndEveryRunLength) {
       std::u16string{'a', 0x0000, 'b'},
   };
   for (const std::u16string& text : texts) {
-    for (std::size_t run = 0; run <= 17; ++run) {  // ASCII before the text: either side of each eight units
+    for (std::size_t run = 0; run <= 33; ++run) {  // ASCII before the text: either side of each 8 and 16 units
       const std::u16string document = u"\uFEFF<r a=\"" + std::u16string(run, u'x') + text + u"\">" + text + u"</r>";
       SCOPED_TRACE(Utf16ToUtf8(text) + " after " + std::to_string(run));
       ExpectTheSameTree(LittleEndian(document));
