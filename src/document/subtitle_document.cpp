@@ -4,6 +4,9 @@
 #include <span>
 #include <utility>
 #include <variant>
+#include <vector>
+
+#include "platform/worker_threads.h"
 
 namespace orvel {
 
@@ -155,6 +158,52 @@ void ReadEntryText(XmlDocumentHelper& document, WideString& text) {
   text.resize(static_cast<std::size_t>(needed) - 1);
 }
 
+// One Subtitle element as an entry; `text` is storage reused from entry to entry.
+SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, WideString& text) {
+  SubtitleEntry entry;
+  document.SelectElement(subtitle);
+  document.GetAttributeInt32("Id", &entry.id);
+  document.GetAttributeInt64("StartTime", &entry.start_time);
+  document.GetAttributeInt64("EndTime", &entry.end_time);
+  document.GetAttributeFloat("PositionX", &entry.position_x);
+  document.GetAttributeFloat("PositionY", &entry.position_y);
+  ReadEntryText(document, text);
+  document.ClearSelection();
+  entry.text = WithCarriageReturns(text);
+  return entry;
+}
+
+// The entries of a large document, read on several threads at once: each
+// takes its share of the Subtitle elements of `list` through a node list and
+// an element reader of its own.
+std::vector<SubtitleEntry> ReadEntriesOnWorkers(DomNode* list, std::size_t count, std::size_t workers) {
+  std::vector<SubtitleEntry> read(count);
+  std::vector<char> found(count, 0);
+  platform::RunOnWorkers(workers, [&](std::size_t worker) {
+    XmlDocumentHelper reader{XmlDocumentHelper::ElementReader{}};
+    const xml::DomNodeListPtr subtitles = reader.FindChildren(list, "Subtitle");
+    if (!subtitles) return;
+    const std::size_t begin = count * worker / workers, end = count * (worker + 1) / workers;
+    subtitles->Skip(static_cast<long>(begin));
+    WideString text;
+    for (std::size_t i = begin; i < end; ++i) {
+      const DomNodePtr subtitle = subtitles->NextNode();
+      if (!subtitle) continue;
+      read[i] = ReadEntry(reader, subtitle.get(), text);
+      found[i] = 1;
+    }
+  });
+  // A node a list could not give is left out, as a single reader leaves it out.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (found[i] == 0) continue;
+    if (kept != i) read[kept] = std::move(read[i]);
+    ++kept;
+  }
+  read.resize(kept);
+  return read;
+}
+
 }  // namespace
 
 HRESULT BuildDocument(XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries) {
@@ -172,7 +221,8 @@ HRESULT BuildDocument(XmlDocumentHelper& document, const SubtitleStyle& style, c
   return S_OK;
 }
 
-bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries) {
+bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries,
+                  const ReadOptions& options) {
   DomNodePtr title = document.FindRoot("Title");
   if (!title) return false;
   DomNodePtr attributes = document.FindChild(title.get(), "SubtitleAttributes");
@@ -184,23 +234,18 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   if (!subtitles) return false;
   const long count = subtitles->Length();
   entries.Clear();
+  const std::size_t workers =
+      document.ReadsConcurrently() ? platform::WorkersFor(count > 0 ? count : 0, options.entries_per_worker) : 1;
+  if (workers > 1) {
+    entries.Assign(ReadEntriesOnWorkers(list.get(), static_cast<std::size_t>(count), workers));
+    return true;
+  }
   entries.Reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
   WideString text;
   for (long i = 0; i < count; ++i) {
     DomNodePtr subtitle = subtitles->NextNode();
     if (!subtitle) continue;
-    document.SelectElement(subtitle.get());
-    std::int32_t id;
-    std::int64_t start_time, end_time;
-    float position_x, position_y;
-    document.GetAttributeInt32("Id", &id);
-    document.GetAttributeInt64("StartTime", &start_time);
-    document.GetAttributeInt64("EndTime", &end_time);
-    document.GetAttributeFloat("PositionX", &position_x);
-    document.GetAttributeFloat("PositionY", &position_y);
-    ReadEntryText(document, text);
-    document.ClearSelection();
-    entries.Append(id, WithCarriageReturns(text), start_time, end_time, position_x, position_y);
+    entries.Append(ReadEntry(document, subtitle.get(), text));
   }
   return true;
 }

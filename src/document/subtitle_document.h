@@ -9,6 +9,8 @@
 // text node; readers ignore text nodes and find elements by exact name.
 #pragma once
 
+#include <cstddef>
+
 #include "host/subtitle_list.h"
 #include "host/subtitle_style.h"
 #include "orvel_subtitle.h"
@@ -22,10 +24,17 @@ namespace orvel {
 // attribute the document refuses: a partial document is never saved.
 HRESULT BuildDocument(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries);
 
+// A large document whose DOM reads concurrently is read on several threads,
+// one for every `entries_per_worker` entries at least (see platform::WorkersFor).
+struct ReadOptions {
+  std::size_t entries_per_worker = 4096;
+};
+
 // Takes the values the document holds into the style and, once the document's
 // SubtitleList is found, replaces the entries. Returns whether it got that far,
 // which is when the engine is to receive the style.
-bool ReadDocument(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries);
+bool ReadDocument(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries,
+                  const ReadOptions& options = {});
 
 // Each lone line feed becomes CR LF; a CR LF stays as it is, so a text saved
 // with CR LF reads back unchanged.

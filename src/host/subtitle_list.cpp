@@ -19,7 +19,11 @@ void SubtitleList::Begin(std::int32_t expected_count) {
 
 std::int32_t SubtitleList::Append(std::int32_t id, WideString text, std::int64_t start_time, std::int64_t end_time,
                                   float position_x, float position_y) {
-  entries_.push_back(SubtitleEntry{id, std::move(text), start_time, end_time, position_x, position_y});
+  return Append(SubtitleEntry{id, std::move(text), start_time, end_time, position_x, position_y});
+}
+
+std::int32_t SubtitleList::Append(SubtitleEntry entry) {
+  entries_.push_back(std::move(entry));
   return count();
 }
 

@@ -30,6 +30,11 @@ class SubtitleList {
   std::int32_t Append(std::int32_t id, WideString text, std::int64_t start_time, std::int64_t end_time,
                       float position_x, float position_y);
 
+  // The same for an entry already made.
+  std::int32_t Append(SubtitleEntry entry);
+  // Replaces every entry, taking over their storage.
+  void Assign(std::vector<SubtitleEntry> entries) { entries_ = std::move(entries); }
+
   void Clear() { entries_.clear(); }
   // Only ever enlarges the capacity, to exactly `count`.
   void Reserve(std::size_t count) { entries_.reserve(count); }

@@ -20,6 +20,13 @@ class TemporaryFile {
 
 }  // namespace
 
+void FileBytes::DiscardRoomPastSize() noexcept {
+  constexpr std::uintptr_t kPage = 4096;  // a multiple of the page size is enough
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data.get()) + size + kPage - 1) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data.get()) + capacity) & ~(kPage - 1);
+  if (data && begin < end) native::DiscardPages(reinterpret_cast<char*>(begin), end - begin);
+}
+
 HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
   native::ReadingFile file(path);
   if (!file.is_open()) return E_FAIL;

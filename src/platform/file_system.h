@@ -47,6 +47,9 @@ struct FileBytes {
     data = std::move(grown);
     capacity = needed;
   }
+  // Gives the memory of the whole pages past `size` back to the system, which
+  // keeps the room; what is written there later reads as written.
+  void DiscardRoomPastSize() noexcept;
   // Empty, with no storage; the functions stay.
   void Clear() {
     data.reset();

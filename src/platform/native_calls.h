@@ -43,6 +43,10 @@ enum class Creation { kCreated, kExists, kRefused, kFailed };
 // Creates a new, empty file at `path`, never opening one that exists.
 Creation CreateNewFile(const WideString& path);
 
+// Returns the memory of the pages in [begin, begin + size) to the system;
+// they read as zero when next touched. Where the system cannot, nothing.
+void DiscardPages(char* begin, std::size_t size) noexcept;
+
 // The directory part of `path` with its trailing separator; empty for a bare name.
 WideString DirectoryPart(const WideString& path);
 

@@ -57,6 +57,11 @@ class DomNodeList {
   virtual long Length() = 0;
   // The next node in document order, or null after the last.
   virtual DomNodePtr NextNode() = 0;
+  // Moves past the next `count` nodes without handing them out.
+  virtual void Skip(long count) {
+    for (long i = 0; i < count && NextNode(); ++i) {
+    }
+  }
 };
 
 // The attribute set of one node.
@@ -89,6 +94,9 @@ class DomDocument {
   virtual DomNodePtr CreateTextNode(WideStringView text) = 0;
   virtual HRESULT Load(const WideString& path) = 0;
   virtual HRESULT Save(const WideString& path) = 0;
+  // Whether several threads may read the loaded tree at once, each through
+  // nodes and attribute sets of its own, while nothing changes it.
+  virtual bool ReadsConcurrently() const { return false; }
 };
 
 // A new, empty document, or a failure code.

@@ -21,10 +21,16 @@ class XmlDocumentHelper {
   // UTF-16), no element current. Without a DOM the object holds no document,
   // and every operation fails with its usual failure result.
   XmlDocumentHelper();
+  // A helper without a document of its own, which selects and reads elements
+  // of another helper's document: one for each thread that shares a load.
+  struct ElementReader {};
+  explicit XmlDocumentHelper(ElementReader) {}
   XmlDocumentHelper(const XmlDocumentHelper&) = delete;
   XmlDocumentHelper& operator=(const XmlDocumentHelper&) = delete;
 
   HRESULT creation_result() const { return creation_result_; }
+  // Whether element readers on several threads may read the loaded document at once.
+  bool ReadsConcurrently() const { return document_ && document_->ReadsConcurrently(); }
   // Discards the document and creates it anew, as at construction.
   HRESULT Reset();
 

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "support/temp_dir.h"
+#include "text/utf8.h"
 
 namespace orvel {
 namespace {
@@ -233,6 +239,66 @@ TEST(LineBreaks, LoneLineFeedsBecomeCarriageReturnLineFeed) {
       {ORVEL_WIDE("\r"), ORVEL_WIDE("\r")},
   };
   for (const auto& c : cases) EXPECT_EQ(WithCarriageReturns(c.stored), c.read);
+}
+
+// What a read of `document` gives, as comparable text: its result, then each
+// entry with its numbers' exact bits, after a unit separator.
+std::string ReadWith(xml::XmlDocumentHelper& document, std::size_t entries_per_worker) {
+  SubtitleStyle style;
+  SubtitleList entries;
+  std::string read = ReadDocument(document, style, entries, {entries_per_worker}) ? "read" : "stopped";
+  for (const SubtitleEntry& e : entries) {
+    std::uint32_t x, y;
+    std::memcpy(&x, &e.position_x, 4);
+    std::memcpy(&y, &e.position_y, 4);
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, "\x1F%d %lld %lld %08x %08x ", e.id, static_cast<long long>(e.start_time),
+                  static_cast<long long>(e.end_time), x, y);
+    read += numbers;
+    read += Utf16ToUtf8(e.text);
+  }
+  return read;
+}
+
+// Large documents are read on several threads; one entry a worker makes every
+// document of the fuzzer's corpus take that path, and the entries must be
+// those a single reader gives.
+TEST(ReadingOnWorkers, GivesASingleReadersEntriesForEveryShapeOfTheCorpus) {
+  int shared = 0;
+  for (const char* folder : {"corpus", "regressions"}) {
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(ORVEL_FUZZ_DIR) / folder)) {
+      xml::XmlDocumentHelper document;
+      if (document.LoadFileW(Wide(file.path()).c_str()) != S_OK) continue;
+      SCOPED_TRACE(file.path().string());
+      const std::string single = ReadWith(document, SIZE_MAX);
+      EXPECT_EQ(ReadWith(document, 1), single);
+      shared += std::count(single.begin(), single.end(), '\x1F') > 1;
+    }
+  }
+  EXPECT_GE(shared, 5);
+}
+
+TEST(ReadingOnWorkers, GivesASingleReadersEntriesForALargeDocument) {
+  SubtitleList written;
+  const WideString texts[] = {ORVEL_WIDE("plain"), ORVEL_WIDE("two\r\nlines"), ORVEL_WIDE("lone\nfeed"),
+                              WideString{'p', 0xD83D, 0xDE00, 'r'}, ORVEL_WIDE("")};
+  for (std::int32_t i = 0; i < 20000; ++i) {
+    written.Append(i, texts[i % 5] + WideString(static_cast<std::size_t>(i % 37), 'x'), i * 10, i * 10 + 5,
+                   0.25f * static_cast<float>(i % 4), 0.9f);
+  }
+  TempDir dir;
+  const auto path = dir / "large.xml";
+  {
+    xml::XmlDocumentHelper document;
+    ASSERT_EQ(BuildDocument(document, SubtitleStyle{}, written), S_OK);
+    ASSERT_EQ(document.SaveFileW(Wide(path).c_str()), S_OK);
+  }
+  xml::XmlDocumentHelper document;
+  ASSERT_EQ(document.LoadFileW(Wide(path).c_str()), S_OK);
+  const std::string single = ReadWith(document, SIZE_MAX);
+  EXPECT_EQ(std::count(single.begin(), single.end(), '\x1F'), 20000);
+  EXPECT_EQ(ReadWith(document, 4096), single);  // the default share
+  EXPECT_EQ(ReadWith(document, 7), single);     // every worker the processors allow
 }
 
 }  // namespace

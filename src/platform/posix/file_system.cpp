@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,8 @@ bool NativePath(const WideString& path, std::string* native) { return WidePathTo
 }  // namespace
 
 namespace native {
+
+void DiscardPages(char* begin, std::size_t size) noexcept { madvise(begin, size, MADV_DONTNEED); }
 
 HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
   std::string native;

@@ -35,6 +35,8 @@ FileHandle Open(const WideString& path, DWORD access, DWORD disposition) {
 
 namespace native {
 
+void DiscardPages(char*, std::size_t) noexcept {}  // the COM DOM reads files itself: never asked
+
 HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
   FileHandle file = Open(path, GENERIC_WRITE, TRUNCATE_EXISTING);
   if (!file.valid()) return E_FAIL;

@@ -2,11 +2,15 @@
 // the seam UTF-16; every name, value and text is converted at this boundary.
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
+#include "platform/worker_threads.h"
 #include "text/utf8.h"
 #include "xml/dom.h"
 
@@ -116,6 +120,9 @@ class PugiNodeList final : public DomNodeList {
   }
 
   DomNodePtr NextNode() override;
+  void Skip(long count) override {
+    for (long i = 0; i < count && next_; ++i) next_ = NextElementNamed(next_.next_sibling(name_.c_str()), name_.c_str());
+  }
 
  private:
   PugiDocument& document_;
@@ -207,14 +214,34 @@ bool IsUtf16LittleEndian(const platform::FileBytes& file) {
 
 // Such a file in UTF-8, as pugixml would convert it but several times faster
 // (its byte order mark becomes UTF-8's, which the parser skips); the file's
-// storage is freed before the parse.
+// storage is freed before the parse. A large file is converted in parts on
+// several threads, each part into the room for its worst case, then closed up.
 platform::FileBytes AsUtf8(platform::FileBytes utf16) {
+  constexpr std::size_t kUnitsPerWorker = std::size_t{1} << 20;
   platform::FileBytes utf8(utf16.allocate, utf16.data.get_deleter().free);
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(utf16.data.get());
   const std::size_t units = utf16.size / 2;  // pugixml, too, ignores an odd last byte
   utf8.Reserve(3 * units + 1);               // the pages past the end are never touched
-  const char* const end = Utf16LeBytesToUtf8DroppingLoneSurrogates(
-      reinterpret_cast<const unsigned char*>(utf16.data.get()), units, utf8.data.get());
-  utf8.size = static_cast<std::size_t>(end - utf8.data.get());
+  const std::size_t parts = platform::WorkersFor(units, kUnitsPerWorker);
+  const auto is_low_surrogate = [bytes](std::size_t unit) { return (bytes[2 * unit + 1] & 0xFC) == 0xDC; };
+  std::vector<std::size_t> starts(parts + 1, units);
+  for (std::size_t part = 0; part < parts; ++part) {
+    std::size_t start = units / parts * part;
+    if (start > 0 && is_low_surrogate(start)) ++start;  // a pair stays in one part; a lone low one is dropped anyway
+    starts[part] = std::max(start, part > 0 ? starts[part - 1] : 0);
+  }
+  std::vector<std::size_t> lengths(parts);
+  platform::RunOnWorkers(parts, [&](std::size_t part) {
+    char* const out = utf8.data.get() + 3 * starts[part];
+    lengths[part] = static_cast<std::size_t>(
+        Utf16LeBytesToUtf8DroppingLoneSurrogates(bytes + 2 * starts[part], starts[part + 1] - starts[part], out) - out);
+  });
+  utf8.size = lengths[0];
+  for (std::size_t part = 1; part < parts; ++part) {
+    std::memmove(utf8.data.get() + utf8.size, utf8.data.get() + 3 * starts[part], lengths[part]);
+    utf8.size += lengths[part];
+  }
+  if (parts > 1) utf8.DiscardRoomPastSize();  // the parts' own room was touched
   return utf8;
 }
 
@@ -289,6 +316,9 @@ class PugiDocument final : public DomDocument {
     document_.save(writer, "", flags, utf16 ? pugi::encoding_utf16_le : pugi::encoding_utf8);
     return platform::FileSystem().write_whole_file(path, writer.bytes);
   }
+
+  // pugixml's reads of a tree change nothing in it.
+  bool ReadsConcurrently() const override { return true; }
 
   // Moves a free node into the tree under `parent`; `child` then refers to it there.
   HRESULT Append(pugi::xml_node parent, PugiNode& child, pugi::xml_node* placed) {

@@ -1,0 +1,63 @@
+#include "platform/worker_threads.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace orvel::platform {
+namespace {
+
+constexpr std::size_t kMostWorkers = 8;  // past this the work is bound by memory, not processors
+
+std::size_t WorkerLimit() {
+  std::size_t limit = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+  if (const char* setting = std::getenv("ORVEL_LOAD_THREADS"); setting != nullptr && *setting != '\0') {
+    char* end = nullptr;
+    const unsigned long asked = std::strtoul(setting, &end, 10);
+    if (*end == '\0' && asked >= 1) limit = std::min<std::size_t>(limit, asked);
+  }
+  return limit;
+}
+
+}  // namespace
+
+std::size_t WorkersFor(std::size_t items, std::size_t items_per_worker) {
+  return std::clamp<std::size_t>(items / items_per_worker, 1, WorkerLimit());
+}
+
+void RunOnWorkers(std::size_t workers, const std::function<void(std::size_t worker)>& job) {
+  std::mutex mutex;
+  std::exception_ptr failure;
+  const auto run = [&](std::size_t worker) {
+    try {
+      job(worker);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  std::vector<std::size_t> left_over;
+  threads.reserve(workers);
+  left_over.reserve(workers);
+  for (std::size_t worker = 1; worker < workers; ++worker) {
+    try {
+      threads.emplace_back(run, worker);
+    } catch (const std::system_error&) {
+      left_over.push_back(worker);
+    } catch (const std::bad_alloc&) {
+      left_over.push_back(worker);
+    }
+  }
+  run(0);
+  for (std::size_t worker : left_over) run(worker);
+  for (std::thread& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace orvel::platform
