@@ -146,12 +146,19 @@ void Utf8ToUtf16(std::string_view utf8, WideString& out) {
 }
 
 std::string Utf16ToUtf8(WideStringView utf16) {
+  std::string out;
+  Utf16ToUtf8(utf16, out);
+  return out;
+}
+
+void Utf16ToUtf8(WideStringView utf16, std::string& out) {
   // Plain ASCII, the usual case for names and numbers: one byte per unit, and
   // short texts stay in the string's own storage.
   if (std::all_of(utf16.begin(), utf16.end(), [](WideChar unit) { return static_cast<char16_t>(unit) < 0x80; })) {
-    return std::string(utf16.begin(), utf16.end());
+    out.assign(utf16.begin(), utf16.end());
+    return;
   }
-  std::string out(utf16.size() * 3, '\0');  // at most three bytes per unit
+  out.resize(utf16.size() * 3);  // at most three bytes per unit
   char* next = out.data();
   for (size_t i = 0; i < utf16.size(); ++i) {
     const char32_t unit = static_cast<char16_t>(utf16[i]);
@@ -168,7 +175,6 @@ std::string Utf16ToUtf8(WideStringView utf16) {
     }
   }
   out.resize(static_cast<size_t>(next - out.data()));
-  return out;
 }
 
 char* Utf16LeBytesToUtf8DroppingLoneSurrogates(const unsigned char* bytes, std::size_t units, char* out) {

@@ -15,6 +15,8 @@ WideString Utf8ToUtf16(std::string_view utf8);
 // The same conversion into `out`, replacing its text and reusing its storage.
 void Utf8ToUtf16(std::string_view utf8, WideString& out);
 std::string Utf16ToUtf8(WideStringView utf16);
+// The same conversion into `out`, replacing its text and reusing its storage.
+void Utf16ToUtf8(WideStringView utf16, std::string& out);
 
 // UTF-16 little-endian bytes, `units` code units of them, as UTF-8 into `out`,
 // which has room for three bytes a unit; returns the end of what was written.

@@ -82,6 +82,11 @@ class DomAttributes {
     return GetValue(name, wide) ? Found::kWide : Found::kNone;
   }
   virtual HRESULT SetValue(const DomName& name, WideStringView value) = 0;
+  // The same for a value of plain ASCII bytes, as numbers and booleans are
+  // written; a backend that holds bytes takes them without a conversion.
+  virtual HRESULT SetAsciiValue(const DomName& name, std::string_view ascii) {
+    return SetValue(name, WideString(ascii.begin(), ascii.end()));
+  }
 };
 
 class DomDocument {

@@ -155,28 +155,36 @@ HRESULT XmlDocumentHelper::SetAttributeTextA(const char* name, const char* value
   return SetAttribute(name, platform::NarrowToWide(value != nullptr ? value : ""));
 }
 
+// Numbers and booleans are written as plain ASCII, the same text in every
+// narrow encoding and never a character XML forbids.
+HRESULT XmlDocumentHelper::SetAsciiAttribute(const char* name, std::string_view ascii) {
+  if (!current_attributes_) return E_FAIL;
+  remembered_ = false;
+  return current_attributes_->SetAsciiValue(NameText(name).name(), ascii);
+}
+
 HRESULT XmlDocumentHelper::SetAttributeBool(const char* name, std::uint8_t value) {
-  return SetAttributeTextA(name, FormatBool(value));
+  return SetAsciiAttribute(name, FormatBool(value));
 }
 
 HRESULT XmlDocumentHelper::SetAttributeInt32(const char* name, std::int32_t value) {
   NumberBuffer buffer;
-  return SetAttributeTextA(name, FormatInt32(value, buffer).data());
+  return SetAsciiAttribute(name, FormatInt32(value, buffer));
 }
 
 HRESULT XmlDocumentHelper::SetAttributeUInt32(const char* name, std::uint32_t value) {
   NumberBuffer buffer;
-  return SetAttributeTextA(name, FormatUInt32(value, buffer).data());
+  return SetAsciiAttribute(name, FormatUInt32(value, buffer));
 }
 
 HRESULT XmlDocumentHelper::SetAttributeFloat(const char* name, float value) {
   NumberBuffer buffer;
-  return SetAttributeTextA(name, FormatFloat(value, buffer).data());
+  return SetAsciiAttribute(name, FormatFloat(value, buffer));
 }
 
 HRESULT XmlDocumentHelper::SetAttributeInt64(const char* name, std::int64_t value) {
   NumberBuffer buffer;
-  return SetAttributeTextA(name, FormatInt64(value, buffer).data());
+  return SetAsciiAttribute(name, FormatInt64(value, buffer));
 }
 
 }  // namespace orvel::xml

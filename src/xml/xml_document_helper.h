@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "orvel_subtitle.h"
 #include "text/wide_string.h"
@@ -91,6 +92,7 @@ class XmlDocumentHelper {
   };
   HRESULT Create();
   HRESULT SetAttribute(const char* name, WideStringView value);
+  HRESULT SetAsciiAttribute(const char* name, std::string_view ascii);
   // The text readers' shared steps; `convert` turns the value into Char text.
   // With `remember`, the value is kept for the next read of the same name.
   template <typename Char, typename Convert>

@@ -81,15 +81,21 @@ class PugiAttributes final : public DomAttributes {
   }
 
   HRESULT SetValue(const DomName& name, WideStringView value) override {
+    Utf16ToUtf8(value, utf8_value_);
+    return SetAsciiValue(name, utf8_value_);
+  }
+
+  HRESULT SetAsciiValue(const DomName& name, std::string_view bytes) override {
     const Utf8Name utf8_name(name);
     pugi::xml_attribute attribute = node_.attribute(utf8_name.c_str());
     if (!attribute) attribute = Allocated(node_.append_attribute(utf8_name.c_str()));
-    const std::string utf8_value = Utf16ToUtf8(value);
-    Allocated(attribute.set_value(utf8_value.c_str()));
+    // Up to a NUL, as a value given as a C string ends there.
+    Allocated(attribute.set_value(bytes.data(), std::min(bytes.size(), bytes.find('\0'))));
     return S_OK;
   }
 
  private:
+  std::string utf8_value_;  // storage every write reuses
   pugi::xml_node node_;
   pugi::xml_attribute hint_;
 };
