@@ -264,6 +264,7 @@ std::string ReadWith(xml::XmlDocumentHelper& document, std::size_t entries_per_w
 // document of the fuzzer's corpus take that path, and the entries must be
 // those a single reader gives.
 TEST(ReadingOnWorkers, GivesASingleReadersEntriesForEveryShapeOfTheCorpus) {
+  if (!xml::XmlDocumentHelper().ReadsConcurrently()) GTEST_SKIP() << "this DOM is read by one thread";
   int shared = 0;
   for (const char* folder : {"corpus", "regressions"}) {
     for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(ORVEL_FUZZ_DIR) / folder)) {
@@ -279,6 +280,7 @@ TEST(ReadingOnWorkers, GivesASingleReadersEntriesForEveryShapeOfTheCorpus) {
 }
 
 TEST(ReadingOnWorkers, GivesASingleReadersEntriesForALargeDocument) {
+  if (!xml::XmlDocumentHelper().ReadsConcurrently()) GTEST_SKIP() << "this DOM is read by one thread";
   SubtitleList written;
   const WideString texts[] = {ORVEL_WIDE("plain"), ORVEL_WIDE("two\r\nlines"), ORVEL_WIDE("lone\nfeed"),
                               WideString{'p', 0xD83D, 0xDE00, 'r'}, ORVEL_WIDE("")};
