@@ -34,7 +34,7 @@ fuzz() {
     # A fresh corpus each time: what a fixed run finds depends only on the seeds.
     corpus="$build_dir/fixed-corpus/$name"
     rm -rf "$corpus"
-    limits=(-seed=1 -runs="${fixed_runs[$name]}")
+    limits=(-seed=1 -reload=0 -runs="${fixed_runs[$name]}")
   fi
   mkdir -p "$corpus"
   "$build_dir/bin/orvel_${name}_fuzzer" "${limits[@]}" -max_len=65536 -timeout=10 \

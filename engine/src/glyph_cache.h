@@ -36,7 +36,7 @@ class GlyphCache {
   using Key = std::tuple<int, std::uint32_t, long, long, std::int32_t>;  // face, glyph, size, aspect, border
   std::map<Key, GlyphMask> masks_;
   std::size_t mask_bytes_ = 0;  // coverage held by masks_
-  void* stroker_ = nullptr;  // FT_Stroker, created on first use
+  void* stroker_ = nullptr;     // FT_Stroker, created on first use
 };
 
 }  // namespace kestrin

@@ -57,13 +57,19 @@ struct FileBytes {
   }
 };
 
+// A file's content as it is made: handed to `write` piece by piece, in order.
+// `write` returns false once writing failed; what comes after is not written.
+using WritePiece = std::function<bool(std::string_view piece)>;
+using FileContent = std::function<void(const WritePiece& write)>;
+
 // The system calls loads and saves are made of, in one table, so that tests
 // can make any of them fail on every platform. Paths are UTF-16.
 struct FileSystemCalls {
   // The whole content of a regular file; E_FAIL when it cannot be read.
   HRESULT (*read_whole_file)(const WideString& path, FileBytes* bytes);
-  // Replaces the content of the existing file at `path`; not yet forced to storage.
-  HRESULT (*write_whole_file)(const WideString& path, std::string_view bytes);
+  // Replaces the content of the existing file at `path` with every piece of
+  // `content`; not yet forced to storage.
+  HRESULT (*write_whole_file)(const WideString& path, const FileContent& content);
   // The file a save to `path` replaces: links followed, relative paths made full.
   HRESULT (*resolve_save_target)(const WideString& path, WideString* target);
   // A new, empty file of a unique, short name in the directory of `target`;

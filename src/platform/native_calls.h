@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "orvel_subtitle.h"
+#include "platform/file_system.h"
 #include "text/wide_string.h"
 
 namespace orvel::platform::native {
@@ -32,7 +33,7 @@ class ReadingFile {
 };
 
 // The file system calls that differ by platform, as FileSystemCalls names them.
-HRESULT WriteWholeFile(const WideString& path, std::string_view bytes);
+HRESULT WriteWholeFile(const WideString& path, const FileContent& content);
 HRESULT ResolveSaveTarget(const WideString& path, WideString* target);
 bool IsWritableFile(const WideString& path);
 HRESULT FlushFile(const WideString& path);

@@ -51,8 +51,15 @@ TEST_F(FileSystemFaults, EachFailingCallFailsTheSaveAndKeepsTheEarlierDocument) 
        [](FileSystemCalls& c) { c.create_file_beside = [](const WideString&, WideString*) { return E_FAIL; }; }, false},
       {"a write that stops half way",
        [](FileSystemCalls& c) {
-         c.write_whole_file = [](const WideString& path, std::string_view bytes) {
-           platform::SystemFileSystemCalls().write_whole_file(path, bytes.substr(0, bytes.size() / 2));
+         c.write_whole_file = [](const WideString& path, const platform::FileContent& content) {
+           std::string bytes;
+           content([&](std::string_view piece) {
+             bytes.append(piece);
+             return true;
+           });
+           platform::SystemFileSystemCalls().write_whole_file(path, [&](const platform::WritePiece& write) {
+             write(std::string_view(bytes).substr(0, bytes.size() / 2));
+           });
            return E_FAIL;
          };
        },

@@ -61,18 +61,22 @@ namespace native {
 
 void DiscardPages(char* begin, std::size_t size) noexcept { madvise(begin, size, MADV_DONTNEED); }
 
-HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
+HRESULT WriteWholeFile(const WideString& path, const FileContent& content) {
   std::string native;
   if (!NativePath(path, &native)) return E_FAIL;
   FileDescriptor file(OpenRetrying(native, O_WRONLY | O_TRUNC));
   if (!file.valid()) return E_FAIL;
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return E_FAIL;
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return file.Close() ? S_OK : E_FAIL;
+  bool written_all = true;
+  content([&](std::string_view bytes) {
+    while (written_all && !bytes.empty()) {
+      const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) written_all = false;
+      if (written > 0) bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return written_all;
+  });
+  return file.Close() && written_all ? S_OK : E_FAIL;
 }
 
 HRESULT ResolveSaveTarget(const WideString& path, WideString* target) {

@@ -37,16 +37,20 @@ namespace native {
 
 void DiscardPages(char*, std::size_t) noexcept {}  // the COM DOM reads files itself: never asked
 
-HRESULT WriteWholeFile(const WideString& path, std::string_view bytes) {
+HRESULT WriteWholeFile(const WideString& path, const FileContent& content) {
   FileHandle file = Open(path, GENERIC_WRITE, TRUNCATE_EXISTING);
   if (!file.valid()) return E_FAIL;
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr) || written == 0) return E_FAIL;
-    bytes.remove_prefix(written);
-  }
-  return S_OK;
+  bool written_all = true;
+  content([&](std::string_view bytes) {
+    while (written_all && !bytes.empty()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+      DWORD written = 0;
+      if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr) || written == 0) written_all = false;
+      bytes.remove_prefix(written);
+    }
+    return written_all;
+  });
+  return written_all ? S_OK : E_FAIL;
 }
 
 HRESULT ResolveSaveTarget(const WideString& path, WideString* target) {

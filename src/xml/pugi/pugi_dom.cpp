@@ -127,7 +127,8 @@ class PugiNodeList final : public DomNodeList {
 
   DomNodePtr NextNode() override;
   void Skip(long count) override {
-    for (long i = 0; i < count && next_; ++i) next_ = NextElementNamed(next_.next_sibling(name_.c_str()), name_.c_str());
+    for (long i = 0; i < count && next_; ++i)
+      next_ = NextElementNamed(next_.next_sibling(name_.c_str()), name_.c_str());
   }
 
  private:
@@ -177,12 +178,32 @@ DomNodePtr PugiNodeList::NextNode() {
   return node;
 }
 
-// Collects the serialised document in memory, so that the file is written in
-// one checked step.
-class StringWriter final : public pugi::xml_writer {
+// Hands the serialised document on in pieces of a megabyte: few system calls,
+// and no copy of the whole file in memory.
+class PieceWriter final : public pugi::xml_writer {
  public:
-  void write(const void* data, size_t size) override { bytes.append(static_cast<const char*>(data), size); }
-  std::string bytes;
+  explicit PieceWriter(const platform::WritePiece& write) : write_(write) { buffer_.reserve(kPieceBytes); }
+  void write(const void* data, size_t size) override {
+    if (buffer_.size() + size > kPieceBytes) Flush();
+    if (size >= kPieceBytes) {
+      Pass(std::string_view(static_cast<const char*>(data), size));
+    } else {
+      buffer_.append(static_cast<const char*>(data), size);
+    }
+  }
+  void Flush() {
+    Pass(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  void Pass(std::string_view piece) {
+    if (writing_ && !piece.empty()) writing_ = write_(piece);
+  }
+  const platform::WritePiece& write_;
+  std::string buffer_;
+  bool writing_ = true;
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -316,11 +337,13 @@ class PugiDocument final : public DomDocument {
 
   HRESULT Save(const WideString& path) override {
     const bool utf16 = DeclaredEncodingIsUtf16();
-    StringWriter writer;
     unsigned int flags = pugi::format_raw | pugi::format_no_declaration;
     if (utf16) flags |= pugi::format_write_bom;
-    document_.save(writer, "", flags, utf16 ? pugi::encoding_utf16_le : pugi::encoding_utf8);
-    return platform::FileSystem().write_whole_file(path, writer.bytes);
+    return platform::FileSystem().write_whole_file(path, [&](const platform::WritePiece& write) {
+      PieceWriter writer(write);
+      document_.save(writer, "", flags, utf16 ? pugi::encoding_utf16_le : pugi::encoding_utf8);
+      writer.Flush();
+    });
   }
 
   // pugixml's reads of a tree change nothing in it.
