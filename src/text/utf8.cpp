@@ -40,19 +40,24 @@ std::size_t WidenAscii(const char* utf8, std::size_t size, WideChar* out) {
   return i;
 }
 
+#if ORVEL_SSE2
+// Sixteen little-endian UTF-16 units at `units` as ASCII bytes into `out`;
+// false, with nothing written, unless all of them are ASCII.
+bool NarrowSixteenAscii(const void* units, char* out) {
+  const __m128i low = _mm_loadu_si128(static_cast<const __m128i*>(units));
+  const __m128i high = _mm_loadu_si128(static_cast<const __m128i*>(units) + 1);
+  const __m128i above_ascii = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(static_cast<short>(0xFF80)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(above_ascii, _mm_setzero_si128())) != 0xFFFF) return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+  return true;
+}
+#endif
+
 // The same for UTF-16 little-endian bytes narrowed to UTF-8: the length in units.
 std::size_t NarrowAscii(const unsigned char* bytes, std::size_t units, char* out) {
   std::size_t i = 0;
 #if ORVEL_SSE2
-  const __m128i above_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= units; i += 16) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i + 16));
-    const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), above_ascii);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, zero)) != 0xFFFF) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
-  }
+  while (i + 16 <= units && NarrowSixteenAscii(bytes + 2 * i, out + i)) i += 16;
 #endif
   // Bytes of a unit below 0x80 are masked to zero, in either byte order of the machine.
   static constexpr unsigned char kNotAsciiBytes[8] = {0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF};
@@ -64,6 +69,16 @@ std::size_t NarrowAscii(const unsigned char* bytes, std::size_t units, char* out
     if (((low | high) & not_ascii) != 0) break;
     for (std::size_t k = 0; k < 8; ++k) out[i + k] = static_cast<char>(bytes[2 * (i + k)]);
   }
+  return i;
+}
+
+// The same for UTF-16 text in the machine's own order.
+std::size_t NarrowAscii(WideStringView units, char* out) {
+  std::size_t i = 0;
+#if ORVEL_SSE2  // x86 is little-endian
+  while (i + 16 <= units.size() && NarrowSixteenAscii(units.data() + i, out + i)) i += 16;
+#endif
+  for (; i < units.size() && static_cast<char16_t>(units[i]) < 0x80; ++i) out[i] = static_cast<char>(units[i]);
   return i;
 }
 
@@ -152,15 +167,19 @@ std::string Utf16ToUtf8(WideStringView utf16) {
 }
 
 void Utf16ToUtf8(WideStringView utf16, std::string& out) {
-  // Plain ASCII, the usual case for names and numbers: one byte per unit, and
-  // short texts stay in the string's own storage.
-  if (std::all_of(utf16.begin(), utf16.end(), [](WideChar unit) { return static_cast<char16_t>(unit) < 0x80; })) {
+  // Short plain ASCII, the usual case for names and numbers: one byte per
+  // unit, in the string's own storage.
+  if (utf16.size() <= 15 &&
+      std::all_of(utf16.begin(), utf16.end(), [](WideChar unit) { return static_cast<char16_t>(unit) < 0x80; })) {
     out.assign(utf16.begin(), utf16.end());
     return;
   }
   out.resize(utf16.size() * 3);  // at most three bytes per unit
   char* next = out.data();
   for (size_t i = 0; i < utf16.size(); ++i) {
+    const std::size_t ascii = NarrowAscii(utf16.substr(i), next);
+    i += ascii, next += ascii;
+    if (i == utf16.size()) break;
     const char32_t unit = static_cast<char16_t>(utf16[i]);
     if (unit < 0x80) {
       *next++ = static_cast<char>(unit);

@@ -14,15 +14,28 @@ TEST(Utf8, ValidTextRoundTrips) {
   EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80"), (WideString{0xD83D, 0xDE00}));
 }
 
-// ASCII runs are widened 16 and 8 bytes at a time: every other character must
-// be found at each place in and after such a run.
+// ASCII runs are converted 16 and 8 units at a time: every other character
+// must be found at each place in and after such a run, both ways.
 TEST(Utf8, CharactersAfterAsciiRunsOfEveryLength) {
-  for (const std::string other : {"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xFF"}) {
-    const WideString wide_other = Utf8ToUtf16(other);
+  const struct {
+    std::string utf8;
+    WideString utf16;
+    std::string back;
+  } others[] = {
+      {"\xC3\xA9", {0xE9}, "\xC3\xA9"},
+      {"\xE4\xB8\xAD", {0x4E2D}, "\xE4\xB8\xAD"},
+      {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+      {"\xFF", {0xFFFD}, "\xEF\xBF\xBD"},
+      {"\xEF\xBF\xBD", {0xD800}, "\xEF\xBF\xBD"},  // a lone surrogate on the way back
+  };
+  for (const auto& other : others) {
     for (std::size_t run = 0; run <= 40; ++run) {
       const std::string ascii(run, 'x');
-      EXPECT_EQ(Utf8ToUtf16(ascii + other + ascii), WideString(run, 'x') + wide_other + WideString(run, 'x'))
-          << run;
+      const WideString wide_ascii(run, 'x');
+      if (other.utf16[0] != 0xD800) {
+        EXPECT_EQ(Utf8ToUtf16(ascii + other.utf8 + ascii), wide_ascii + other.utf16 + wide_ascii) << run;
+      }
+      EXPECT_EQ(Utf16ToUtf8(wide_ascii + other.utf16 + wide_ascii), ascii + other.back + ascii) << run;
     }
   }
 }
