@@ -1,7 +1,7 @@
 // A load of a UTF-16 file converts it to UTF-8 itself before pugixml parses
-// it. The tree must be the one pugixml builds from the UTF-16 bytes with its
-// own conversion: for every UTF-16 seed of the load fuzzer, and for lone and
-// paired surrogates, odd lengths and each side of the ASCII fast paths.
+// it, and a save converts pugixml's UTF-8 output to UTF-16 itself. The tree must be the one pugixml builds from the
+// UTF-16 bytes with its own conversion: for every UTF-16 seed of the load fuzzer, and for lone and paired surrogates,
+// odd lengths and each side of the ASCII fast paths.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +12,7 @@
 
 #include "support/temp_dir.h"
 #include "text/utf8.h"
+#include "xml/xml_document_helper.h"
 
 namespace orvel {
 namespace {
@@ -87,6 +88,38 @@ TEST(Utf16Decoding, GivesPugixmlsTextForSurrogatesOddLengthsAndEveryRunLength) {
     SCOPED_TRACE(size);
     ExpectTheSameTree(whole.substr(0, size));
   }
+}
+
+// A save has pugixml write UTF-8 and converts it to UTF-16 itself, piece by
+// piece. The file must be the one pugixml writes in UTF-16 from the same tree:
+// several megabytes of text with no ASCII at all put multi-byte sequences at
+// every boundary between pieces.
+TEST(Utf16Encoding, GivesPugixmlsOwnUtf16Output) {
+  testing::TempDir dir;
+  const auto path = dir / "saved.xml";
+  {
+    xml::XmlDocumentHelper document;
+    xml::DomNodePtr root = document.CreateRootElement("r");
+    const std::u16string texts[] = {u"\u4E2D\u6587", u"\U0001F600", u"\u00E9\u00E8", u"\u4E2D\U0001F600\u00E9"};
+    for (int i = 0; i < 100000; ++i) {
+      xml::DomNodePtr element = document.CreateChildElement(root.get(), "e");
+      ASSERT_EQ(document.SelectElement(element.get()), S_OK);
+      std::u16string text;
+      for (int k = 0; k < 1 + i % 13; ++k) text += texts[(i + k) % 4];
+      ASSERT_EQ(document.SetAttributeTextW("t", text.c_str()), S_OK);
+    }
+    ASSERT_EQ(document.SaveFileW(testing::Wide(path).c_str()), S_OK);
+  }
+  const std::string saved = testing::ReadBytes(path);
+  ASSERT_GT(saved.size(), std::size_t{4} << 20);
+  pugi::xml_document reference;
+  const unsigned int keep_everything =
+      (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata | pugi::parse_declaration;
+  ASSERT_TRUE(reference.load_buffer(saved.data(), saved.size(), keep_everything, pugi::encoding_auto));
+  std::ostringstream rewritten;
+  reference.save(rewritten, "", pugi::format_raw | pugi::format_no_declaration | pugi::format_write_bom,
+                 pugi::encoding_utf16_le);
+  EXPECT_TRUE(rewritten.str() == saved);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <string>
@@ -179,30 +180,53 @@ DomNodePtr PugiNodeList::NextNode() {
 }
 
 // Hands the serialised document on in pieces of a megabyte: few system calls,
-// and no copy of the whole file in memory.
+// and no copy of the whole file in memory. pugixml writes UTF-8; for a UTF-16
+// file each piece is converted here, several times faster than pugixml's own
+// output conversion, and gives the same bytes (the tree holds valid UTF-8).
 class PieceWriter final : public pugi::xml_writer {
  public:
-  explicit PieceWriter(const platform::WritePiece& write) : write_(write) { buffer_.reserve(kPieceBytes); }
+  PieceWriter(const platform::WritePiece& write, bool utf16) : write_(write), utf16_(utf16) {
+    buffer_.reserve(kPieceBytes);
+    if (utf16_) Pass("\xFF\xFE");  // the byte order mark
+  }
   void write(const void* data, size_t size) override {
-    if (buffer_.size() + size > kPieceBytes) Flush();
-    if (size >= kPieceBytes) {
-      Pass(std::string_view(static_cast<const char*>(data), size));
-    } else {
-      buffer_.append(static_cast<const char*>(data), size);
-    }
+    buffer_.append(static_cast<const char*>(data), size);
+    if (buffer_.size() >= kPieceBytes) Flush();
   }
   void Flush() {
-    Pass(buffer_);
-    buffer_.clear();
+    if (!utf16_) {
+      Pass(buffer_);
+      buffer_.clear();
+      return;
+    }
+    const std::size_t complete = CompleteSequences(buffer_);
+    Utf8ToUtf16(std::string_view(buffer_).substr(0, complete), wide_);
+    if constexpr (std::endian::native != std::endian::little) {
+      for (WideChar& unit : wide_) unit = static_cast<WideChar>((unit >> 8 & 0xFF) | (unit & 0xFF) << 8);
+    }
+    Pass(std::string_view(reinterpret_cast<const char*>(wide_.data()), wide_.size() * sizeof(WideChar)));
+    buffer_.erase(0, complete);  // a sequence cut at the end waits for the rest
   }
 
  private:
   static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  // The length of `utf8` without a multi-byte sequence its end cuts short.
+  static std::size_t CompleteSequences(std::string_view utf8) {
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, utf8.size()); ++back) {
+      const auto byte = static_cast<unsigned char>(utf8[utf8.size() - back]);
+      if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+      const std::size_t length = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+      return length > back ? utf8.size() - back : utf8.size();
+    }
+    return utf8.size();
+  }
   void Pass(std::string_view piece) {
     if (writing_ && !piece.empty()) writing_ = write_(piece);
   }
   const platform::WritePiece& write_;
+  const bool utf16_;
   std::string buffer_;
+  WideString wide_;
   bool writing_ = true;
 };
 
@@ -337,11 +361,9 @@ class PugiDocument final : public DomDocument {
 
   HRESULT Save(const WideString& path) override {
     const bool utf16 = DeclaredEncodingIsUtf16();
-    unsigned int flags = pugi::format_raw | pugi::format_no_declaration;
-    if (utf16) flags |= pugi::format_write_bom;
     return platform::FileSystem().write_whole_file(path, [&](const platform::WritePiece& write) {
-      PieceWriter writer(write);
-      document_.save(writer, "", flags, utf16 ? pugi::encoding_utf16_le : pugi::encoding_utf8);
+      PieceWriter writer(write, utf16);
+      document_.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
       writer.Flush();
     });
   }
