@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ void LoadLibrary(benchmark::State& state) {
   }
   ReleaseSubtitleParserHost(reader);
   state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same with the library's threads turned off, as a host may ask.
+void LoadLibraryOneThread(benchmark::State& state) {
+  setenv("ORVEL_LOAD_THREADS", "1", 1);
+  LoadLibrary(state);
+  unsetenv("ORVEL_LOAD_THREADS");
 }
 
 void LoadPugixml(benchmark::State& state) {
@@ -133,13 +141,14 @@ struct Pair {
   Run library;
   const char* reference_name;
   Run reference;
-  const char* second_reference_name = nullptr;
-  Run second_reference = nullptr;
+  // One more run beside them: the library on one thread, pugixml without flush and move.
+  const char* variant_name = nullptr;
+  Run variant = nullptr;
 };
 
 const bool kRegistered = [] {
   for (const Pair& pair :
-       {Pair{"LoadLibrary", LoadLibrary, "LoadPugixml", LoadPugixml},
+       {Pair{"LoadLibrary", LoadLibrary, "LoadPugixml", LoadPugixml, "LoadLibraryOneThread", LoadLibraryOneThread},
         Pair{"SaveLibrary", SaveLibrary, "SavePugixml", SavePugixml, "SavePugixmlUnflushed", SavePugixmlUnflushed}}) {
     for (const std::int64_t n : kDocumentSizes) {
       benchmark::RegisterBenchmark(pair.library_name, pair.library)
@@ -150,8 +159,8 @@ const bool kRegistered = [] {
           ->Arg(n)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
-      if (pair.second_reference == nullptr) continue;
-      benchmark::RegisterBenchmark(pair.second_reference_name, pair.second_reference)
+      if (pair.variant == nullptr) continue;
+      benchmark::RegisterBenchmark(pair.variant_name, pair.variant)
           ->Arg(n)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
