@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
-#include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,9 +46,7 @@ void RunOnWorkers(std::size_t workers, const std::function<void(std::size_t work
   for (std::size_t worker = 1; worker < workers; ++worker) {
     try {
       threads.emplace_back(run, worker);
-    } catch (const std::system_error&) {
-      left_over.push_back(worker);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // no thread to be had (std::system_error), or no memory for one
       left_over.push_back(worker);
     }
   }
