@@ -10,7 +10,7 @@
 namespace orvel::platform {
 namespace {
 
-constexpr std::size_t kMostWorkers = 8;  // past this the work is bound by memory, not processors
+constexpr std::size_t kMostWorkers = 16;  // past this the reads wait on memory, not on processors
 
 std::size_t WorkerLimit() {
   std::size_t limit = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);

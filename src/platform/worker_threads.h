@@ -8,7 +8,7 @@
 namespace orvel::platform {
 
 // How many workers share `items` items: one for every `items_per_worker` at
-// least, at most the processors (eight at most). ORVEL_LOAD_THREADS in the
+// least, at most the processors (sixteen at most). ORVEL_LOAD_THREADS in the
 // environment caps the number; 1 turns the threads off.
 std::size_t WorkersFor(std::size_t items, std::size_t items_per_worker);
 
