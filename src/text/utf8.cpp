@@ -1,6 +1,7 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -20,55 +21,55 @@ constexpr char32_t kReplacement = 0xFFFD;
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // The ASCII run at the start of `utf8`, widened into `out`; returns its length.
-// Most text of most documents is such runs, also after an accent or a CJK character.
+// Most text of most documents is such runs, also after an accent or a CJK
+// character. Sixteen bytes are widened at once even where the run ends among
+// them: `out` has a unit of room for every byte of `utf8`, and the units past
+// the run are written again by the caller.
 std::size_t WidenAscii(const char* utf8, std::size_t size, WideChar* out) {
   std::size_t i = 0;
 #if ORVEL_SSE2
   const __m128i zero = _mm_setzero_si128();
   for (; i + 16 <= size; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8 + i));
-    if (_mm_movemask_epi8(bytes) != 0) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    const int not_ascii = _mm_movemask_epi8(bytes);
+    if (not_ascii != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(not_ascii)));
   }
 #endif
-  for (std::uint64_t chunk; i + 8 <= size; i += 8) {
-    std::memcpy(&chunk, utf8 + i, 8);
-    if ((chunk & 0x8080808080808080u) != 0) break;
-    for (std::size_t k = 0; k < 8; ++k) out[i + k] = static_cast<unsigned char>(utf8[i + k]);
-  }
+  for (; i < size && static_cast<unsigned char>(utf8[i]) < 0x80; ++i) out[i] = static_cast<unsigned char>(utf8[i]);
   return i;
 }
 
 #if ORVEL_SSE2
-// Sixteen little-endian UTF-16 units at `units` as ASCII bytes into `out`;
-// false, with nothing written, unless all of them are ASCII.
-bool NarrowSixteenAscii(const void* units, char* out) {
+// Sixteen little-endian UTF-16 units at `units` narrowed into sixteen bytes at
+// `out`; returns how many of them, from the first, are ASCII. The bytes past
+// those are of no use, and `out` must have room for all sixteen.
+std::size_t NarrowSixteenAscii(const void* units, char* out) {
   const __m128i low = _mm_loadu_si128(static_cast<const __m128i*>(units));
   const __m128i high = _mm_loadu_si128(static_cast<const __m128i*>(units) + 1);
-  const __m128i above_ascii = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(static_cast<short>(0xFF80)));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(above_ascii, _mm_setzero_si128())) != 0xFFFF) return false;
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
-  return true;
+  const __m128i above_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  // Two mask bits a unit: set for an ASCII unit.
+  const unsigned ascii =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(low, above_ascii), zero))) |
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(high, above_ascii), zero))) << 16;
+  return static_cast<std::size_t>(std::countr_one(ascii)) / 2;
 }
 #endif
 
-// The same for UTF-16 little-endian bytes narrowed to UTF-8: the length in units.
+// The ASCII run at the start of UTF-16 little-endian bytes, narrowed into
+// `out` (which has three bytes of room for every unit); returns its length.
 std::size_t NarrowAscii(const unsigned char* bytes, std::size_t units, char* out) {
   std::size_t i = 0;
 #if ORVEL_SSE2
-  while (i + 16 <= units && NarrowSixteenAscii(bytes + 2 * i, out + i)) i += 16;
-#endif
-  // Bytes of a unit below 0x80 are masked to zero, in either byte order of the machine.
-  static constexpr unsigned char kNotAsciiBytes[8] = {0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF};
-  std::uint64_t not_ascii;
-  std::memcpy(&not_ascii, kNotAsciiBytes, 8);
-  for (std::uint64_t low, high; i + 8 <= units; i += 8) {
-    std::memcpy(&low, bytes + 2 * i, 8);
-    std::memcpy(&high, bytes + 2 * i + 8, 8);
-    if (((low | high) & not_ascii) != 0) break;
-    for (std::size_t k = 0; k < 8; ++k) out[i + k] = static_cast<char>(bytes[2 * (i + k)]);
+  for (; i + 16 <= units; i += 16) {
+    const std::size_t ascii = NarrowSixteenAscii(bytes + 2 * i, out + i);
+    if (ascii < 16) return i + ascii;
   }
+#endif
+  for (; i < units && bytes[2 * i] < 0x80 && bytes[2 * i + 1] == 0; ++i) out[i] = static_cast<char>(bytes[2 * i]);
   return i;
 }
 
@@ -76,7 +77,10 @@ std::size_t NarrowAscii(const unsigned char* bytes, std::size_t units, char* out
 std::size_t NarrowAscii(WideStringView units, char* out) {
   std::size_t i = 0;
 #if ORVEL_SSE2  // x86 is little-endian
-  while (i + 16 <= units.size() && NarrowSixteenAscii(units.data() + i, out + i)) i += 16;
+  for (; i + 16 <= units.size(); i += 16) {
+    const std::size_t ascii = NarrowSixteenAscii(units.data() + i, out + i);
+    if (ascii < 16) return i + ascii;
+  }
 #endif
   for (; i < units.size() && static_cast<char16_t>(units[i]) < 0x80; ++i) out[i] = static_cast<char>(units[i]);
   return i;
