@@ -144,20 +144,6 @@ HRESULT WriteEntry(XmlDocumentHelper& document, const SubtitleEntry& entry) {
   return S_OK;
 }
 
-// The text of the current element's String into `text`, whose storage is
-// reused from entry to entry: one length query, one copy.
-void ReadEntryText(XmlDocumentHelper& document, WideString& text) {
-  text.clear();
-  std::int32_t needed = 0;
-  if (document.GetAttributeTextW("String", nullptr, &needed) < 0 || needed <= 1) return;
-  text.resize(static_cast<std::size_t>(needed));
-  if (document.GetAttributeTextW("String", text.data(), &needed) < 0) {
-    text.clear();
-    return;
-  }
-  text.resize(static_cast<std::size_t>(needed) - 1);
-}
-
 // One Subtitle element as an entry; `text` is storage reused from entry to entry.
 SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, WideString& text) {
   SubtitleEntry entry;
@@ -167,7 +153,7 @@ SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, WideStri
   document.GetAttributeInt64("EndTime", &entry.end_time);
   document.GetAttributeFloat("PositionX", &entry.position_x);
   document.GetAttributeFloat("PositionY", &entry.position_y);
-  ReadEntryText(document, text);
+  document.GetAttributeTextW("String", text);
   document.ClearSelection();
   entry.text = WithCarriageReturns(text);
   return entry;
@@ -186,9 +172,8 @@ std::vector<SubtitleEntry> ReadEntriesOnWorkers(DomNode* list, std::size_t count
     const std::size_t begin = count * worker / workers, end = count * (worker + 1) / workers;
     subtitles->Skip(static_cast<long>(begin));
     WideString text;
-    for (std::size_t i = begin; i < end; ++i) {
-      const DomNodePtr subtitle = subtitles->NextNode();
-      if (!subtitle) continue;
+    DomNodePtr subtitle;
+    for (std::size_t i = begin; i < end && subtitles->MoveToNext(subtitle); ++i) {
       read[i] = ReadEntry(reader, subtitle.get(), text);
       found[i] = 1;
     }
@@ -242,9 +227,8 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   }
   entries.Reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
   WideString text;
-  for (long i = 0; i < count; ++i) {
-    DomNodePtr subtitle = subtitles->NextNode();
-    if (!subtitle) continue;
+  DomNodePtr subtitle;
+  for (long i = 0; i < count && subtitles->MoveToNext(subtitle); ++i) {
     entries.Append(ReadEntry(document, subtitle.get(), text));
   }
   return true;

@@ -45,6 +45,8 @@ class DomNode {
   // `child` must come from the same document; on success it refers to the
   // node in its new place.
   virtual HRESULT AppendChild(DomNode& child) = 0;
+  // A backend may rebind the object `*attributes` already holds instead of
+  // making another.
   virtual HRESULT GetAttributes(DomAttributesPtr* attributes) = 0;
   // Null with a non-negative result when nothing matches.
   virtual HRESULT SelectSingleNode(const DomName& name, DomNodePtr* node) = 0;
@@ -57,6 +59,12 @@ class DomNodeList {
   virtual long Length() = 0;
   // The next node in document order, or null after the last.
   virtual DomNodePtr NextNode() = 0;
+  // The same into `node`, where a backend may rebind the object it holds
+  // instead of making another; false, with `node` null, after the last.
+  virtual bool MoveToNext(DomNodePtr& node) {
+    node = NextNode();
+    return node != nullptr;
+  }
   // Moves past the next `count` nodes without handing them out.
   virtual void Skip(long count) {
     for (long i = 0; i < count && NextNode(); ++i) {

@@ -93,6 +93,14 @@ HRESULT XmlDocumentHelper::GetAttributeTextW(const char* name, WideChar* destina
       name, destination, length, [](const WideString& value) -> const WideString& { return value; }, true);
 }
 
+HRESULT XmlDocumentHelper::GetAttributeTextW(const char* name, WideString& value) {
+  if (!current_attributes_ || !current_attributes_->GetValue(NameText(name).name(), value)) {
+    value.clear();
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
 HRESULT XmlDocumentHelper::GetAttributeTextA(const char* name, char* destination, std::int32_t* length) {
   return GetAttributeText(name, destination, length, ToNarrow, false);
 }

@@ -38,12 +38,17 @@ XmlDocumentHelper::NameText::NameText(const char* narrow) {
 XmlDocumentHelper::XmlDocumentHelper() { creation_result_ = Create(); }
 
 void XmlDocumentHelper::ForgetCurrent() {
-  current_attributes_.reset();
+  if (current_attributes_) spare_attributes_ = std::move(current_attributes_);
   remembered_ = false;
 }
 
-HRESULT XmlDocumentHelper::Reset() {
+void XmlDocumentHelper::ForgetDocumentsNodes() {
   ForgetCurrent();
+  spare_attributes_.reset();
+}
+
+HRESULT XmlDocumentHelper::Reset() {
+  ForgetDocumentsNodes();
   document_.reset();
   creation_result_ = Create();
   return creation_result_;
@@ -71,7 +76,12 @@ HRESULT XmlDocumentHelper::Create() {
 HRESULT XmlDocumentHelper::SelectElement(DomNode* element) {
   if (element == nullptr) return E_FAIL;
   ForgetCurrent();
-  return element->GetAttributes(&current_attributes_) < 0 ? E_FAIL : S_OK;
+  current_attributes_ = std::move(spare_attributes_);
+  if (element->GetAttributes(&current_attributes_) < 0) {
+    current_attributes_.reset();
+    return E_FAIL;
+  }
+  return S_OK;
 }
 
 HRESULT XmlDocumentHelper::ClearSelection() {
@@ -132,7 +142,7 @@ HRESULT XmlDocumentHelper::LoadFileW(const WideChar* path) {
   if (path == nullptr) return E_INVALIDARG;
   if (!document_) return E_FAIL;
   // The current element belonged to the document a load replaces.
-  ForgetCurrent();
+  ForgetDocumentsNodes();
   return document_->Load(WideString(path));
 }
 

@@ -62,6 +62,9 @@ class XmlDocumentHelper {
   // destination's capacity in `length` and return the size needed there.
   HRESULT GetAttributeTextA(const char* name, char* destination, std::int32_t* length);
   HRESULT GetAttributeTextW(const char* name, WideChar* destination, std::int32_t* length);
+  // The same text straight into `value`, whose storage the caller reuses: the
+  // size query and the copy in one step. Empty, with E_FAIL, when missing.
+  HRESULT GetAttributeTextW(const char* name, WideString& value);
   HRESULT GetAttributeBool(const char* name, std::uint8_t* value);
   HRESULT GetAttributeInt32(const char* name, std::int32_t* value);
   HRESULT GetAttributeUInt32(const char* name, std::uint32_t* value);
@@ -101,11 +104,15 @@ class XmlDocumentHelper {
   template <typename T, typename Parse>
   HRESULT GetAttributeNumber(const char* name, T* value, Parse parse);
 
-  // Drops the current element, and the value remembered from it.
+  // Drops the current element, and the value remembered from it; its
+  // attribute set is kept aside for the next element made current.
   void ForgetCurrent();
+  // The same, keeping nothing of the document.
+  void ForgetDocumentsNodes();
 
   std::unique_ptr<DomDocument> document_;
   DomAttributesPtr current_attributes_;
+  DomAttributesPtr spare_attributes_;
   // The last text read from the current element, while `remembered_`: a text
   // read asks for its size and then for its value, and the DOM is asked once.
   std::string last_name_;

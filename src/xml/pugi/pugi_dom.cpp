@@ -56,6 +56,10 @@ class Utf8Name {
 class PugiAttributes final : public DomAttributes {
  public:
   explicit PugiAttributes(pugi::xml_node node) : node_(node) {}
+  void Rebind(pugi::xml_node node) {
+    node_ = node;
+    hint_ = pugi::xml_attribute();
+  }
 
   bool GetValue(const DomName& name, WideString& value) override {
     // Readers ask for attributes in the order they were written; the hint
@@ -127,6 +131,7 @@ class PugiNodeList final : public DomNodeList {
   }
 
   DomNodePtr NextNode() override;
+  bool MoveToNext(DomNodePtr& node) override;
   void Skip(long count) override {
     for (long i = 0; i < count && next_; ++i)
       next_ = NextElementNamed(next_.next_sibling(name_.c_str()), name_.c_str());
@@ -148,7 +153,12 @@ class PugiNode final : public DomNode {
   HRESULT GetAttributes(DomAttributesPtr* attributes) override {
     const auto type = node_.type();
     if (type != pugi::node_element && type != pugi::node_declaration) return E_FAIL;
-    *attributes = std::make_unique<PugiAttributes>(node_);
+    // Every DomAttributes of this backend is a PugiAttributes.
+    if (*attributes) {
+      static_cast<PugiAttributes&>(**attributes).Rebind(node_);
+    } else {
+      *attributes = std::make_unique<PugiAttributes>(node_);
+    }
     return S_OK;
   }
 
@@ -165,6 +175,7 @@ class PugiNode final : public DomNode {
   }
 
   pugi::xml_node node() const { return node_; }
+  const PugiDocument& document() const { return document_; }
   void Rebind(pugi::xml_node node) { node_ = node; }
 
  private:
@@ -173,10 +184,25 @@ class PugiNode final : public DomNode {
 };
 
 DomNodePtr PugiNodeList::NextNode() {
-  if (!next_) return nullptr;
-  auto node = std::make_unique<PugiNode>(document_, next_);
-  next_ = NextElementNamed(next_.next_sibling(name_.c_str()), name_.c_str());
+  DomNodePtr node;
+  MoveToNext(node);
   return node;
+}
+
+bool PugiNodeList::MoveToNext(DomNodePtr& node) {
+  if (!next_) {
+    node.reset();
+    return false;
+  }
+  // Every DomNode of this backend is a PugiNode; one of this document is rebound.
+  auto* const reused = static_cast<PugiNode*>(node.get());
+  if (reused != nullptr && &reused->document() == &document_) {
+    reused->Rebind(next_);
+  } else {
+    node = std::make_unique<PugiNode>(document_, next_);
+  }
+  next_ = NextElementNamed(next_.next_sibling(name_.c_str()), name_.c_str());
+  return true;
 }
 
 // Hands the serialised document on in pieces of a megabyte: few system calls,
