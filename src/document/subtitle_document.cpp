@@ -160,20 +160,17 @@ SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, WideStri
 }
 
 // The entries of a large document, read on several threads at once: each
-// takes its share of the Subtitle elements of `list` through a node list and
+// takes its share of the Subtitle elements by their index in the list, with
 // an element reader of its own.
-std::vector<SubtitleEntry> ReadEntriesOnWorkers(DomNode* list, std::size_t count, std::size_t workers) {
+std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std::size_t count, std::size_t workers) {
   std::vector<SubtitleEntry> read(count);
   std::vector<char> found(count, 0);
   platform::RunOnWorkers(workers, [&](std::size_t worker) {
     XmlDocumentHelper reader{XmlDocumentHelper::ElementReader{}};
-    const xml::DomNodeListPtr subtitles = reader.FindChildren(list, "Subtitle");
-    if (!subtitles) return;
     const std::size_t begin = count * worker / workers, end = count * (worker + 1) / workers;
-    subtitles->Skip(static_cast<long>(begin));
     WideString text;
     DomNodePtr subtitle;
-    for (std::size_t i = begin; i < end && subtitles->MoveToNext(subtitle); ++i) {
+    for (std::size_t i = begin; i < end && subtitles.GetItem(static_cast<long>(i), subtitle); ++i) {
       read[i] = ReadEntry(reader, subtitle.get(), text);
       found[i] = 1;
     }
@@ -222,7 +219,7 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   const std::size_t workers =
       document.ReadsConcurrently() ? platform::WorkersFor(count > 0 ? count : 0, options.entries_per_worker) : 1;
   if (workers > 1) {
-    entries.Assign(ReadEntriesOnWorkers(list.get(), static_cast<std::size_t>(count), workers));
+    entries.Assign(ReadEntriesOnWorkers(*subtitles, static_cast<std::size_t>(count), workers));
     return true;
   }
   entries.Reserve(count > 0 ? static_cast<std::size_t>(count) : 0);

@@ -65,11 +65,10 @@ class DomNodeList {
     node = NextNode();
     return node != nullptr;
   }
-  // Moves past the next `count` nodes without handing them out.
-  virtual void Skip(long count) {
-    for (long i = 0; i < count && NextNode(); ++i) {
-    }
-  }
+  // The node at `index` in document order into `node`, rebinding as
+  // MoveToNext may; false, with `node` null, past the end. Where the document
+  // reads concurrently, several threads may ask at once.
+  virtual bool GetItem(long index, DomNodePtr& node) = 0;
 };
 
 // The attribute set of one node.
