@@ -52,6 +52,10 @@ TEST(SrtFormat, ReadsWhatPlayersRead) {
        "1 1000-2000 Top @8"},
       {"other override blocks dropped, braces without a backslash kept",
        "1\n00:00:01,000 --> 00:00:02,000\n{\\b1}bold{\\b0} {x}", "1 1000-2000 bold {x}"},
+      {"\\h is a no-break space and \\N a line break; other backslashes are text",
+       "1\n00:00:01,000 --> 00:00:02,000\n10\\hkm\\Nnext \\n C:\\x\\",
+       "1 1000-2000 10\xC2\xA0"
+       "km\nnext \\n C:\\x\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -64,6 +64,12 @@ TEST(WebVttFormat, HeaderAndBlocks) {
       {"lone CR", "WEBVTT\r\r00:01.000 --> 00:02.000\rA\rB\r\r00:03.000 --> 00:04.000\rC",
        "1 1000-2000 A\nB|2 3000-4000 C"},
   });
+  // Empty lines after the header and between blocks are passed over without a word.
+  for (const std::string& input :
+       {"WEBVTT\n\n\n" + kCue, "WEBVTT\nKind: captions\n\n\n\n" + kCue, "WEBVTT\n\n\n\n" + kCue + "\n\n\n" + kCue}) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(Read(input).warnings, std::vector<std::string>{});
+  }
 }
 
 TEST(WebVttFormat, Timestamps) {

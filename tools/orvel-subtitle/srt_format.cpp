@@ -104,6 +104,12 @@ std::string CueText(const std::vector<std::string_view>& lines, std::size_t firs
       if (line[i] == '<' && (skip = MarkupTagLength(line, i)) > 0) {
         markup = true;
       } else if (line[i] == '{' && (skip = OverrideBlockLength(line, i, numpad, markup)) > 0) {
+      } else if (line.substr(i, 2) == "\\h") {  // the codes of files converted from ASS
+        text += "\xC2\xA0";                     // U+00A0
+        skip = 2;
+      } else if (line.substr(i, 2) == "\\N") {
+        text += '\n';
+        skip = 2;
       } else {
         text += line[i];
         skip = 1;

@@ -220,19 +220,22 @@ class Parser {
       return {};
     }
     at_ = 1;
-    if (at_ < lines_.size() && !lines_[at_].empty()) {
-      CollectBlock(true);
-    } else if (at_ < lines_.size()) {
-      ++at_;
-    }
+    if (at_ < lines_.size() && !lines_[at_].empty()) CollectBlock(true);
+    SkipEmptyLines();
     while (at_ < lines_.size()) {
       CollectBlock(false);
-      while (at_ < lines_.size() && lines_[at_].empty()) ++at_;
+      SkipEmptyLines();
     }
     return std::move(cues_);
   }
 
  private:
+  // Any number of line terminators stands between the header and the
+  // blocks, and between blocks.
+  void SkipEmptyLines() {
+    while (at_ < lines_.size() && lines_[at_].empty()) ++at_;
+  }
+
   void CollectBlock(bool in_header) {
     const std::size_t first_line = at_;
     std::size_t line_count = 0, previous = at_, timing_line = 0;
