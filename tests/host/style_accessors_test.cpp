@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "support/hosts.h"
+#include "support/temp_dir.h"
 
 namespace orvel::testing {
 namespace {
@@ -12,6 +13,7 @@ struct Getters {
   std::uint8_t face_enable = 0xEE, border_enable = 0xEE, shadow_enable = 0xEE;
   std::uint32_t face_color = 0xEEEEEEEE, border_color = 0xEEEEEEEE, shadow_color = 0xEEEEEEEE;
   std::int32_t face_alpha = -7, border_alpha = -7, shadow_alpha = -7;
+  bool operator==(const Getters&) const = default;
 };
 
 Getters ReadAll(IOrvel_SubtitleParser& parser) {
@@ -28,18 +30,29 @@ Getters ReadAll(IOrvel_SubtitleParser& parser) {
   return g;
 }
 
-TEST(StyleAccessors, FreshHostReportsDefaults) {
-  ParserHost parser = NewParser();
-  const Getters g = ReadAll(*parser);
-  EXPECT_EQ(g.face_enable, 1);
-  EXPECT_EQ(g.border_enable, 1);
-  EXPECT_EQ(g.shadow_enable, 0);
-  EXPECT_EQ(g.face_color, 0u);
-  EXPECT_EQ(g.border_color, 0u);
-  EXPECT_EQ(g.shadow_color, 0u);
-  EXPECT_EQ(g.face_alpha, 255);
-  EXPECT_EQ(g.border_alpha, 255);
-  EXPECT_EQ(g.shadow_alpha, 255);
+// The defaults are pinned once, by the byte fixture of the default document:
+// a fresh host reports what a host reports that loads that document after
+// one with other values (a disabled shadow keeps its colour and alpha).
+TEST(StyleAccessors, FreshHostReportsTheDefaultDocumentsStyle) {
+  TempDir dir;
+  DumperHost dumper = NewDumper();
+  dumper->SetFaceEnable(0);
+  dumper->SetFaceColor(0x123456);
+  dumper->SetFaceAlpha(17);
+  dumper->SetBorderEnable(0);
+  dumper->SetBorderColor(0x654321);
+  dumper->SetBorderAlpha(18);
+  dumper->SetShadowEnable(1);
+  dumper->BeginSubtitleList(1);
+  dumper->AddSubtitle(1, ORVEL_WIDE("x"), 0, 1, 0, 0);
+  ASSERT_EQ(dumper->SaveToFileW(Wide(dir.path() / "other.xml").c_str()), S_OK);
+
+  ParserHost loaded = NewParser();
+  ASSERT_EQ(loaded->LoadFromFileW(Wide(dir.path() / "other.xml").c_str()), S_OK);
+  ASSERT_NE(ReadAll(*loaded), ReadAll(*NewParser()));
+  ASSERT_EQ(loaded->LoadFromFileW(Wide(std::filesystem::path(ORVEL_TEST_DATA_DIR) / "default_one_entry.xml").c_str()),
+            S_OK);
+  EXPECT_EQ(ReadAll(*NewParser()), ReadAll(*loaded));
 }
 
 TEST(StyleAccessors, GettersAcceptNullOutPointers) {

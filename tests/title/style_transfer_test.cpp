@@ -90,41 +90,35 @@ TEST_F(StyleTransfer, GetsChangesAndSetsSevenRecordsInOrderLeavingEngineBytesAlo
   }
 }
 
-TEST_F(StyleTransfer, DefaultStyleReachesTheEngine) {
+// Each record field from its style field (the defaults themselves are pinned
+// by the default document's byte fixture; face and border colours are the
+// render settings'); repeated fields carry the value twice, and with no render
+// settings the canvas goes over empty.
+TEST_F(StyleTransfer, StyleFieldsFillTheirRecordFields) {
+  style_.face_enable = 0;
+  style_.face_alpha = 11;
+  style_.border_enable = 0;
+  style_.border_alpha = 22;
+  style_.border_size = 5;
+  style_.shadow_color = 0x00778899;
+  style_.shadow_alpha = 33;
+  style_.alignment = 2;
   const auto calls = Transfer();
-  const auto font = LastRecord<TitleFontInfo>(calls, "SetFontInfo");
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(font.name)), u"Arial");
-  EXPECT_EQ(font.charset, 1);
-  EXPECT_EQ(font.height, 24.0f);
-  EXPECT_EQ(font.bold, 0);
-  EXPECT_EQ(font.italic, 0);
-
   const auto face = LastRecord<TitleFaceInfo>(calls, "SetFaceInfo");
-  EXPECT_EQ(face.enable, 1);
-  EXPECT_EQ(face.color, 0u);
-  EXPECT_EQ(face.color_repeated, 0u);
-  EXPECT_EQ(face.alpha, 255);
+  EXPECT_EQ(face.enable, 0);
+  EXPECT_EQ(face.alpha, 11);
 
   const auto border = LastRecord<TitleBorderInfo>(calls, "SetBorderInfo");
-  EXPECT_EQ(border.enable, 1);
-  EXPECT_EQ(border.size, 3);
-  EXPECT_EQ(border.color, 0u);
-  EXPECT_EQ(border.color_repeated, 0u);
-  EXPECT_EQ(border.alpha, 255);
+  EXPECT_EQ(border.enable, 0);
+  EXPECT_EQ(border.size, 5);
+  EXPECT_EQ(border.alpha, 22);
 
   const auto shadow = LastRecord<TitleShadowInfo>(calls, "SetShadowInfo");
-  EXPECT_EQ(shadow.enable, 0);
-  EXPECT_EQ(shadow.enable_repeated, 0);
-  EXPECT_EQ(shadow.color, 0u);
-  EXPECT_EQ(shadow.color_repeated, 0u);
-  EXPECT_EQ(shadow.direction, 0u);
-  EXPECT_EQ(shadow.alpha, 255);
-  EXPECT_EQ(shadow.blur_radius, 3);
-  EXPECT_EQ(shadow.offset_x, 3.0f);
-  EXPECT_EQ(shadow.offset_y, 3.0f);
-  EXPECT_EQ(shadow.fill, 0);
+  EXPECT_EQ(shadow.color, 0x00778899u);
+  EXPECT_EQ(shadow.color_repeated, 0x00778899u);
+  EXPECT_EQ(shadow.alpha, 33);
 
-  EXPECT_EQ(LastRecord<TitleParagraphInfo>(calls, "SetParagraphInfo").alignment, 6);
+  EXPECT_EQ(LastRecord<TitleParagraphInfo>(calls, "SetParagraphInfo").alignment, 2);
 
   const auto canvas = LastRecord<TitleCanvasInfo>(calls, "SetCanvasInfo");
   EXPECT_EQ(canvas.cleared_8, 0u);
@@ -135,8 +129,6 @@ TEST_F(StyleTransfer, DefaultStyleReachesTheEngine) {
   EXPECT_EQ(canvas.width_scale, 0.0f);
   EXPECT_EQ(canvas.height_scale, 0.0f);
   for (unsigned char byte : canvas.cleared_36) EXPECT_EQ(byte, 0);
-
-  EXPECT_EQ(LastRecord<TitleAspectInfo>(calls, "SetAspectInfo").factor, 1.0f);
 }
 
 TEST_F(StyleTransfer, RenderColoursReplaceStyleColoursForFaceAndBorderOnly) {
