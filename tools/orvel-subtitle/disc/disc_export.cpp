@@ -1,5 +1,6 @@
 #include "disc/disc_export.h"
 
+#include <atomic>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -95,6 +96,9 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
   std::unique_ptr<StreamWriter> writer = MakeWriter(document, options, width, height, rate, style);
   for (const Frame& frame : timeline.frames) writer->Check(frame);
 
+  // Entries whose pictures reach the canvas's edge, where the engine cuts what lies past it.
+  // An entry shown in several frames may be drawn on several threads at once.
+  std::vector<std::atomic<bool>> at_edge(times.size());
   Progress progress(static_cast<std::int32_t>(timeline.frames.size()), "drawing");
   RunInOrder<std::string>(
       timeline.frames.size(), options.jobs,
@@ -107,6 +111,10 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
           for (std::int32_t entry : frame.entries) {
             reader->Render(entry, *pixels);
             pictures.push_back(CropToDrawn(*pixels, width, height, kSmallestPicture));
+            const Box& box = pictures.back().box;
+            if (!box.empty() && (box.x == 0 || box.y == 0 || box.right() == width || box.bottom() == height)) {
+              at_edge[static_cast<std::size_t>(entry)].store(true, std::memory_order_relaxed);
+            }
           }
           return writer->Encode(index, frame, std::move(pictures));
         };
@@ -116,6 +124,13 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
         progress.Step(static_cast<std::int32_t>(index + 1));
       });
   writer->Finish();
+  for (std::size_t entry = 0; entry < at_edge.size(); ++entry) {
+    if (at_edge[entry].load(std::memory_order_relaxed)) {
+      std::cerr << document << ": entry " << entry
+                << ": its picture reaches the edge of the canvas and is cut there (a shorter line, a smaller font or "
+                   "a larger --canvas would show it whole)\n";
+    }
+  }
   std::cout << options.output << ": " << timeline.frames.size() << " frames for " << times.size() << " entries\n";
   return 0;
 }

@@ -11,6 +11,43 @@ namespace tool::disc {
 namespace {
 
 constexpr std::int64_t kMostMilliseconds = 100LL * 3600 * 1000 - 1;  // two-digit hours
+constexpr std::int64_t kMostRowBits = 1440;                          // spumux's limit for one coded row
+constexpr std::int64_t kMostSubpictureBytes = 53220;                 // a DVD decoder's subpicture buffer
+
+// The bits of one row in the DVD subpicture run-length code: a run of 1 to 3
+// pixels takes 4 bits, to 15 takes 8, to 63 takes 12, to 255 (or to the end
+// of the row) 16; a row ends on a byte boundary.
+std::int64_t RowBits(const std::uint8_t* row, std::int32_t width) {
+  std::int64_t bits = 0;
+  for (std::int32_t x = 0; x < width;) {
+    std::int32_t run = 1;
+    while (x + run < width && run < 255 && row[x + run] == row[x]) ++run;
+    bits += run < 4 ? 4 : run < 16 ? 8 : run < 64 ? 12 : 16;
+    x += run;
+  }
+  return (bits + 7) / 8 * 8;
+}
+
+// A picture spumux would refuse, or a DVD player could not hold, is refused
+// here by its entry instead.
+void CheckCodedSize(const Frame& frame, const IndexedPicture& picture) {
+  std::int64_t bytes = 0;
+  for (std::int32_t y = 0; y < picture.box.height; ++y) {
+    const std::int64_t bits =
+        RowBits(picture.indices.data() + static_cast<std::size_t>(y) * picture.box.width, picture.box.width);
+    if (bits > kMostRowBits) {
+      throw WorkError("entry " + std::to_string(frame.entries.front()) + ": a row of its picture codes to " +
+                      std::to_string(bits) + " bits, more than spumux takes (" + std::to_string(kMostRowBits) +
+                      "); a smaller border, no shadow or fewer characters a line would do");
+    }
+    bytes += bits / 8;
+  }
+  if (bytes > kMostSubpictureBytes) {
+    throw WorkError("entry " + std::to_string(frame.entries.front()) + ": its subpicture codes to " +
+                    std::to_string(bytes) + " bytes, more than a DVD player holds (" +
+                    std::to_string(kMostSubpictureBytes) + ")");
+  }
+}
 
 std::string Time(std::int64_t ms) {
   const std::int64_t hundredths = (ms + 5) / 10;
@@ -39,6 +76,7 @@ std::string SpumuxWriter::Encode(std::size_t frame_index, const Frame& frame, st
   const std::vector<Picture> shown = Separate(std::move(pictures), 1);
   if (shown.empty()) return "";
   const IndexedPicture indexed = ReduceToStyle(shown.front(), colours_);
+  CheckCodedSize(frame, indexed);
   const std::array<std::uint32_t, 4> style = StylePalette(colours_);
   char name[32];
   std::snprintf(name, sizeof name, "%04zu.png", frame_index + 1);
