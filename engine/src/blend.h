@@ -49,6 +49,46 @@ inline std::uint32_t Over(std::uint32_t dst, std::uint32_t r, std::uint32_t g, s
   return Div255(out_a255) << 24 | channel(r, 16) << 16 | channel(g, 8) << 8 | channel(b, 0);
 }
 
+#if KESTRIN_SSE2
+// The colour (splat in `r`, `g`, `b`, one value a 32-bit lane) at the alphas
+// `a` (0 to 255, a lane each) over four pixels of any alpha, each exactly as
+// Over puts it: the same numerators, divided in double precision, where the
+// quotient of these integers (below 2^25 over below 2^16) truncates exactly.
+inline __m128i OverFour(__m128i d, __m128i a, __m128i r, __m128i g, __m128i b) {
+  const __m128i zero = _mm_setzero_si128(), low_byte = _mm_set1_epi32(0xFF);
+  const auto times255 = [](__m128i x) { return _mm_sub_epi32(_mm_slli_epi32(x, 8), x); };
+  // Products of lanes below 2^16 with lanes below 2^16 (their upper halves 0), in 32 bits.
+  const auto multiply = [](__m128i x, __m128i y) {
+    return _mm_or_si128(_mm_mullo_epi16(x, y), _mm_slli_epi32(_mm_mulhi_epu16(x, y), 16));
+  };
+  const auto divide = [](__m128i numerator, __m128i divisor) {
+    const __m128d low = _mm_div_pd(_mm_cvtepi32_pd(numerator), _mm_cvtepi32_pd(divisor));
+    const __m128d high = _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(numerator, 0xEE)),
+                                    _mm_cvtepi32_pd(_mm_shuffle_epi32(divisor, 0xEE)));
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+  };
+  const __m128i da = _mm_srli_epi32(d, 24);
+  const __m128i dst_weight = multiply(da, _mm_sub_epi32(low_byte, a));  // da * (255 - a)
+  const __m128i out_a255 = _mm_add_epi32(times255(a), dst_weight);      // alpha times 255
+  const __m128i over_nothing = _mm_cmpeq_epi32(da, zero);               // where Over returns the source
+  const __m128i divisor = _mm_or_si128(out_a255, _mm_and_si128(over_nothing, _mm_set1_epi32(1)));  // never 0
+  const __m128i rounding = _mm_srli_epi32(out_a255, 1);
+  const auto channel = [&](__m128i src, int shift) {
+    const __m128i dst = _mm_and_si128(_mm_srli_epi32(d, shift), low_byte);
+    const __m128i numerator =
+        _mm_add_epi32(_mm_add_epi32(times255(multiply(src, a)), multiply(dst, dst_weight)), rounding);
+    return _mm_slli_epi32(divide(numerator, divisor), shift);
+  };
+  const __m128i rounded = _mm_add_epi32(out_a255, _mm_set1_epi32(128));
+  const __m128i alpha = _mm_srli_epi32(_mm_add_epi32(rounded, _mm_srli_epi32(rounded, 8)), 8);  // Div255
+  const __m128i mixed =
+      _mm_or_si128(_mm_or_si128(_mm_slli_epi32(alpha, 24), channel(r, 16)), _mm_or_si128(channel(g, 8), channel(b, 0)));
+  const __m128i source =
+      _mm_or_si128(_mm_slli_epi32(a, 24), _mm_or_si128(_mm_slli_epi32(r, 16), _mm_or_si128(_mm_slli_epi32(g, 8), b)));
+  return _mm_or_si128(_mm_and_si128(over_nothing, source), _mm_andnot_si128(over_nothing, mixed));
+}
+#endif
+
 // A 0xAARRGGBB pixel over `dst`.
 inline std::uint32_t OverPixel(std::uint32_t dst, std::uint32_t src) {
   return Over(dst, (src >> 16) & 0xFF, (src >> 8) & 0xFF, src & 0xFF, src >> 24);
@@ -89,7 +129,8 @@ inline void OverPixels(std::uint32_t* target, const std::uint32_t* source, std::
 // `count` cells of coverage over `target` in the colour (r, g, b) at `alpha`:
 // each pixel as Over puts the colour at the cell's coverage times `alpha`
 // (the coverage itself at full alpha); an empty cell leaves its pixel. Four
-// at a time where all four targets are opaque (as in OverPixels) or all clear.
+// at a time: a plain mix where all four targets are opaque (as in
+// OverPixels), the colour itself where all are clear, OverFour otherwise.
 inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::int32_t count, std::uint32_t r,
                          std::uint32_t g, std::uint32_t b, std::uint32_t alpha) {
   std::int32_t x = 0;
@@ -106,6 +147,8 @@ inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::
                                         static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0);
   const __m128i layer_alpha = _mm_set1_epi16(static_cast<short>(alpha));
   const __m128i flat_colour = _mm_set1_epi32(static_cast<int>(r << 16 | g << 8 | b));
+  const __m128i splat_r = _mm_set1_epi32(static_cast<int>(r)), splat_g = _mm_set1_epi32(static_cast<int>(g)),
+                splat_b = _mm_set1_epi32(static_cast<int>(b));
   // Two pixels in sixteen-bit lanes; `a` holds each one's alpha in its lanes.
   const auto mix = [&](__m128i a, __m128i d) {
     return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
@@ -121,12 +164,17 @@ inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::
     const __m128i target_alpha = _mm_and_si128(d, opaque);
     const bool all_opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(target_alpha, opaque)) == 0xFFFF;
     const bool all_clear = _mm_movemask_epi8(_mm_cmpeq_epi32(target_alpha, zero)) == 0xFFFF;
-    if (!all_opaque && !all_clear) {
-      one_by_one(x + 4);
-      continue;
-    }
     const __m128i coverage = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cells)), zero);
     __m128i a = alpha == 255 ? coverage : Div255Lanes(_mm_mullo_epi16(coverage, layer_alpha));
+    if (!all_opaque && !all_clear) {
+      // Translucent targets, such as a border over its blurred shadow: empty cells keep their pixels.
+      const __m128i empty = _mm_cmpeq_epi32(_mm_unpacklo_epi16(coverage, zero), zero);
+      const __m128i drawn = OverFour(d, _mm_unpacklo_epi16(a, zero), splat_r, splat_g, splat_b);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x),
+                       _mm_or_si128(_mm_and_si128(empty, d), _mm_andnot_si128(empty, drawn)));
+      x += 4;
+      continue;
+    }
     if (all_clear) {
       // Over nothing the colour stands as it is, at its alpha; empty cells keep their pixels.
       const __m128i drawn = _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(a, zero), 24), flat_colour);

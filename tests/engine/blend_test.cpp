@@ -79,7 +79,9 @@ TEST(CoverageBlend, EveryCoverageAndLayerAlphaAsCellByCell) {
       for (const std::uint32_t targets_alpha : {255u, 0u, 1000u}) {  // 1000: a mix
         std::vector<std::uint32_t> target(cover.size());
         for (std::uint32_t& pixel : target) {
-          const std::uint32_t a = targets_alpha <= 255 ? targets_alpha : target_alphas[random() % 5];
+          const std::uint32_t a = targets_alpha <= 255 ? targets_alpha
+                                  : random() % 2 == 0  ? target_alphas[random() % 5]
+                                                       : static_cast<std::uint32_t>(random() % 256);
           pixel = a << 24 | (static_cast<std::uint32_t>(random()) & 0xFFFFFF);
         }
         std::vector<std::uint32_t> blended = target;
