@@ -86,9 +86,10 @@ void HalfResolutionBlur(const Cells& cells, std::int32_t radius) {
     const std::uint8_t* bottom = 2 * y + 1 < cells.height ? cells.row(2 * y + 1) : empty_row.data();
     std::uint8_t* out = half.data() + static_cast<std::size_t>(y) * half_width;
     const std::int32_t pairs = cells.width / 2;
-    for (std::int32_t x = 0; x < pairs; ++x) {
-      const std::uint32_t sum = top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1];
-      out[x] = static_cast<std::uint8_t>((sum + 2) / 4);
+    for (std::int32_t x = 0; x < pairs; ++x) {  // sixteen bits suffice, and the compiler vectorises it
+      const std::uint16_t sum =
+          static_cast<std::uint16_t>(top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1]);
+      out[x] = static_cast<std::uint8_t>((sum + 2) >> 2);
     }
     if (pairs < half_width) out[pairs] = static_cast<std::uint8_t>((top[2 * pairs] + bottom[2 * pairs] + 2u) / 4);
   }
@@ -100,19 +101,24 @@ void HalfResolutionBlur(const Cells& cells, std::int32_t radius) {
   const auto half_row = [&](std::int32_t y) {
     return half.data() + static_cast<std::size_t>(std::clamp(y, 0, half_height - 1)) * half_width;
   };
-  std::vector<std::uint32_t> mixed(static_cast<std::size_t>(half_width) + 2);
+  // Sixteen bits hold every sum (at most 16 * 255 + 8), and the loops vectorise.
+  std::vector<std::uint16_t> mixed(static_cast<std::size_t>(half_width) + 2);
   for (std::int32_t y = 0; y < cells.height; ++y) {
     const std::uint8_t* near = half_row(y / 2);
     const std::uint8_t* far = half_row(y % 2 == 0 ? y / 2 - 1 : y / 2 + 1);
     // mixed[i + 1] for half column i, with the edge columns repeated beside it.
-    for (std::int32_t x = 0; x < half_width; ++x) mixed[x + 1] = 3u * near[x] + far[x];
+    for (std::int32_t x = 0; x < half_width; ++x) mixed[x + 1] = static_cast<std::uint16_t>(3 * near[x] + far[x]);
     mixed[0] = mixed[1];
     mixed[half_width + 1] = mixed[half_width];
+    // Half column i gives cells 2i (its left neighbour the far one) and 2i + 1 (its right).
     std::uint8_t* row = cells.row(y);
-    for (std::int32_t x = 0; x < cells.width; ++x) {
-      const std::uint32_t own = mixed[x / 2 + 1], neighbour = mixed[x % 2 == 0 ? x / 2 : x / 2 + 2];
-      row[x] = static_cast<std::uint8_t>((3u * own + neighbour + 8) / 16);
+    const std::int32_t pairs = cells.width / 2;
+    for (std::int32_t i = 0; i < pairs; ++i) {
+      const std::uint16_t own = static_cast<std::uint16_t>(3 * mixed[i + 1] + 8);
+      row[2 * i] = static_cast<std::uint8_t>((own + mixed[i]) >> 4);
+      row[2 * i + 1] = static_cast<std::uint8_t>((own + mixed[i + 2]) >> 4);
     }
+    if (pairs < half_width) row[2 * pairs] = static_cast<std::uint8_t>((3 * mixed[pairs + 1] + mixed[pairs] + 8) >> 4);
   }
 }
 
