@@ -1,9 +1,9 @@
 #include "title/subtitle_render.h"
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 
+#include "platform/word_fill.h"
 #include "title/engine_record.h"
 
 namespace orvel {
@@ -15,7 +15,7 @@ void FillBackground(const RenderSettings& render, std::uint32_t* pixels) {
   if ((value & 0xFF) * 0x01010101u == value) {
     std::memset(pixels, static_cast<int>(value & 0xFF), static_cast<std::size_t>(count) * sizeof *pixels);
   } else {
-    std::fill_n(pixels, count, value);  // vectorised: see the build file
+    platform::FillWords(pixels, static_cast<std::size_t>(count), value);
   }
 }
 
