@@ -104,6 +104,17 @@ class DomDocument {
   virtual DomNodePtr CreateProcessingInstruction(WideStringView target, WideStringView data) = 0;
   virtual DomNodePtr CreateElement(const DomName& name) = 0;
   virtual DomNodePtr CreateTextNode(WideStringView text) = 0;
+  // A new text node and a new element after it, appended to `parent` as
+  // creating the element, creating the text and appending both would (so a
+  // name the DOM refuses appends nothing); a backend may build them in place.
+  // The element, or null when any step fails.
+  virtual DomNodePtr AppendTextAndElement(DomNode& parent, WideStringView text, const DomName& name) {
+    DomNodePtr element = CreateElement(name);
+    if (!element) return nullptr;
+    DomNodePtr text_node = CreateTextNode(text);
+    if (!text_node || parent.AppendChild(*text_node) < 0 || parent.AppendChild(*element) < 0) return nullptr;
+    return element;
+  }
   virtual HRESULT Load(const WideString& path) = 0;
   virtual HRESULT Save(const WideString& path) = 0;
   // Whether several threads may read the loaded tree at once, each through

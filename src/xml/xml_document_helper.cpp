@@ -101,12 +101,9 @@ DomNodePtr XmlDocumentHelper::CreateRootElement(const char* name) {
 
 DomNodePtr XmlDocumentHelper::CreateChildElement(DomNode* parent, const char* name) {
   if (parent == nullptr || !document_) return nullptr;
-  DomNodePtr element = document_->CreateElement(NameText(name).name());
-  if (!element) return nullptr;
   // A line break the document refuses is as much a failed write as the element.
-  DomNodePtr line_break = document_->CreateTextNode(ORVEL_WIDE("\r\n"));
-  if (!line_break || parent->AppendChild(*line_break) < 0) return nullptr;
-  if (parent->AppendChild(*element) < 0) return nullptr;
+  DomNodePtr element = document_->AppendTextAndElement(*parent, ORVEL_WIDE("\r\n"), NameText(name).name());
+  if (!element) return nullptr;
   ForgetCurrent();
   return element;
 }

@@ -355,6 +355,17 @@ class PugiDocument final : public DomDocument {
     return Wrap(node);
   }
 
+  // Built where they stand, not as free nodes copied into the tree.
+  DomNodePtr AppendTextAndElement(DomNode& parent, WideStringView text, const DomName& name) override {
+    pugi::xml_node place = ChildPlace(parent);
+    // Text and a second root element have no place in the document itself.
+    if (!place || place == document_) return DomDocument::AppendTextAndElement(parent, text, name);
+    Allocated(Allocated(place.append_child(pugi::node_pcdata)).set_value(Utf16ToUtf8(text).c_str()));
+    pugi::xml_node element = Allocated(place.append_child(pugi::node_element));
+    Allocated(element.set_name(Utf8Name(name).c_str()));
+    return Wrap(element);
+  }
+
   HRESULT Load(const WideString& path) override {
     document_.reset();
     // The file's bytes go to pugixml, which parses a UTF-8 file where it lies
@@ -407,6 +418,12 @@ class PugiDocument final : public DomDocument {
 
  private:
   DomNodePtr Wrap(pugi::xml_node node) { return node ? std::make_unique<PugiNode>(*this, node) : nullptr; }
+  // `parent` where it may take a child (an element or the document itself), else null.
+  static pugi::xml_node ChildPlace(DomNode& parent) {
+    const pugi::xml_node node = static_cast<PugiNode&>(parent).node();
+    const auto type = node.type();
+    return type == pugi::node_element || type == pugi::node_document ? node : pugi::xml_node();
+  }
 
   bool DeclaredEncodingIsUtf16() const {
     for (pugi::xml_node node : document_.children()) {
