@@ -53,6 +53,12 @@ TEST(AssFormat, DialogueLinesBecomeCues) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Describe(Read(kHeader + c.events + "\n").cues), c.cues);
   }
+  // What is dropped is said once for each kind.
+  std::vector<std::string> warnings;
+  Read(kHeader + cases[5].events + "\n", &warnings);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"in.ass:13: override tags other than \\pos and \\an dropped from 1 cue",
+                                                "in.ass:13: drawings dropped from 1 cue",
+                                                "in.ass:13: comments in braces dropped from 1 cue"}));
 }
 
 TEST(AssFormat, TheStyleMostLinesUseBecomesTheDocumentStyle) {

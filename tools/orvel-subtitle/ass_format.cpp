@@ -152,7 +152,7 @@ AssStyle ParseStyle(const std::vector<std::string>& format, std::string_view lin
 }
 
 struct Losses {
-  bool tags = false, drawing = false;
+  bool tags = false, drawing = false, comments = false;
 };
 
 // A Dialogue's text: override blocks read for \pos, \an and \a and dropped,
@@ -169,6 +169,7 @@ std::string DialogueText(std::string_view text, const Script& script, int& numpa
         break;
       }
       const std::string_view block = text.substr(i + 1, close - i - 1);
+      if (!block.empty() && block.find('\\') == std::string_view::npos) losses.comments = true;
       for (std::size_t tag = block.find('\\'); tag != std::string_view::npos;) {
         std::size_t next = block.find('\\', tag + 1);
         // A tag's parentheses may hold backslashes (\t(\pos...)): it ends after them.
@@ -344,6 +345,7 @@ ReadResult ReadAss(std::string_view input, ReadReport& report) {
     cue.text = orvel::Utf8ToUtf16(DialogueText(*text, script, numpad, pos, losses));
     if (losses.tags) report.Drop(event.line, "override tags other than \\pos and \\an");
     if (losses.drawing) report.Drop(event.line, "drawings");
+    if (losses.comments) report.Drop(event.line, "comments in braces");
     cue.placement = PlacementOfNumpad(numpad != 0 ? numpad : style.numpad);
     Placement& p = cue.placement;
     if (pos) {
