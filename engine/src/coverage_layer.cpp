@@ -23,53 +23,73 @@ std::uint32_t Reciprocal(std::int32_t radius) {
   return (65536u + window / 2) / window;
 }
 
-// One box blur along every row, in place; cells beyond the edges count as 0.
-void BlurRows(const Cells& cells, std::int32_t radius) {
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(cells.width));
-  const std::uint32_t reciprocal = Reciprocal(radius);
-  for (std::int32_t y = 0; y < cells.height; ++y) {
-    std::uint8_t* row = cells.row(y);
-    if (std::all_of(row, row + cells.width, [](std::uint8_t c) { return c == 0; })) continue;  // nothing to spread
-    std::copy(row, row + cells.width, line.begin());
-    std::uint32_t sum = 0;
-    for (std::int32_t i = 0; i <= radius && i < cells.width; ++i) sum += line[static_cast<std::size_t>(i)];
-    for (std::int32_t x = 0; x < cells.width; ++x) {
-      row[x] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (sum * reciprocal) >> 16));
-      if (x - radius >= 0) sum -= line[static_cast<std::size_t>(x - radius)];
-      if (x + radius + 1 < cells.width) sum += line[static_cast<std::size_t>(x + radius + 1)];
-    }
-  }
-}
-
 // One box blur down every column, row by row so that memory is read in order.
+// The sums take sixteen-bit lanes, where (sum * reciprocal) >> 16 is the high
+// half of a product: the engine's radii are 1 to 128, so a window holds at
+// most 257 cells of 255 and the reciprocal is below 2^16.
 void BlurColumns(const Cells& cells, std::int32_t radius) {
   const auto width = static_cast<std::size_t>(cells.width);
   std::vector<std::uint8_t> source(width * static_cast<std::size_t>(cells.height));
   for (std::int32_t y = 0; y < cells.height; ++y)
     std::copy(cells.row(y), cells.row(y) + width, source.data() + y * width);
   const auto original = [&](std::int32_t y) { return source.data() + static_cast<std::ptrdiff_t>(y) * cells.width; };
-  std::vector<std::uint32_t> sums(width, 0);
-  const std::uint32_t reciprocal = Reciprocal(radius);
+  std::vector<std::uint16_t> sums(width, 0);
+  const auto reciprocal = static_cast<std::uint16_t>(Reciprocal(radius));
   for (std::int32_t y = 0; y <= radius && y < cells.height; ++y) {
-    for (std::size_t x = 0; x < width; ++x) sums[x] += original(y)[x];
+    const std::uint8_t* in = original(y);
+    for (std::size_t x = 0; x < width; ++x) sums[x] = static_cast<std::uint16_t>(sums[x] + in[x]);
   }
   for (std::int32_t y = 0; y < cells.height; ++y) {
     std::uint8_t* out = cells.row(y);
-    for (std::size_t x = 0; x < width; ++x) {
-      out[x] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (sums[x] * reciprocal) >> 16));
+    std::size_t x = 0;
+#if KESTRIN_SSE2
+    // Eight at a time; the means stay far below 2^15, where packing saturates them at 255.
+    const __m128i scale = _mm_set1_epi16(static_cast<short>(reciprocal));
+    for (; x + 8 <= width; x += 8) {
+      const __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums.data() + x));
+      const __m128i mean = _mm_mulhi_epu16(sum, scale);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(mean, mean));
+    }
+#endif
+    for (; x < width; ++x) {
+      const std::uint32_t scaled = (std::uint32_t{sums[x]} * reciprocal) >> 16;
+      out[x] = static_cast<std::uint8_t>(scaled < 255 ? scaled : 255);
     }
     if (y - radius >= 0) {
-      for (std::size_t x = 0; x < width; ++x) sums[x] -= original(y - radius)[x];
+      const std::uint8_t* in = original(y - radius);
+      for (std::size_t x = 0; x < width; ++x) sums[x] = static_cast<std::uint16_t>(sums[x] - in[x]);
     }
     if (y + radius + 1 < cells.height) {
-      for (std::size_t x = 0; x < width; ++x) sums[x] += original(y + radius + 1)[x];
+      const std::uint8_t* in = original(y + radius + 1);
+      for (std::size_t x = 0; x < width; ++x) sums[x] = static_cast<std::uint16_t>(sums[x] + in[x]);
     }
   }
 }
 
-// Three box blurs each way: close to a Gaussian.
+// `from` written into `to` (from.height wide, from.width high) with rows and
+// columns exchanged, in blocks of 16 by 16 so that both sides stay in cache.
+void Transpose(const Cells& from, const Cells& to) {
+  constexpr std::int32_t kBlock = 16;
+  for (std::int32_t y0 = 0; y0 < from.height; y0 += kBlock) {
+    const std::int32_t y1 = std::min(from.height, y0 + kBlock);
+    for (std::int32_t x0 = 0; x0 < from.width; x0 += kBlock) {
+      const std::int32_t x1 = std::min(from.width, x0 + kBlock);
+      for (std::int32_t y = y0; y < y1; ++y) {
+        const std::uint8_t* row = from.row(y);
+        for (std::int32_t x = x0; x < x1; ++x) to.row(x)[y] = row[x];
+      }
+    }
+  }
+}
+
+// Three box blurs each way: close to a Gaussian. The blurs along rows run
+// down the columns of the transposed cells, where they vectorise.
 void BoxBlur3(const Cells& cells, std::int32_t radius) {
-  for (int pass = 0; pass < 3; ++pass) BlurRows(cells, radius);
+  std::vector<std::uint8_t> transposed(static_cast<std::size_t>(cells.width) * cells.height);
+  const Cells across{transposed.data(), cells.height, cells.width, cells.height};
+  Transpose(cells, across);
+  for (int pass = 0; pass < 3; ++pass) BlurColumns(across, radius);
+  Transpose(across, cells);
   for (int pass = 0; pass < 3; ++pass) BlurColumns(cells, radius);
 }
 
