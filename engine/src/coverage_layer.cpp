@@ -66,6 +66,36 @@ void BlurColumns(const Cells& cells, std::int32_t radius) {
   }
 }
 
+#if KESTRIN_SSE2
+// A block of 16 by 16 cells transposed in registers: unpacking bytes, then
+// pairs, quads and eights of them leaves column k of the block in register k.
+void TransposeBlock(const Cells& from, std::int32_t x0, std::int32_t y0, const Cells& to) {
+  __m128i rows[16], pairs[16], quads[16];
+  for (int i = 0; i < 16; ++i) rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from.row(y0 + i) + x0));
+  for (int i = 0; i < 8; ++i) {
+    pairs[i] = _mm_unpacklo_epi8(rows[2 * i], rows[2 * i + 1]);      // columns 0-7
+    pairs[i + 8] = _mm_unpackhi_epi8(rows[2 * i], rows[2 * i + 1]);  // columns 8-15
+  }
+  for (int half = 0; half < 2; ++half) {
+    for (int j = 0; j < 4; ++j) {
+      const __m128i* p = pairs + 8 * half;
+      quads[8 * half + j] = _mm_unpacklo_epi16(p[2 * j], p[2 * j + 1]);      // 4 of the columns, rows 4j to 4j+3
+      quads[8 * half + j + 4] = _mm_unpackhi_epi16(p[2 * j], p[2 * j + 1]);  // the next 4
+    }
+  }
+  for (int group = 0; group < 4; ++group) {  // columns 4 * group to 4 * group + 3
+    const __m128i* q = quads + 4 * group;
+    const __m128i low01 = _mm_unpacklo_epi32(q[0], q[1]), high01 = _mm_unpackhi_epi32(q[0], q[1]);
+    const __m128i low23 = _mm_unpacklo_epi32(q[2], q[3]), high23 = _mm_unpackhi_epi32(q[2], q[3]);
+    const __m128i columns[4] = {_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23),
+                                _mm_unpacklo_epi64(high01, high23), _mm_unpackhi_epi64(high01, high23)};
+    for (int k = 0; k < 4; ++k) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to.row(x0 + 4 * group + k) + y0), columns[k]);
+    }
+  }
+}
+#endif
+
 // `from` written into `to` (from.height wide, from.width high) with rows and
 // columns exchanged, in blocks of 16 by 16 so that both sides stay in cache.
 void Transpose(const Cells& from, const Cells& to) {
@@ -74,6 +104,12 @@ void Transpose(const Cells& from, const Cells& to) {
     const std::int32_t y1 = std::min(from.height, y0 + kBlock);
     for (std::int32_t x0 = 0; x0 < from.width; x0 += kBlock) {
       const std::int32_t x1 = std::min(from.width, x0 + kBlock);
+#if KESTRIN_SSE2
+      if (x1 - x0 == kBlock && y1 - y0 == kBlock) {
+        TransposeBlock(from, x0, y0, to);
+        continue;
+      }
+#endif
       for (std::int32_t y = y0; y < y1; ++y) {
         const std::uint8_t* row = from.row(y);
         for (std::int32_t x = x0; x < x1; ++x) to.row(x)[y] = row[x];
