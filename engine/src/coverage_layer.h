@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "glyph_cache.h"
+#include "glyph_mask.h"
 
 namespace kestrin {
 

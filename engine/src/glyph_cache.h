@@ -9,16 +9,9 @@
 #include <vector>
 
 #include "font_set.h"
+#include "glyph_mask.h"
 
 namespace kestrin {
-
-struct GlyphMask {
-  std::int32_t left = 0;  // pixels right of the pen position
-  std::int32_t top = 0;   // pixels above the baseline
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::vector<std::uint8_t> coverage;  // width * height, row by row
-};
 
 class GlyphCache {
  public:

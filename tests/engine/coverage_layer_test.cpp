@@ -1,0 +1,107 @@
+// A coverage layer's blur, however it is computed, gives the cells of three
+// plain box blurs each way (at half resolution from radius 4 on, then
+// enlarged bilinearly), written here in their plainest form.
+#include "coverage_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace kestrin {
+namespace {
+
+using Grid = std::vector<std::vector<std::uint32_t>>;  // [y][x]
+
+// One box blur along x (or, with `down`, along y); cells past the edges are 0.
+Grid BoxPass(const Grid& in, std::int32_t radius, bool down) {
+  const auto height = static_cast<std::int32_t>(in.size()), width = static_cast<std::int32_t>(in[0].size());
+  const std::uint32_t reciprocal = (65536u + (2 * radius + 1) / 2) / (2 * radius + 1);
+  Grid out = in;
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      std::uint32_t sum = 0;
+      for (std::int32_t d = -radius; d <= radius; ++d) {
+        const std::int32_t at = (down ? y : x) + d;
+        if (at >= 0 && at < (down ? height : width)) sum += down ? in[at][x] : in[y][at];
+      }
+      out[y][x] = std::min<std::uint32_t>(255, (sum * reciprocal) >> 16);
+    }
+  }
+  return out;
+}
+
+Grid ThreeEachWay(Grid grid, std::int32_t radius) {
+  for (int pass = 0; pass < 3; ++pass) grid = BoxPass(grid, radius, false);
+  for (int pass = 0; pass < 3; ++pass) grid = BoxPass(grid, radius, true);
+  return grid;
+}
+
+Grid PlainBlur(const Grid& cells, std::int32_t radius) {
+  if (radius < 4) return ThreeEachWay(cells, radius);
+  const auto height = static_cast<std::int32_t>(cells.size()), width = static_cast<std::int32_t>(cells[0].size());
+  const auto cell = [&](std::int32_t y, std::int32_t x) { return y < height && x < width ? cells[y][x] : 0u; };
+  Grid half((height + 1) / 2, std::vector<std::uint32_t>((width + 1) / 2));
+  for (std::size_t y = 0; y < half.size(); ++y) {
+    for (std::size_t x = 0; x < half[0].size(); ++x) {
+      const auto y2 = static_cast<std::int32_t>(2 * y), x2 = static_cast<std::int32_t>(2 * x);
+      half[y][x] = (cell(y2, x2) + cell(y2, x2 + 1) + cell(y2 + 1, x2) + cell(y2 + 1, x2 + 1) + 2) / 4;
+    }
+  }
+  half = ThreeEachWay(half, radius / 2);
+  const auto half_cell = [&](std::int32_t y, std::int32_t x) {
+    return half[std::clamp<std::int32_t>(y, 0, static_cast<std::int32_t>(half.size()) - 1)]
+               [std::clamp<std::int32_t>(x, 0, static_cast<std::int32_t>(half[0].size()) - 1)];
+  };
+  Grid out = cells;
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::int32_t far_y = y % 2 == 0 ? y / 2 - 1 : y / 2 + 1;
+    for (std::int32_t x = 0; x < width; ++x) {
+      const std::int32_t far_x = x % 2 == 0 ? x / 2 - 1 : x / 2 + 1;
+      const auto mixed = [&](std::int32_t column) { return 3 * half_cell(y / 2, column) + half_cell(far_y, column); };
+      out[y][x] = (3 * mixed(x / 2) + mixed(far_x) + 8) / 16;
+    }
+  }
+  return out;
+}
+
+TEST(CoverageLayer, BlurGivesThePlainBoxBlursCells) {
+  std::mt19937 random(21);
+  for (const std::int32_t radius : {1, 2, 3, 4, 5, 13, 40}) {
+    for (const auto& [width, height] : {std::pair{37, 23}, std::pair{64, 48}, std::pair{17, 70}}) {
+      SCOPED_TRACE(testing::Message() << "radius " << radius << ", " << width << " by " << height);
+      // A glyph of random coverage, with room for the blur's spread on every side.
+      GlyphMask glyph;
+      glyph.width = width, glyph.height = height;
+      for (std::int32_t i = 0; i < width * height; ++i) {
+        glyph.coverage.push_back(random() % 3 == 0 ? 0 : static_cast<std::uint8_t>(random()));
+      }
+      const std::int32_t margin = 3 * radius, layer_width = width + 2 * margin, layer_height = height + 2 * margin;
+      CoverageLayer layer(0, 0, layer_width, layer_height);
+      layer.Stamp(glyph, margin, margin);
+      layer.Blur(radius);
+
+      // The blurred box is the glyph's grown by three radii: exactly the layer.
+      Grid expected(layer_height, std::vector<std::uint32_t>(layer_width, 0));
+      for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) expected[margin + y][margin + x] = glyph.coverage[y * width + x];
+      }
+      expected = PlainBlur(expected, radius);
+      // Over clear pixels in white at full alpha, a cell's coverage becomes its pixel's alpha.
+      std::vector<std::uint32_t> pixels(static_cast<std::size_t>(layer_width) * layer_height, 0);
+      layer.Composite(0xFFFFFF, 255, 0, 0, {pixels.data(), 0, 0, layer_width, layer_height});
+      std::int32_t differing = 0;
+      for (std::int32_t y = 0; y < layer_height; ++y) {
+        for (std::int32_t x = 0; x < layer_width; ++x) {
+          differing += (pixels[y * layer_width + x] >> 24) != expected[y][x] ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrin
