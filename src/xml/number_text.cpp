@@ -207,12 +207,77 @@ std::string_view FormatInt32(std::int32_t value, NumberBuffer& buffer) { return 
 std::string_view FormatUInt32(std::uint32_t value, NumberBuffer& buffer) { return FormatInteger(value, buffer); }
 std::string_view FormatInt64(std::int64_t value, NumberBuffer& buffer) { return FormatInteger(value, buffer); }
 
-std::string_view FormatFloat(float value, NumberBuffer& buffer) {
+namespace {
+
+// "%.6g" of the number d.ddd x 10^exponent, whose digits (at most six, no
+// trailing zero) are `digits`, into `out`; returns the end.
+char* PrintG(bool negative, std::string_view digits, int exponent, char* out) {
+  if (negative) *out++ = '-';
+  if (exponent < -4 || exponent >= 6) {
+    *out++ = digits[0];
+    if (digits.size() > 1) {
+      *out++ = '.';
+      out = std::copy(digits.begin() + 1, digits.end(), out);
+    }
+    *out++ = 'e';
+    *out++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) *out++ = '0';
+    return std::to_chars(out, out + 4, magnitude).ptr;
+  }
+  if (exponent < 0) {
+    *out++ = '0';
+    *out++ = '.';
+    out = std::fill_n(out, -exponent - 1, '0');
+    return std::copy(digits.begin(), digits.end(), out);
+  }
+  const auto whole = static_cast<std::size_t>(exponent) + 1;
+  for (std::size_t i = 0; i < whole; ++i) *out++ = i < digits.size() ? digits[i] : '0';
+  if (digits.size() > whole) {
+    *out++ = '.';
+    out = std::copy(digits.begin() + static_cast<std::ptrdiff_t>(whole), digits.end(), out);
+  }
+  return out;
+}
+
+std::string_view FormatFloatToPrecision(float value, NumberBuffer& buffer) {
   // to_chars with a precision is specified as printf's "%.6g" in the C locale.
   const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1, static_cast<double>(value),
                                           std::chars_format::general, 6);
   *end = '\0';
   return std::string_view(buffer.data(), static_cast<size_t>(end - buffer.data()));
+}
+
+}  // namespace
+
+std::string_view FormatFloat(float value, NumberBuffer& buffer) {
+  // The shortest digits that read back as a normal float are its "%.6g"
+  // digits whenever there are at most six of them (the float lies within half
+  // its step, 2^-24 of it, of them: far nearer than to any other six-digit
+  // number), and they come several times faster than a formatting to a
+  // precision. Subnormal floats have coarser steps and take the long way.
+  if (std::fpclassify(value) != FP_NORMAL && value != 0) return FormatFloatToPrecision(value, buffer);
+  char shortest[32];
+  const char* const shortest_end =
+      std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
+  const std::string_view text(shortest, static_cast<std::size_t>(shortest_end - shortest));
+  const bool negative = !text.empty() && text.front() == '-';
+  const std::size_t e = text.find('e');
+  if (e != std::string_view::npos) {
+    char digits[16];  // a float's shortest form has at most nine
+    std::size_t count = 0;
+    for (char c : text.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
+      if (c != '.' && count < sizeof digits) digits[count++] = c;
+    }
+    int exponent = 0;
+    std::from_chars(shortest + e + 1 + (text[e + 1] == '+' ? 1 : 0), shortest_end, exponent);
+    if (count <= 6) {
+      char* const end = PrintG(negative, std::string_view(digits, count), exponent, buffer.data());
+      *end = '\0';
+      return std::string_view(buffer.data(), static_cast<size_t>(end - buffer.data()));
+    }
+  }
+  return FormatFloatToPrecision(value, buffer);
 }
 
 std::uint8_t ParseBool(std::string_view text) {

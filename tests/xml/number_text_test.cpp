@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -40,6 +41,26 @@ TEST(NumberText, FloatsAreWrittenAsPercentPointSixG) {
     NumberBuffer buffer;
     EXPECT_EQ(FormatFloat(c.value, buffer), c.text);
     EXPECT_STREQ(buffer.data(), c.text);
+  }
+}
+
+// Every kind of float (random bit patterns, and those of few digits) as
+// to_chars writes it to a precision of six, printf's "%.6g" by its definition.
+TEST(NumberText, FloatsAreWrittenAsToAPrecisionOfSix) {
+  std::mt19937 random(17);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(random());
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (i % 2 == 1) value = static_cast<float>(static_cast<int>(random() % 2000001) - 1000000) / 1000.0f;
+    if (std::isnan(value)) continue;
+    char expected[64];
+    const char* end =
+        std::to_chars(expected, expected + sizeof expected, static_cast<double>(value), std::chars_format::general, 6)
+            .ptr;
+    NumberBuffer buffer;
+    ASSERT_EQ(FormatFloat(value, buffer), std::string_view(expected, static_cast<std::size_t>(end - expected)))
+        << "bits " << bits;
   }
 }
 
