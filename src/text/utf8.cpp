@@ -140,6 +140,21 @@ void Utf8ToUtf16(std::string_view utf8, WideString& out) {
       ++i;
       continue;
     }
+    // Two- and three-byte characters (accents, CJK) the short way when well formed.
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[i + k]); };
+    if ((lead & 0xE0) == 0xC0 && lead >= 0xC2 && i + 1 < utf8.size() && IsContinuation(byte(1))) {
+      *next++ = static_cast<WideChar>((lead & 0x1F) << 6 | (byte(1) & 0x3F));
+      i += 2;
+      continue;
+    }
+    if ((lead & 0xF0) == 0xE0 && i + 2 < utf8.size() && IsContinuation(byte(1)) && IsContinuation(byte(2))) {
+      const char32_t code_point = (lead & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+      if (code_point >= 0x800 && (code_point < 0xD800 || code_point > 0xDFFF)) {
+        *next++ = static_cast<WideChar>(code_point);
+        i += 3;
+        continue;
+      }
+    }
     size_t length = 0;
     char32_t code_point = 0;
     char32_t minimum = 0;
