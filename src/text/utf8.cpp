@@ -260,6 +260,16 @@ void AppendUtf8(char32_t code_point, std::string& out) {
   out.append(bytes, static_cast<std::size_t>(PutUtf8(bytes, code_point) - bytes));
 }
 
+std::size_t CompleteUtf8Length(std::string_view utf8) {
+  for (std::size_t back = 1; back <= std::min<std::size_t>(3, utf8.size()); ++back) {
+    const auto byte = static_cast<unsigned char>(utf8[utf8.size() - back]);
+    if (IsContinuation(byte)) continue;  // look further back for the lead
+    const std::size_t length = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    return length > back ? utf8.size() - back : utf8.size();
+  }
+  return utf8.size();
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
   for (std::size_t i = 0; i < bytes.size();) {

@@ -32,4 +32,8 @@ void AppendUtf8(char32_t code_point, std::string& out);
 // Whether the bytes are UTF-8 without a malformed, overlong or surrogate sequence.
 bool IsValidUtf8(std::string_view bytes);
 
+// The length of `utf8` without a multi-byte sequence that its end cuts short,
+// so that text handed on in pieces is converted whole characters at a time.
+std::size_t CompleteUtf8Length(std::string_view utf8);
+
 }  // namespace orvel

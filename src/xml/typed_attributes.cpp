@@ -60,37 +60,22 @@ const char* NumberText(WideStringView value, NumberBuffer& buffer) {
 }  // namespace
 
 template <typename Char, typename Convert>
-HRESULT XmlDocumentHelper::GetAttributeText(const char* name, Char* destination, std::int32_t* length, Convert convert,
-                                            bool remember) {
+HRESULT XmlDocumentHelper::GetAttributeText(const char* name, Char* destination, std::int32_t* length,
+                                            Convert convert) {
   if (!current_attributes_) return E_FAIL;
   if (length == nullptr) return E_INVALIDARG;
-  const NameText dom_name(name);
-  const char* const key = name != nullptr ? name : "";
-  const WideString* value = &last_value_;
-  bool found = true;
-  if (!remember) {
-    found = current_attributes_->GetValue(dom_name.name(), scratch_value_);
-    value = &scratch_value_;
-  } else if (!remembered_ || last_name_ != key) {
-    remembered_ = false;
-    found = current_attributes_->GetValue(dom_name.name(), last_value_);
-    if (found) {
-      last_name_.assign(key);
-      remembered_ = true;
-    }
-  }
-  if (!found) {
+  if (!current_attributes_->GetValue(NameText(name).name(), scratch_value_)) {
     if (destination != nullptr && *length >= 1) destination[0] = Char{};
     *length = 0;
     return E_FAIL;
   }
-  decltype(auto) text = convert(*value);
+  decltype(auto) text = convert(scratch_value_);
   return CopyOut(std::basic_string_view<Char>(text), destination, length);
 }
 
 HRESULT XmlDocumentHelper::GetAttributeTextW(const char* name, WideChar* destination, std::int32_t* length) {
-  return GetAttributeText(
-      name, destination, length, [](const WideString& value) -> const WideString& { return value; }, true);
+  return GetAttributeText(name, destination, length,
+                          [](const WideString& value) -> const WideString& { return value; });
 }
 
 HRESULT XmlDocumentHelper::GetAttributeTextW(const char* name, WideString& value) {
@@ -102,7 +87,7 @@ HRESULT XmlDocumentHelper::GetAttributeTextW(const char* name, WideString& value
 }
 
 HRESULT XmlDocumentHelper::GetAttributeTextA(const char* name, char* destination, std::int32_t* length) {
-  return GetAttributeText(name, destination, length, ToNarrow, false);
+  return GetAttributeText(name, destination, length, ToNarrow);
 }
 
 template <typename T, typename Parse>
@@ -150,7 +135,6 @@ HRESULT XmlDocumentHelper::GetAttributeInt64(const char* name, std::int64_t* val
 
 HRESULT XmlDocumentHelper::SetAttribute(const char* name, WideStringView value) {
   if (!current_attributes_) return E_FAIL;
-  remembered_ = false;
   // Every value a save writes must load again in a strict parser.
   return current_attributes_->SetValue(NameText(name).name(), WithXmlCharactersOnly(value, scratch_value_));
 }
@@ -167,7 +151,6 @@ HRESULT XmlDocumentHelper::SetAttributeTextA(const char* name, const char* value
 // narrow encoding and never a character XML forbids.
 HRESULT XmlDocumentHelper::SetAsciiAttribute(const char* name, std::string_view ascii) {
   if (!current_attributes_) return E_FAIL;
-  remembered_ = false;
   return current_attributes_->SetAsciiValue(NameText(name).name(), ascii);
 }
 

@@ -39,7 +39,6 @@ XmlDocumentHelper::XmlDocumentHelper() { creation_result_ = Create(); }
 
 void XmlDocumentHelper::ForgetCurrent() {
   if (current_attributes_) spare_attributes_ = std::move(current_attributes_);
-  remembered_ = false;
 }
 
 void XmlDocumentHelper::ForgetDocumentsNodes() {

@@ -97,15 +97,14 @@ class XmlDocumentHelper {
   HRESULT SetAttribute(const char* name, WideStringView value);
   HRESULT SetAsciiAttribute(const char* name, std::string_view ascii);
   // The text readers' shared steps; `convert` turns the value into Char text.
-  // With `remember`, the value is kept for the next read of the same name.
   template <typename Char, typename Convert>
-  HRESULT GetAttributeText(const char* name, Char* destination, std::int32_t* length, Convert convert, bool remember);
+  HRESULT GetAttributeText(const char* name, Char* destination, std::int32_t* length, Convert convert);
   // Reads a boolean or number from its narrow text, of at most 259 bytes.
   template <typename T, typename Parse>
   HRESULT GetAttributeNumber(const char* name, T* value, Parse parse);
 
-  // Drops the current element, and the value remembered from it; its
-  // attribute set is kept aside for the next element made current.
+  // Drops the current element; its attribute set is kept aside for the next
+  // element made current.
   void ForgetCurrent();
   // The same, keeping nothing of the document.
   void ForgetDocumentsNodes();
@@ -113,13 +112,7 @@ class XmlDocumentHelper {
   std::unique_ptr<DomDocument> document_;
   DomAttributesPtr current_attributes_;
   DomAttributesPtr spare_attributes_;
-  // The last text read from the current element, while `remembered_`: a text
-  // read asks for its size and then for its value, and the DOM is asked once.
-  std::string last_name_;
-  WideString last_value_;
-  bool remembered_ = false;
-  // Storage every other attribute read, and a write that must replace
-  // characters, reuses.
+  // Storage every attribute read, and a write that must replace characters, reuses.
   WideString scratch_value_;
   HRESULT creation_result_ = E_FAIL;
 };

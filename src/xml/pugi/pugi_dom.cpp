@@ -217,7 +217,7 @@ class PieceWriter final : public pugi::xml_writer {
       buffer_.clear();
       return;
     }
-    const std::size_t complete = CompleteSequences(buffer_);
+    const std::size_t complete = CompleteUtf8Length(buffer_);
     Utf8ToUtf16(std::string_view(buffer_).substr(0, complete), wide_);
     if constexpr (std::endian::native != std::endian::little) {
       for (WideChar& unit : wide_) unit = static_cast<WideChar>((unit >> 8 & 0xFF) | (unit & 0xFF) << 8);
@@ -228,16 +228,6 @@ class PieceWriter final : public pugi::xml_writer {
 
  private:
   static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-  // The length of `utf8` without a multi-byte sequence its end cuts short.
-  static std::size_t CompleteSequences(std::string_view utf8) {
-    for (std::size_t back = 1; back <= std::min<std::size_t>(3, utf8.size()); ++back) {
-      const auto byte = static_cast<unsigned char>(utf8[utf8.size() - back]);
-      if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-      const std::size_t length = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-      return length > back ? utf8.size() - back : utf8.size();
-    }
-    return utf8.size();
-  }
   void Pass(std::string_view piece) {
     if (writing_ && !piece.empty()) writing_ = write_(piece);
   }

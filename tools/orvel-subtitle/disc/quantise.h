@@ -3,12 +3,15 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "disc/picture.h"
 
 namespace tool::disc {
+
+constexpr std::size_t kMostDvdSubpictureBytes = 53220;  // a DVD decoder's subpicture buffer
 
 // One byte a pixel into `palette` (straight-alpha 0xAARRGGBB).
 struct IndexedPicture {

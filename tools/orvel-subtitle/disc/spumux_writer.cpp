@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::int64_t kMostMilliseconds = 100LL * 3600 * 1000 - 1;  // two-digit hours
 constexpr std::int64_t kMostRowBits = 1440;                          // spumux's limit for one coded row
-constexpr std::int64_t kMostSubpictureBytes = 53220;                 // a DVD decoder's subpicture buffer
 
 // The bits of one row in the DVD subpicture run-length code: a run of 1 to 3
 // pixels takes 4 bits, to 15 takes 8, to 63 takes 12, to 255 (or to the end
@@ -42,10 +41,10 @@ void CheckCodedSize(const Frame& frame, const IndexedPicture& picture) {
     }
     bytes += bits / 8;
   }
-  if (bytes > kMostSubpictureBytes) {
+  if (bytes > static_cast<std::int64_t>(kMostDvdSubpictureBytes)) {
     throw WorkError("entry " + std::to_string(frame.entries.front()) + ": its subpicture codes to " +
                     std::to_string(bytes) + " bytes, more than a DVD player holds (" +
-                    std::to_string(kMostSubpictureBytes) + ")");
+                    std::to_string(kMostDvdSubpictureBytes) + ")");
   }
 }
 

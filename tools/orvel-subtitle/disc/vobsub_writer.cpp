@@ -17,7 +17,6 @@ extern "C" {
 namespace tool::disc {
 namespace {
 
-constexpr std::size_t kMostSubpictureBytes = 53220;  // a DVD decoder's subpicture buffer
 // The stop time is a 16-bit count of 1024 ticks of the 90 kHz clock.
 constexpr std::int64_t kLongestMilliseconds = 65535LL * 1024 / 90;
 constexpr std::int64_t kMostMilliseconds = ((1LL << 33) - 1) / 90;
@@ -130,11 +129,11 @@ std::string VobSubWriter::Subpicture(const Frame& frame, const IndexedPicture& i
   std::string packet(static_cast<std::size_t>(indexed.box.width) * (indexed.box.height + 2) + 4096, '\0');
   const int size = avcodec_encode_subtitle(encoder.get(), reinterpret_cast<std::uint8_t*>(packet.data()),
                                            static_cast<int>(packet.size()), &subtitle);
-  if (size < 0 || static_cast<std::size_t>(size) > kMostSubpictureBytes) {
+  if (size < 0 || static_cast<std::size_t>(size) > kMostDvdSubpictureBytes) {
     throw WorkError("entry " + std::to_string(frame.entries.front()) + ": its subpicture " +
                     (size < 0 ? "could not be coded: " + LibavError(size)
                               : "codes to " + std::to_string(size) + " bytes, more than a DVD player holds (" +
-                                    std::to_string(kMostSubpictureBytes) + ")"));
+                                    std::to_string(kMostDvdSubpictureBytes) + ")"));
   }
   packet.resize(static_cast<std::size_t>(size));
   return packet;
