@@ -34,11 +34,12 @@ void LoadLibrary(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The same with the library's threads turned off, as a host may ask.
-void LoadLibraryOneThread(benchmark::State& state) {
-  setenv("ORVEL_LOAD_THREADS", "1", 1);
-  LoadLibrary(state);
-  unsetenv("ORVEL_LOAD_THREADS");
+// A run with the library's threads turned off, as a host may ask.
+template <void (*run)(benchmark::State&)>
+void OnOneThread(benchmark::State& state) {
+  setenv("ORVEL_THREADS", "1", 1);
+  run(state);
+  unsetenv("ORVEL_THREADS");
 }
 
 void LoadPugixml(benchmark::State& state) {
@@ -136,34 +137,26 @@ void SavePugixmlUnflushed(benchmark::State& state) { SaveWithPugixml(state, fals
 // Each library run stands right beside its reference run, size by size, so
 // that both meet the machine in the same state.
 using Run = void (*)(benchmark::State&);
-struct Pair {
-  const char* library_name;
-  Run library;
-  const char* reference_name;
-  Run reference;
-  // One more run beside them: the library on one thread, pugixml without flush and move.
-  const char* variant_name = nullptr;
-  Run variant = nullptr;
+struct NamedRun {
+  const char* name;
+  Run run;
 };
 
 const bool kRegistered = [] {
-  for (const Pair& pair :
-       {Pair{"LoadLibrary", LoadLibrary, "LoadPugixml", LoadPugixml, "LoadLibraryOneThread", LoadLibraryOneThread},
-        Pair{"SaveLibrary", SaveLibrary, "SavePugixml", SavePugixml, "SavePugixmlUnflushed", SavePugixmlUnflushed}}) {
+  // The library, its reference, then the runs beside them: the library on one
+  // thread, and pugixml without flush and move.
+  const std::vector<NamedRun> steps[] = {
+      {{"LoadLibrary", LoadLibrary}, {"LoadPugixml", LoadPugixml}, {"LoadLibraryOneThread", OnOneThread<LoadLibrary>}},
+      {{"SaveLibrary", SaveLibrary},
+       {"SavePugixml", SavePugixml},
+       {"SaveLibraryOneThread", OnOneThread<SaveLibrary>},
+       {"SavePugixmlUnflushed", SavePugixmlUnflushed}},
+  };
+  for (const std::vector<NamedRun>& runs : steps) {
     for (const std::int64_t n : kDocumentSizes) {
-      benchmark::RegisterBenchmark(pair.library_name, pair.library)
-          ->Arg(n)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-      benchmark::RegisterBenchmark(pair.reference_name, pair.reference)
-          ->Arg(n)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-      if (pair.variant == nullptr) continue;
-      benchmark::RegisterBenchmark(pair.variant_name, pair.variant)
-          ->Arg(n)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+      for (const NamedRun& run : runs) {
+        benchmark::RegisterBenchmark(run.name, run.run)->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
+      }
     }
   }
   return true;

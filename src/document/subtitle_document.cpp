@@ -166,7 +166,7 @@ std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std
   std::vector<SubtitleEntry> read(count);
   std::vector<char> found(count, 0);
   platform::RunOnWorkers(workers, [&](std::size_t worker) {
-    XmlDocumentHelper reader{XmlDocumentHelper::ElementReader{}};
+    XmlDocumentHelper reader{XmlDocumentHelper::ElementAccess{}};
     const std::size_t begin = count * worker / workers, end = count * (worker + 1) / workers;
     WideString text;
     DomNodePtr subtitle;
@@ -186,25 +186,53 @@ std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std
   return read;
 }
 
+// The Subtitle elements, written in shares on several threads where the
+// document allows it: each share through a child writer and an element
+// writer of its own, the writers made in the order of their shares.
+HRESULT WriteEntries(XmlDocumentHelper& document, DomNode* list, const SubtitleList& entries,
+                     const WorkOptions& options) {
+  const auto count = static_cast<std::size_t>(entries.count());
+  const std::size_t shares =
+      document.BuildsConcurrently() ? platform::WorkersFor(count, options.entries_per_worker) : 1;
+  std::vector<xml::DomChildWriterPtr> writers(shares);
+  for (xml::DomChildWriterPtr& writer : writers) {
+    writer = document.CreateChildWriter(list, "Subtitle");
+    if (!writer) return E_FAIL;
+  }
+  std::vector<HRESULT> results(shares, S_OK);
+  platform::RunOnWorkers(shares, [&](std::size_t share) {
+    XmlDocumentHelper element_writer{XmlDocumentHelper::ElementAccess{}};
+    xml::DomChildWriter& writer = *writers[share];
+    const std::size_t end = count * (share + 1) / shares;
+    for (std::size_t i = count * share / shares; i < end; ++i) {
+      DomNode* const element = writer.Next();
+      if (element == nullptr || element_writer.SelectElement(element) < 0 ||
+          WriteEntry(element_writer, entries.at(i)) < 0) {
+        results[share] = E_FAIL;
+        return;
+      }
+      element_writer.ClearSelection();
+    }
+    results[share] = writer.Finish();
+  });
+  return std::all_of(results.begin(), results.end(), [](HRESULT result) { return result >= 0; }) ? S_OK : E_FAIL;
+}
+
 }  // namespace
 
-HRESULT BuildDocument(XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries) {
+HRESULT BuildDocument(XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries,
+                      const WorkOptions& options) {
   if (entries.empty()) return E_FAIL;
   DomNodePtr title = document.CreateRootElement("Title");
   DomNodePtr attributes = document.CreateChildElement(title.get(), "SubtitleAttributes");
   if (!attributes || WriteStyle(document, attributes.get(), style) < 0) return E_FAIL;
   DomNodePtr list = document.CreateChildElement(title.get(), "SubtitleList");
   if (!list) return E_FAIL;
-  for (const SubtitleEntry& entry : entries) {
-    if (WriteElement(document, list.get(), "Subtitle", [&] { return WriteEntry(document, entry); }) < 0) {
-      return E_FAIL;
-    }
-  }
-  return S_OK;
+  return WriteEntries(document, list.get(), entries, options);
 }
 
 bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries,
-                  const ReadOptions& options) {
+                  const WorkOptions& options) {
   DomNodePtr title = document.FindRoot("Title");
   if (!title) return false;
   DomNodePtr attributes = document.FindChild(title.get(), "SubtitleAttributes");

@@ -19,22 +19,25 @@
 
 namespace orvel {
 
-// Adds the tree to a document that holds only the declaration. E_FAIL for an
-// empty list, before the document is touched, and for any element or
-// attribute the document refuses: a partial document is never saved.
-HRESULT BuildDocument(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries);
-
-// A large document whose DOM reads concurrently is read on several threads,
-// one for every `entries_per_worker` entries at least (see platform::WorkersFor).
-struct ReadOptions {
+// A large document is read, and built, on several threads where its DOM
+// allows it: one for every `entries_per_worker` entries at least (see
+// platform::WorkersFor).
+struct WorkOptions {
   std::size_t entries_per_worker = 4096;
 };
+
+// Adds the tree to a document that holds only the declaration. E_FAIL for an
+// empty list, before the document is touched, and for any element or
+// attribute the document refuses: a partial document is never saved. The
+// Subtitle elements are only written, never read back from the document.
+HRESULT BuildDocument(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries,
+                      const WorkOptions& options = {});
 
 // Takes the values the document holds into the style and, once the document's
 // SubtitleList is found, replaces the entries. Returns whether it got that far,
 // which is when the engine is to receive the style.
 bool ReadDocument(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries,
-                  const ReadOptions& options = {});
+                  const WorkOptions& options = {});
 
 // Each lone line feed becomes CR LF; a CR LF stays as it is, so a text saved
 // with CR LF reads back unchanged.

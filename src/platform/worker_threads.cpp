@@ -14,7 +14,10 @@ constexpr std::size_t kMostWorkers = 16;  // past this the reads wait on memory,
 
 std::size_t WorkerLimit() {
   std::size_t limit = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
-  if (const char* setting = std::getenv("ORVEL_LOAD_THREADS"); setting != nullptr && *setting != '\0') {
+  // ORVEL_LOAD_THREADS is the name of earlier versions, which shared loads only.
+  for (const char* variable : {"ORVEL_THREADS", "ORVEL_LOAD_THREADS"}) {
+    const char* setting = std::getenv(variable);
+    if (setting == nullptr || *setting == '\0') continue;
     char* end = nullptr;
     const unsigned long asked = std::strtoul(setting, &end, 10);
     if (*end == '\0' && asked >= 1) limit = std::min<std::size_t>(limit, asked);

@@ -1,5 +1,5 @@
-// Threads a load may share its work with: started for one operation and
-// joined before it returns, so a host never sees them.
+// Threads a load or a save may share its work with: started for one
+// operation and joined before it returns, so a host never sees them.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +8,8 @@
 namespace orvel::platform {
 
 // How many workers share `items` items: one for every `items_per_worker` at
-// least, at most the processors (sixteen at most). ORVEL_LOAD_THREADS in the
-// environment caps the number; 1 turns the threads off.
+// least, at most the processors (sixteen at most). ORVEL_THREADS (or
+// ORVEL_LOAD_THREADS) in the environment caps the number; 1 turns them off.
 std::size_t WorkersFor(std::size_t items, std::size_t items_per_worker);
 
 // Runs job(0) to job(workers - 1), job(0) on the calling thread and each

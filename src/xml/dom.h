@@ -96,6 +96,22 @@ class DomAttributes {
   }
 };
 
+// Writes many like children of one element, as a save writes its entries:
+// each a text node and an element after it, whose attributes are set (never
+// read) before the next child is asked for. A backend may write each child
+// out once it is complete instead of keeping it as nodes, so they are never
+// read back from the document.
+class DomChildWriter {
+ public:
+  virtual ~DomChildWriter() = default;
+  // The next child's element, which may be the same object every time; null
+  // when it cannot be made. It completes the child before it.
+  virtual DomNode* Next() = 0;
+  // Completes the last child.
+  virtual HRESULT Finish() = 0;
+};
+using DomChildWriterPtr = std::unique_ptr<DomChildWriter>;
+
 class DomDocument {
  public:
   virtual ~DomDocument() = default;
@@ -115,11 +131,17 @@ class DomDocument {
     if (!text_node || parent.AppendChild(*text_node) < 0 || parent.AppendChild(*element) < 0) return nullptr;
     return element;
   }
+  // Children of `parent` named `name`, each after a `text` node; those of
+  // several writers made in turn follow each other in that order. Null when
+  // `parent` takes no children.
+  virtual DomChildWriterPtr CreateChildWriter(DomNode& parent, WideStringView text, const DomName& name);
   virtual HRESULT Load(const WideString& path) = 0;
   virtual HRESULT Save(const WideString& path) = 0;
   // Whether several threads may read the loaded tree at once, each through
   // nodes and attribute sets of its own, while nothing changes it.
   virtual bool ReadsConcurrently() const { return false; }
+  // Whether the writers of CreateChildWriter may each run on a thread of its own.
+  virtual bool BuildsConcurrently() const { return false; }
 };
 
 // A new, empty document, or a failure code.

@@ -107,6 +107,11 @@ DomNodePtr XmlDocumentHelper::CreateChildElement(DomNode* parent, const char* na
   return element;
 }
 
+DomChildWriterPtr XmlDocumentHelper::CreateChildWriter(DomNode* parent, const char* name) {
+  if (parent == nullptr || !document_) return nullptr;
+  return document_->CreateChildWriter(*parent, ORVEL_WIDE("\r\n"), NameText(name).name());
+}
+
 DomNodePtr XmlDocumentHelper::FindRoot(const char* name) {
   if (!document_) return nullptr;
   DomNodePtr document_node = document_->AsNode();

@@ -22,16 +22,19 @@ class XmlDocumentHelper {
   // UTF-16), no element current. Without a DOM the object holds no document,
   // and every operation fails with its usual failure result.
   XmlDocumentHelper();
-  // A helper without a document of its own, which selects and reads elements
-  // of another helper's document: one for each thread that shares a load.
-  struct ElementReader {};
-  explicit XmlDocumentHelper(ElementReader) {}
+  // A helper without a document of its own, which selects, reads and writes
+  // elements of another helper's document: one for each thread that shares a
+  // load or a save.
+  struct ElementAccess {};
+  explicit XmlDocumentHelper(ElementAccess) {}
   XmlDocumentHelper(const XmlDocumentHelper&) = delete;
   XmlDocumentHelper& operator=(const XmlDocumentHelper&) = delete;
 
   HRESULT creation_result() const { return creation_result_; }
   // Whether element readers on several threads may read the loaded document at once.
   bool ReadsConcurrently() const { return document_ && document_->ReadsConcurrently(); }
+  // Whether child writers may each be used on a thread of its own.
+  bool BuildsConcurrently() const { return document_ && document_->BuildsConcurrently(); }
   // Discards the document and creates it anew, as at construction.
   HRESULT Reset();
 
@@ -42,6 +45,10 @@ class XmlDocumentHelper {
   // Puts a CR LF text node ahead of every element it creates; null when either
   // cannot be made.
   DomNodePtr CreateChildElement(DomNode* parent, const char* name);
+  // Many children of `parent` as CreateChildElement makes them, for elements
+  // that are only written; those of several writers made in turn follow each
+  // other in that order. Null when it cannot be made.
+  DomChildWriterPtr CreateChildWriter(DomNode* parent, const char* name);
   DomNodePtr FindRoot(const char* name);
   DomNodePtr FindChild(DomNode* node, const char* name);
   DomNodeListPtr FindChildren(DomNode* node, const char* name);

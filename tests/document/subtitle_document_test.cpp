@@ -279,6 +279,38 @@ TEST(ReadingOnWorkers, GivesASingleReadersEntriesForEveryShapeOfTheCorpus) {
   EXPECT_GE(shared, 5);
 }
 
+// The file a document built with `entries_per_worker` saves.
+std::string SavedWith(const SubtitleStyle& style, const SubtitleList& entries, std::size_t entries_per_worker) {
+  TempDir dir;
+  const auto path = dir / "built.xml";
+  xml::XmlDocumentHelper document;
+  if (BuildDocument(document, style, entries, {entries_per_worker}) != S_OK) return "not built";
+  if (document.SaveFileW(Wide(path).c_str()) != S_OK) return "not saved";
+  return testing::ReadBytes(path);
+}
+
+// Large lists are written on several threads, each share into a writer of its
+// own; the file must be, byte for byte, the one a single writer saves.
+TEST(WritingOnWorkers, GivesASingleWritersFileForEveryShapeOfTheCorpus) {
+  if (!xml::XmlDocumentHelper().BuildsConcurrently()) GTEST_SKIP() << "this DOM is built by one thread";
+  int shared = 0;
+  for (const char* folder : {"corpus", "regressions"}) {
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(ORVEL_FUZZ_DIR) / folder)) {
+      xml::XmlDocumentHelper document;
+      SubtitleStyle style;
+      SubtitleList entries;
+      if (document.LoadFileW(Wide(file.path()).c_str()) != S_OK || !ReadDocument(document, style, entries) ||
+          entries.empty()) {
+        continue;
+      }
+      SCOPED_TRACE(file.path().string());
+      EXPECT_EQ(SavedWith(style, entries, 1), SavedWith(style, entries, SIZE_MAX));
+      shared += entries.count() > 1;
+    }
+  }
+  EXPECT_GE(shared, 5);
+}
+
 TEST(ReadingOnWorkers, GivesASingleReadersEntriesForALargeDocument) {
   if (!xml::XmlDocumentHelper().ReadsConcurrently()) GTEST_SKIP() << "this DOM is read by one thread";
   SubtitleList written;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/narrow_text.h"
 #include "xml/xml_helper_fixture.h"
@@ -37,6 +39,55 @@ TEST_F(XmlHelper, ChildElementsArePrecededByLineBreaksAndAttributesKeepTheirOrde
   const std::string saved = SavedText();
   ORVEL_SKIP_ON_WINE(testing::kWineSavesUtf8 + std::string("; ") + testing::kWineMovesReplacedAttribute);
   EXPECT_EQ(saved, std::string(kDeclaration) + "<R>\r\n<A z=\"3\" y=\"2\"/>\r\n<B>\r\n<C/></B></R>");
+}
+
+// A child writer may reuse one element for every child; each must still come
+// out as an element made for it alone would, whatever names it is given.
+TEST_F(XmlHelper, AChildWritersChildrenAreWrittenAsElementsMadeOneByOne) {
+  using Sets = std::vector<std::pair<const char*, const char*>>;
+  const Sets children[] = {
+      {{"a", "1"}, {"b", "2"}},
+      {{"a", "3"}, {"b", "a longer value than the one before it"}},  // the same names again
+      {{"b", "4"}, {"a", "5"}},                                      // another order
+      {{"a", "6"}},                                                  // fewer
+      {},                                                            // none
+      {{"a", "7"}, {"b", "8"}, {"c", "<&\"\r\n>"}},                     // more, and text that is escaped
+      {{"c", "9"}, {"c", "10"}, {"a", "11"}, {"c", "12"}},           // one set again replaces its value
+  };
+  DomNodePtr root = document_.CreateRootElement("R");
+  document_.CreateChildElement(root.get(), "Before");
+  {
+    DomChildWriterPtr writer = document_.CreateChildWriter(root.get(), "Child");
+    DomChildWriterPtr second_writer = document_.CreateChildWriter(root.get(), "Child");
+    ASSERT_NE(writer, nullptr);
+    ASSERT_NE(second_writer, nullptr);
+    for (const Sets& child : children) {
+      ASSERT_EQ(document_.SelectElement(writer->Next()), S_OK);
+      for (const auto& [name, value] : child) EXPECT_EQ(document_.SetAttributeTextA(name, value), S_OK);
+      document_.ClearSelection();
+    }
+    EXPECT_EQ(writer->Finish(), S_OK);
+    ASSERT_EQ(document_.SelectElement(second_writer->Next()), S_OK);  // after all of the first writer's
+    EXPECT_EQ(document_.SetAttributeTextA("second", "writer"), S_OK);
+    EXPECT_EQ(second_writer->Finish(), S_OK);
+  }
+  document_.CreateChildElement(root.get(), "After");
+  const std::string written = SavedText();
+
+  ASSERT_EQ(document_.Reset(), S_OK);
+  root = document_.CreateRootElement("R");
+  document_.CreateChildElement(root.get(), "Before");
+  for (const Sets& child : children) {
+    DomNodePtr element = document_.CreateChildElement(root.get(), "Child");
+    ASSERT_EQ(document_.SelectElement(element.get()), S_OK);
+    for (const auto& [name, value] : child) document_.SetAttributeTextA(name, value);
+  }
+  DomNodePtr last = document_.CreateChildElement(root.get(), "Child");
+  document_.SelectElement(last.get());
+  document_.SetAttributeTextA("second", "writer");
+  document_.CreateChildElement(root.get(), "After");
+  EXPECT_EQ(written, SavedText());
+  EXPECT_EQ(document_.CreateChildWriter(nullptr, "Child"), nullptr);
 }
 
 TEST_F(XmlHelper, SelectingNothingFailsAndKeepsTheCurrentElement) {

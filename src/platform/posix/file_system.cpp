@@ -67,13 +67,21 @@ HRESULT WriteWholeFile(const WideString& path, const FileContent& content) {
   FileDescriptor file(OpenRetrying(native, O_WRONLY | O_TRUNC));
   if (!file.valid()) return E_FAIL;
   bool written_all = true;
+  off_t offset = 0;
   content([&](std::string_view bytes) {
+    const off_t piece_start = offset;
     while (written_all && !bytes.empty()) {
       const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) written_all = false;
-      if (written > 0) bytes.remove_prefix(static_cast<size_t>(written));
+      if (written > 0) {
+        bytes.remove_prefix(static_cast<size_t>(written));
+        offset += written;
+      }
     }
+    // Each piece starts on its way to storage while the next is made, so the
+    // flush that follows the save waits for little more than the last one.
+    if (written_all) ::sync_file_range(file.get(), piece_start, offset - piece_start, SYNC_FILE_RANGE_WRITE);
     return written_all;
   });
   return file.Close() && written_all ? S_OK : E_FAIL;

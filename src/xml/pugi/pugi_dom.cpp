@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -53,11 +54,51 @@ class Utf8Name {
   const char* c_str_;
 };
 
+// An element a child writer fills for child after child. The attributes
+// before `stale` are this child's; from `stale` on they are the last child's,
+// each reused in place while this child's names come in the same order.
+class ReusedElement {
+ public:
+  explicit ReusedElement(pugi::xml_node element) : element_(element) {}
+  pugi::xml_node element() const { return element_; }
+  void Restart() { stale_ = element_.first_attribute(); }
+
+  // As a fresh element would take it: a name set again replaces its value.
+  void Set(const char* name, std::string_view bytes) {
+    pugi::xml_attribute attribute;
+    if (stale_ && std::strcmp(stale_.name(), name) == 0) {
+      attribute = std::exchange(stale_, stale_.next_attribute());
+    } else {
+      for (pugi::xml_attribute set = element_.first_attribute(); set != stale_; set = set.next_attribute()) {
+        if (std::strcmp(set.name(), name) == 0) {
+          attribute = set;
+          break;
+        }
+      }
+      if (!attribute) {
+        DropStale();
+        attribute = Allocated(element_.append_attribute(name));
+      }
+    }
+    Allocated(attribute.set_value(bytes.data(), bytes.size()));
+  }
+
+  // What the last child set and this one did not.
+  void DropStale() {
+    while (stale_) element_.remove_attribute(std::exchange(stale_, stale_.next_attribute()));
+  }
+
+ private:
+  pugi::xml_node element_;
+  pugi::xml_attribute stale_;
+};
+
 class PugiAttributes final : public DomAttributes {
  public:
-  explicit PugiAttributes(pugi::xml_node node) : node_(node) {}
-  void Rebind(pugi::xml_node node) {
+  PugiAttributes(pugi::xml_node node, ReusedElement* reused) : node_(node), reused_(reused) {}
+  void Rebind(pugi::xml_node node, ReusedElement* reused) {
     node_ = node;
+    reused_ = reused;
     hint_ = pugi::xml_attribute();
   }
 
@@ -92,16 +133,21 @@ class PugiAttributes final : public DomAttributes {
 
   HRESULT SetAsciiValue(const DomName& name, std::string_view bytes) override {
     const Utf8Name utf8_name(name);
+    bytes = bytes.substr(0, bytes.find('\0'));  // a value given as a C string ends there
+    if (reused_ != nullptr) {
+      reused_->Set(utf8_name.c_str(), bytes);
+      return S_OK;
+    }
     pugi::xml_attribute attribute = node_.attribute(utf8_name.c_str());
     if (!attribute) attribute = Allocated(node_.append_attribute(utf8_name.c_str()));
-    // Up to a NUL, as a value given as a C string ends there.
-    Allocated(attribute.set_value(bytes.data(), std::min(bytes.size(), bytes.find('\0'))));
+    Allocated(attribute.set_value(bytes.data(), bytes.size()));
     return S_OK;
   }
 
  private:
   std::string utf8_value_;  // storage every write reuses
   pugi::xml_node node_;
+  ReusedElement* reused_;  // set for the element of a child writer
   pugi::xml_attribute hint_;
 };
 
@@ -139,7 +185,8 @@ class PugiNodeList final : public DomNodeList {
 
 class PugiNode final : public DomNode {
  public:
-  PugiNode(PugiDocument& document, pugi::xml_node node) : document_(document), node_(node) {}
+  PugiNode(PugiDocument& document, pugi::xml_node node, ReusedElement* reused = nullptr)
+      : document_(document), node_(node), reused_(reused) {}
 
   HRESULT AppendChild(DomNode& child) override;
 
@@ -148,9 +195,9 @@ class PugiNode final : public DomNode {
     if (type != pugi::node_element && type != pugi::node_declaration) return E_FAIL;
     // Every DomAttributes of this backend is a PugiAttributes.
     if (*attributes) {
-      static_cast<PugiAttributes&>(**attributes).Rebind(node_);
+      static_cast<PugiAttributes&>(**attributes).Rebind(node_, reused_);
     } else {
-      *attributes = std::make_unique<PugiAttributes>(node_);
+      *attributes = std::make_unique<PugiAttributes>(node_, reused_);
     }
     return S_OK;
   }
@@ -174,6 +221,7 @@ class PugiNode final : public DomNode {
  private:
   PugiDocument& document_;
   pugi::xml_node node_;
+  ReusedElement* reused_;
 };
 
 DomNodePtr PugiNodeList::NextNode() {
@@ -201,6 +249,8 @@ bool PugiNodeList::GetItem(long index, DomNodePtr& node) {
 // and no copy of the whole file in memory. pugixml writes UTF-8; for a UTF-16
 // file each piece is converted here, several times faster than pugixml's own
 // output conversion, and gives the same bytes (the tree holds valid UTF-8).
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
 class PieceWriter final : public pugi::xml_writer {
  public:
   PieceWriter(const platform::WritePiece& write, bool utf16) : write_(write), utf16_(utf16) {
@@ -218,16 +268,25 @@ class PieceWriter final : public pugi::xml_writer {
       return;
     }
     const std::size_t complete = CompleteUtf8Length(buffer_);
-    Utf8ToUtf16(std::string_view(buffer_).substr(0, complete), wide_);
-    if constexpr (std::endian::native != std::endian::little) {
-      for (WideChar& unit : wide_) unit = static_cast<WideChar>((unit >> 8 & 0xFF) | (unit & 0xFF) << 8);
-    }
-    Pass(std::string_view(reinterpret_cast<const char*>(wide_.data()), wide_.size() * sizeof(WideChar)));
+    Pass(ToUtf16LittleEndian(std::string_view(buffer_).substr(0, complete), wide_));
     buffer_.erase(0, complete);  // a sequence cut at the end waits for the rest
+  }
+  // Bytes already in the file's encoding, after what came before them.
+  void WriteEncoded(std::string_view bytes) {
+    Flush();
+    for (; !bytes.empty(); bytes.remove_prefix(std::min(bytes.size(), kPieceBytes))) Pass(bytes.substr(0, kPieceBytes));
+  }
+
+  // The file's bytes for UTF-8 text that ends with a whole sequence, made in `wide`.
+  static std::string_view ToUtf16LittleEndian(std::string_view utf8, WideString& wide) {
+    Utf8ToUtf16(utf8, wide);
+    if constexpr (std::endian::native != std::endian::little) {
+      for (WideChar& unit : wide) unit = static_cast<WideChar>((unit >> 8 & 0xFF) | (unit & 0xFF) << 8);
+    }
+    return std::string_view(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(WideChar));
   }
 
  private:
-  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
   void Pass(std::string_view piece) {
     if (writing_ && !piece.empty()) writing_ = write_(piece);
   }
@@ -236,6 +295,71 @@ class PieceWriter final : public pugi::xml_writer {
   std::string buffer_;
   WideString wide_;
   bool writing_ = true;
+};
+
+constexpr unsigned int kSaveFlags = pugi::format_raw | pugi::format_no_declaration;
+
+class StringWriter final : public pugi::xml_writer {
+ public:
+  explicit StringWriter(std::string& out) : out_(out) {}
+  void write(const void* data, size_t size) override { out_.append(static_cast<const char*>(data), size); }
+
+ private:
+  std::string& out_;
+};
+
+// An element's start and end tags as pugixml writes them around its children:
+// those of a copy without children, written with an end tag.
+std::pair<std::string, std::string> TagsAround(pugi::xml_node element) {
+  pugi::xml_document copy;
+  pugi::xml_node bare = Allocated(copy.append_child(element.name()));
+  for (const pugi::xml_attribute attribute : element.attributes()) {
+    Allocated(Allocated(bare.append_attribute(attribute.name())).set_value(attribute.value()));
+  }
+  std::string tags;
+  StringWriter writer(tags);
+  copy.save(writer, "", kSaveFlags | pugi::format_no_empty_element_tags, pugi::encoding_utf8);
+  const std::size_t start_length = tags.size() - (std::strlen(element.name()) + 3);  // "</" name ">"
+  return {tags.substr(0, start_length), tags.substr(start_length)};
+}
+
+// Writes each child, once complete, as pugixml writes it into `out`, through
+// one text node and element reused from child to child: children that are
+// never read back need no nodes of their own.
+class PugiChildWriter final : public DomChildWriter {
+ public:
+  PugiChildWriter(PugiDocument& document, std::string& out, const std::string& text, const char* name)
+      : reused_(MakeChild(scratch_, text, name)), element_(document, reused_.element(), &reused_), writer_(out) {}
+
+  DomNode* Next() override {
+    Complete();
+    reused_.Restart();
+    pending_ = true;
+    return &element_;
+  }
+  HRESULT Finish() override {
+    Complete();
+    return S_OK;
+  }
+
+ private:
+  static pugi::xml_node MakeChild(pugi::xml_document& scratch, const std::string& text, const char* name) {
+    Allocated(Allocated(scratch.append_child(pugi::node_pcdata)).set_value(text.c_str()));
+    pugi::xml_node element = Allocated(scratch.append_child(pugi::node_element));
+    Allocated(element.set_name(name));
+    return element;
+  }
+  void Complete() {
+    if (!std::exchange(pending_, false)) return;
+    reused_.DropStale();
+    scratch_.save(writer_, "", kSaveFlags, pugi::encoding_utf8);
+  }
+
+  pugi::xml_document scratch_;
+  ReusedElement reused_;
+  PugiNode element_;
+  StringWriter writer_;
+  bool pending_ = false;
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -356,8 +480,21 @@ class PugiDocument final : public DomDocument {
     return Wrap(element);
   }
 
+  DomChildWriterPtr CreateChildWriter(DomNode& parent, WideStringView text, const DomName& name) override {
+    pugi::xml_node place = ChildPlace(parent);
+    if (!place || place == document_) return DomDocument::CreateChildWriter(parent, text, name);
+    written_.reserve(written_.size() + 1);
+    auto written = std::make_unique<WrittenChildren>();
+    // An empty text node holds the place; written as it is, it would write nothing.
+    written->place = Allocated(place.append_child(pugi::node_pcdata));
+    auto writer = std::make_unique<PugiChildWriter>(*this, written->utf8, Utf16ToUtf8(text), Utf8Name(name).c_str());
+    written_.push_back(std::move(written));
+    return writer;
+  }
+
   HRESULT Load(const WideString& path) override {
     document_.reset();
+    written_.clear();
     // The file's bytes go to pugixml, which parses a UTF-8 file where it lies
     // and frees one in another encoding as soon as it has converted it, before
     // the tree is built: the file and the tree are never in memory together.
@@ -382,13 +519,19 @@ class PugiDocument final : public DomDocument {
     const bool utf16 = DeclaredEncodingIsUtf16();
     return platform::FileSystem().write_whole_file(path, [&](const platform::WritePiece& write) {
       PieceWriter writer(write, utf16);
-      document_.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+      if (written_.empty()) {
+        document_.save(writer, "", kSaveFlags, pugi::encoding_utf8);
+      } else {
+        WriteSpliced(document_, writer, Encoded(utf16));
+      }
       writer.Flush();
     });
   }
 
   // pugixml's reads of a tree change nothing in it.
   bool ReadsConcurrently() const override { return true; }
+  // Each child writer has a scratch document of its own.
+  bool BuildsConcurrently() const override { return true; }
 
   // Moves a free node into the tree under `parent`; `child` then refers to it there.
   HRESULT Append(pugi::xml_node parent, PugiNode& child, pugi::xml_node* placed) {
@@ -415,6 +558,54 @@ class PugiDocument final : public DomDocument {
     return type == pugi::node_element || type == pugi::node_document ? node : pugi::xml_node();
   }
 
+  // What each child writer wrote, in the file's encoding: converted to
+  // UTF-16 on threads of their own (one a writer), as the writers may have run.
+  struct EncodedChildren {
+    std::vector<WideString> utf16;
+    std::vector<std::string_view> bytes;
+  };
+  EncodedChildren Encoded(bool utf16) const {
+    EncodedChildren encoded{std::vector<WideString>(utf16 ? written_.size() : 0),
+                            std::vector<std::string_view>(written_.size())};
+    for (std::size_t i = 0; i < written_.size(); ++i) encoded.bytes[i] = written_[i]->utf8;
+    if (utf16) {
+      platform::RunOnWorkers(written_.size(), [&](std::size_t i) {
+        encoded.bytes[i] = PieceWriter::ToUtf16LittleEndian(written_[i]->utf8, encoded.utf16[i]);
+      });
+    }
+    return encoded;
+  }
+
+  // The tree as pugixml writes it, with each child writer's children where
+  // its place holder stands.
+  void WriteSpliced(pugi::xml_node node, PieceWriter& out, const EncodedChildren& children) const {
+    for (std::size_t i = 0; i < written_.size(); ++i) {
+      if (written_[i]->place != node) continue;
+      out.WriteEncoded(children.bytes[i]);
+      return;
+    }
+    if (!HoldsAPlace(node)) {
+      node.print(out, "", kSaveFlags, pugi::encoding_utf8);
+      return;
+    }
+    const bool element = node.type() == pugi::node_element;
+    std::pair<std::string, std::string> tags;
+    if (element) {
+      tags = TagsAround(node);
+      out.write(tags.first.data(), tags.first.size());
+    }
+    for (const pugi::xml_node child : node.children()) WriteSpliced(child, out, children);
+    if (element) out.write(tags.second.data(), tags.second.size());
+  }
+  bool HoldsAPlace(pugi::xml_node node) const {
+    for (const auto& written : written_) {
+      for (pugi::xml_node above = written->place.parent(); above; above = above.parent()) {
+        if (above == node) return true;
+      }
+    }
+    return false;
+  }
+
   bool DeclaredEncodingIsUtf16() const {
     for (pugi::xml_node node : document_.children()) {
       if (node.type() == pugi::node_declaration) {
@@ -427,9 +618,16 @@ class PugiDocument final : public DomDocument {
   pugi::xml_document document_;
   // pugixml has no nodes outside a tree; created nodes wait here until appended.
   pugi::xml_document free_nodes_;
+  // What each child writer wrote, serialised, and the node that holds its place.
+  struct WrittenChildren {
+    pugi::xml_node place;
+    std::string utf8;
+  };
+  std::vector<std::unique_ptr<WrittenChildren>> written_;
 };
 
 HRESULT PugiNode::AppendChild(DomNode& child) {
+  if (reused_ != nullptr) return E_FAIL;  // a child writer's element takes attributes only
   auto& pugi_child = static_cast<PugiNode&>(child);
   pugi::xml_node placed;
   const HRESULT result = document_.Append(node_, pugi_child, &placed);
