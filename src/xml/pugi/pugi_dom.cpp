@@ -126,14 +126,18 @@ class PugiAttributes final : public DomAttributes {
     return Found::kWide;
   }
 
+  // pugixml keeps values as C strings: one ends at its first NUL either way.
   HRESULT SetValue(const DomName& name, WideStringView value) override {
     Utf16ToUtf8(value, utf8_value_);
-    return SetAsciiValue(name, utf8_value_);
+    return Store(name, utf8_value_);
+  }
+  HRESULT SetAsciiValue(const DomName& name, std::string_view bytes) override {
+    return Store(name, bytes.substr(0, bytes.find('\0')));
   }
 
-  HRESULT SetAsciiValue(const DomName& name, std::string_view bytes) override {
+ private:
+  HRESULT Store(const DomName& name, std::string_view bytes) {
     const Utf8Name utf8_name(name);
-    bytes = bytes.substr(0, bytes.find('\0'));  // a value given as a C string ends there
     if (reused_ != nullptr) {
       reused_->Set(utf8_name.c_str(), bytes);
       return S_OK;
@@ -144,7 +148,6 @@ class PugiAttributes final : public DomAttributes {
     return S_OK;
   }
 
- private:
   std::string utf8_value_;  // storage every write reuses
   pugi::xml_node node_;
   ReusedElement* reused_;  // set for the element of a child writer
