@@ -1,6 +1,7 @@
 #include "title_image.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "blend.h"
 
@@ -13,21 +14,33 @@ TitleImage::TitleImage(std::int32_t left, std::int32_t top, std::int32_t width, 
       height_(std::max(height, 0)),
       pixels_(static_cast<std::size_t>(width_) * height_, 0) {}
 
+namespace {
+
+// The first pixel of line[x, width) whose alpha is (`visible`) or is not zero,
+// or `width`: four pixels at a time through the middle, then one by one.
+std::int32_t SkipWhile(const std::uint32_t* line, std::int32_t x, std::int32_t width, bool visible) {
+#if KESTRIN_SSE2
+  // A bit for each zero alpha byte of four pixels: bits 3, 7, 11 and 15.
+  const int stop_at = visible ? 0 : 0x8888;
+  for (; x + 4 <= width; x += 4) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+    const int clear = _mm_movemask_epi8(_mm_cmpeq_epi8(pixels, _mm_setzero_si128())) & 0x8888;
+    if (clear != stop_at) return x + std::countr_zero(static_cast<unsigned>(clear ^ stop_at)) / 4;
+  }
+#endif
+  while (x < width && ((line[x] >> 24) != 0) == visible) ++x;
+  return x;
+}
+
+}  // namespace
+
 void TitleImage::Seal() {
   runs_.clear();
   for (std::int32_t row = 0; row < height_; ++row) {
     const std::uint32_t* line = pixels_.data() + static_cast<std::size_t>(row) * width_;
     for (std::int32_t x = 0; x < width_;) {
-      // Four pixels at a time through the middle of a gap or a run, then one
-      // by one to its edge.
-      while (x + 4 <= width_ && ((line[x] | line[x + 1] | line[x + 2] | line[x + 3]) >> 24) == 0) x += 4;
-      while (x < width_ && (line[x] >> 24) == 0) ++x;
-      const std::int32_t begin = x;
-      while (x + 4 <= width_ &&
-             std::min(std::min(line[x], line[x + 1]), std::min(line[x + 2], line[x + 3])) >= 0x01000000u) {
-        x += 4;
-      }
-      while (x < width_ && (line[x] >> 24) != 0) ++x;
+      const std::int32_t begin = SkipWhile(line, x, width_, false);
+      x = SkipWhile(line, begin, width_, true);
       if (begin < x) runs_.push_back({row, begin, x});
     }
   }

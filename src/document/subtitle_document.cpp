@@ -148,12 +148,15 @@ HRESULT WriteEntry(XmlDocumentHelper& document, const SubtitleEntry& entry) {
 SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, WideString& text) {
   SubtitleEntry entry;
   document.SelectElement(subtitle);
-  document.GetAttributeInt32("Id", &entry.id);
-  document.GetAttributeInt64("StartTime", &entry.start_time);
-  document.GetAttributeInt64("EndTime", &entry.end_time);
-  document.GetAttributeFloat("PositionX", &entry.position_x);
-  document.GetAttributeFloat("PositionY", &entry.position_y);
-  document.GetAttributeTextW("String", text);
+  const XmlDocumentHelper::AttributeRead reads[] = {
+      {"Id", &entry.id},
+      {"StartTime", &entry.start_time},
+      {"EndTime", &entry.end_time},
+      {"PositionX", &entry.position_x},
+      {"PositionY", &entry.position_y},
+      {"String", &text},
+  };
+  document.GetAttributes(reads);
   document.ClearSelection();
   entry.text = WithCarriageReturns(text);
   return entry;

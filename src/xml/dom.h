@@ -15,7 +15,9 @@
 //   written as character references so that they survive a load.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "orvel_subtitle.h"
@@ -88,6 +90,16 @@ class DomAttributes {
   virtual Found GetAsciiValue(const DomName& name, [[maybe_unused]] std::string_view* ascii, WideString& wide) {
     return GetValue(name, wide) ? Found::kWide : Found::kNone;
   }
+  // The first attributes in document order as terminated UTF-8 names and
+  // values, valid while the node is unchanged, for a backend that holds
+  // UTF-8: as many as `held` has room for. Returns how many the node has in
+  // all; 0 from a backend that holds other text, whose values are read one
+  // by one.
+  struct Utf8Attribute {
+    const char* name;
+    const char* value;
+  };
+  virtual std::size_t GetUtf8Attributes([[maybe_unused]] std::span<Utf8Attribute> held) { return 0; }
   virtual HRESULT SetValue(const DomName& name, WideStringView value) = 0;
   // The same for a value of plain ASCII bytes, as numbers and booleans are
   // written; a backend that holds bytes takes them without a conversion.
@@ -132,8 +144,8 @@ class DomDocument {
     return element;
   }
   // Children of `parent` named `name`, each after a `text` node; those of
-  // several writers made in turn follow each other in that order. Null when
-  // `parent` takes no children.
+  // several writers made in turn follow each other in that order. Where
+  // `parent` takes no such children, the writer's Next gives null.
   virtual DomChildWriterPtr CreateChildWriter(DomNode& parent, WideStringView text, const DomName& name);
   virtual HRESULT Load(const WideString& path) = 0;
   virtual HRESULT Save(const WideString& path) = 0;

@@ -1,7 +1,12 @@
 // Typed reads and writes of the current element's attributes, in the text
 // forms of number_text.h.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <type_traits>
+#include <variant>
+
+#include "text/utf8.h"
 
 #include "platform/narrow_text.h"
 #include "xml/number_text.h"
@@ -131,6 +136,65 @@ HRESULT XmlDocumentHelper::GetAttributeFloat(const char* name, float* value) {
 
 HRESULT XmlDocumentHelper::GetAttributeInt64(const char* name, std::int64_t* value) {
   return GetAttributeNumber(name, value, ParseInt64);
+}
+
+bool XmlDocumentHelper::ReadUtf8Value(const AttributeTarget& target, const char* utf8) {
+  if (auto* const text = std::get_if<WideString*>(&target)) {
+    Utf8ToUtf16(utf8, **text);
+    return true;
+  }
+  // Plain ASCII is its own narrow text; anything else takes the reader's conversion.
+  std::size_t length = 0;
+  unsigned char bytes = 0;
+  for (; utf8[length] != '\0' && length < kNumberTextCapacity; ++length) bytes |= static_cast<unsigned char>(utf8[length]);
+  if (length >= kNumberTextCapacity || bytes >= 0x80) return false;
+  const std::string_view value(utf8, length);
+  std::visit(
+      [&](auto* field) {
+        using Field = std::remove_pointer_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, std::int32_t>) *field = static_cast<std::int32_t>(ParseInt32(value));
+        if constexpr (std::is_same_v<Field, std::int64_t>) *field = ParseInt64(value);
+        if constexpr (std::is_same_v<Field, float>) *field = ParseFloat(value);
+      },
+      target);
+  return true;
+}
+
+void XmlDocumentHelper::ReadOneByOne(const AttributeRead& read) {
+  std::visit(
+      [&](auto* field) {
+        using Field = std::remove_pointer_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, std::int32_t>) GetAttributeInt32(read.name, field);
+        if constexpr (std::is_same_v<Field, std::int64_t>) GetAttributeInt64(read.name, field);
+        if constexpr (std::is_same_v<Field, float>) GetAttributeFloat(read.name, field);
+        if constexpr (std::is_same_v<Field, WideString>) GetAttributeTextW(read.name, *field);
+      },
+      read.target);
+}
+
+void XmlDocumentHelper::GetAttributes(std::span<const AttributeRead> reads) {
+  constexpr std::size_t kMostInOnePass = 16;
+  std::array<DomAttributes::Utf8Attribute, kMostInOnePass> held;
+  const std::size_t count =
+      current_attributes_ && reads.size() <= kMostInOnePass ? current_attributes_->GetUtf8Attributes(held) : 0;
+  // A read is taken by the first attribute of its name, as its reader finds it.
+  std::array<bool, kMostInOnePass> taken{}, done{};
+  std::size_t next = 0;  // reads usually come in the attributes' order
+  for (std::size_t i = 0; i < std::min(count, held.size()); ++i) {
+    for (std::size_t k = 0; k < reads.size(); ++k) {
+      const std::size_t r = (next + k) % reads.size();
+      // The same bytes name the same attribute when they are plain name bytes;
+      // a name of other bytes takes its reader's conversion.
+      if (taken[r] || !NameText::SamePlainName(held[i].name, reads[r].name)) continue;
+      taken[r] = true;
+      done[r] = ReadUtf8Value(reads[r].target, held[i].value);
+      next = r + 1;
+      break;
+    }
+  }
+  for (std::size_t r = 0; r < reads.size(); ++r) {
+    if (r >= kMostInOnePass || !done[r]) ReadOneByOne(reads[r]);
+  }
 }
 
 HRESULT XmlDocumentHelper::SetAttribute(const char* name, WideStringView value) {

@@ -35,6 +35,14 @@ XmlDocumentHelper::NameText::NameText(const char* narrow) {
   }
 }
 
+bool XmlDocumentHelper::NameText::SamePlainName(const char* utf8, const char* narrow) {
+  for (; *utf8 == *narrow; ++utf8, ++narrow) {
+    if (*utf8 == '\0') return true;
+    if (!IsPlainNameByte(*utf8)) return false;
+  }
+  return false;
+}
+
 XmlDocumentHelper::XmlDocumentHelper() { creation_result_ = Create(); }
 
 void XmlDocumentHelper::ForgetCurrent() {

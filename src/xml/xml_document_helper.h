@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
+#include <variant>
 
 #include "orvel_subtitle.h"
 #include "text/wide_string.h"
@@ -77,6 +79,15 @@ class XmlDocumentHelper {
   HRESULT GetAttributeUInt32(const char* name, std::uint32_t* value);
   HRESULT GetAttributeFloat(const char* name, float* value);
   HRESULT GetAttributeInt64(const char* name, std::int64_t* value);
+  // Several reads at once, each giving its target what the reader of its
+  // type gives (GetAttributeTextW into a WideString): a backend that holds
+  // UTF-8 finds them all in one pass over the element's attributes.
+  using AttributeTarget = std::variant<std::int32_t*, std::int64_t*, float*, WideString*>;
+  struct AttributeRead {
+    const char* name;
+    AttributeTarget target;
+  };
+  void GetAttributes(std::span<const AttributeRead> reads);
   HRESULT SetAttributeTextA(const char* name, const char* value);
   HRESULT SetAttributeTextW(const char* name, const WideChar* value);
   HRESULT SetAttributeBool(const char* name, std::uint8_t value);
@@ -95,6 +106,8 @@ class XmlDocumentHelper {
     NameText(const NameText&) = delete;  // the name may point into this object
     NameText& operator=(const NameText&) = delete;
     DomName name() const { return ascii_ != nullptr ? DomName{ascii_, {}} : DomName{nullptr, converted_}; }
+    // Whether `utf8` and `narrow` are the same name of plain name bytes.
+    static bool SamePlainName(const char* utf8, const char* narrow);
 
    private:
     const char* ascii_ = "";
@@ -109,6 +122,10 @@ class XmlDocumentHelper {
   // Reads a boolean or number from its narrow text, of at most 259 bytes.
   template <typename T, typename Parse>
   HRESULT GetAttributeNumber(const char* name, T* value, Parse parse);
+  // One read of GetAttributes from its attribute's UTF-8 value; false when
+  // only its reader can take it (a number in other than plain ASCII).
+  static bool ReadUtf8Value(const AttributeTarget& target, const char* utf8);
+  void ReadOneByOne(const AttributeRead& read);
 
   // Drops the current element; its attribute set is kept aside for the next
   // element made current.

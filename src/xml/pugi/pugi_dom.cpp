@@ -127,6 +127,15 @@ class PugiAttributes final : public DomAttributes {
   }
 
   // pugixml keeps values as C strings: one ends at its first NUL either way.
+  std::size_t GetUtf8Attributes(std::span<Utf8Attribute> held) override {
+    std::size_t count = 0;
+    for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
+         attribute = attribute.next_attribute(), ++count) {
+      if (count < held.size()) held[count] = {attribute.name(), attribute.value()};  // terminated, as pugixml holds them
+    }
+    return count;
+  }
+
   HRESULT SetValue(const DomName& name, WideStringView value) override {
     Utf16ToUtf8(value, utf8_value_);
     return Store(name, utf8_value_);
