@@ -297,6 +297,49 @@ TEST_F(XmlHelper, TypedReadersGiveZeroOnFailure) {
   EXPECT_EQ(number, 0);
 }
 
+// Reads in one pass give what the readers give one by one, whatever the
+// element holds: the order, missing or repeated names, values a number
+// reader must convert or refuse.
+TEST_F(XmlHelper, ReadsAtOnceGiveWhatEachReaderGives) {
+  const std::string long_number(300, '7');
+  const std::string elements[] = {
+      "<R i='7' j='-5' f='0.25' t='two&#10;lines'/>",
+      "<R t='first' f='1e3' j='99999999999' i='#7fffffff'/>",  // another order
+      "<R other='x' i='1' more='y' t=''/>",                     // names not asked for; f and j missing
+      "<R i='1' i='2' t='a' t='b'/>",                           // repeated names: the first counts
+      "<R i='\xEF\xBC\x91' f='\xC3\xA9' j='" + long_number + "'/>",  // not ASCII; too long for a number
+      "<R/>",
+      "<R I='3' ii='4' t2='no'/>",  // names that are near but not equal
+  };
+  for (const std::string& element : elements) {
+    SCOPED_TRACE(element);
+    ASSERT_EQ(LoadText(element), S_OK);
+    DomNodePtr root = document_.FindRoot("R");
+    ASSERT_EQ(document_.SelectElement(root.get()), S_OK);
+    std::int32_t i = 9, one_i = 8;
+    std::int64_t j = 9, one_j = 8;
+    float f = 9, one_f = 8;
+    WideString t = ORVEL_WIDE("old"), one_t = ORVEL_WIDE("older");
+    const XmlDocumentHelper::AttributeRead reads[] = {{"i", &i}, {"j", &j}, {"f", &f}, {"t", &t}};
+    document_.GetAttributes(reads);
+    document_.GetAttributeInt32("i", &one_i);
+    document_.GetAttributeInt64("j", &one_j);
+    document_.GetAttributeFloat("f", &one_f);
+    document_.GetAttributeTextW("t", one_t);
+    EXPECT_EQ(i, one_i);
+    EXPECT_EQ(j, one_j);
+    EXPECT_EQ(f, one_f);
+    EXPECT_EQ(t, one_t);
+  }
+  document_.ClearSelection();
+  std::int32_t i = 9;
+  WideString t = ORVEL_WIDE("old");
+  const XmlDocumentHelper::AttributeRead reads[] = {{"i", &i}, {"t", &t}};
+  document_.GetAttributes(reads);  // nothing current
+  EXPECT_EQ(i, 0);
+  EXPECT_EQ(t, WideString());
+}
+
 TEST_F(XmlHelper, TypedValuesRoundTripThroughTheirTexts) {
   DomNodePtr root = CurrentRoot();
   document_.SetAttributeBool("b", 128);
