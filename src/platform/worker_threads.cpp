@@ -13,7 +13,9 @@ namespace {
 constexpr std::size_t kMostWorkers = 16;  // past this the reads wait on memory, not on processors
 
 std::size_t WorkerLimit() {
-  std::size_t limit = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+  // Asked once: the system reads it from a file each time.
+  static const std::size_t processors = std::thread::hardware_concurrency();
+  std::size_t limit = std::clamp<std::size_t>(processors, 1, kMostWorkers);
   // ORVEL_LOAD_THREADS is the name of earlier versions, which shared loads only.
   for (const char* variable : {"ORVEL_THREADS", "ORVEL_LOAD_THREADS"}) {
     const char* setting = std::getenv(variable);
