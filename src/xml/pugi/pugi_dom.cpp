@@ -131,7 +131,7 @@ class PugiAttributes final : public DomAttributes {
     std::size_t count = 0;
     for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
          attribute = attribute.next_attribute(), ++count) {
-      if (count < held.size()) held[count] = {attribute.name(), attribute.value()};
+      if (count < held.size()) held[count] = {attribute.name(), attribute.value()};  // terminated, as pugixml holds them
     }
     return count;
   }
@@ -257,12 +257,12 @@ bool PugiNodeList::GetItem(long index, DomNodePtr& node) {
   return true;
 }
 
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-
 // Hands the serialised document on in pieces of a megabyte: few system calls,
 // and no copy of the whole file in memory. pugixml writes UTF-8; for a UTF-16
 // file each piece is converted here, several times faster than pugixml's own
 // output conversion, and gives the same bytes (the tree holds valid UTF-8).
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
 class PieceWriter final : public pugi::xml_writer {
  public:
   PieceWriter(const platform::WritePiece& write, bool utf16) : write_(write), utf16_(utf16) {
@@ -273,15 +273,20 @@ class PieceWriter final : public pugi::xml_writer {
     buffer_.append(static_cast<const char*>(data), size);
     if (buffer_.size() >= kPieceBytes) Flush();
   }
+  void Flush() {
+    if (!utf16_) {
+      Pass(buffer_);
+      buffer_.clear();
+      return;
+    }
+    const std::size_t complete = CompleteUtf8Length(buffer_);
+    Pass(ToUtf16LittleEndian(std::string_view(buffer_).substr(0, complete), wide_));
+    buffer_.erase(0, complete);  // a sequence cut at the end waits for the rest
+  }
   // Bytes already in the file's encoding, after what came before them.
   void WriteEncoded(std::string_view bytes) {
     Flush();
     for (; !bytes.empty(); bytes.remove_prefix(std::min(bytes.size(), kPieceBytes))) Pass(bytes.substr(0, kPieceBytes));
-  }
-  // Hands on everything written so far: call it once the document is written.
-  void Finish() {
-    Flush();
-    PassHeld();
   }
 
   // The file's bytes for UTF-8 text that ends with a whole sequence, made in `wide`.
@@ -294,37 +299,13 @@ class PieceWriter final : public pugi::xml_writer {
   }
 
  private:
-  void Flush() {
-    if (!utf16_) {
-      Pass(buffer_);
-      buffer_.clear();
-      return;
-    }
-    const std::size_t complete = CompleteUtf8Length(buffer_);
-    Pass(ToUtf16LittleEndian(std::string_view(buffer_).substr(0, complete), wide_));
-    buffer_.erase(0, complete);  // a sequence cut at the end waits for the rest
-  }
-  // Pieces shorter than a megabyte are held and handed on together, so that
-  // a small document is one write.
   void Pass(std::string_view piece) {
-    if (piece.empty()) return;
-    if (held_.size() + piece.size() < kPieceBytes) {
-      held_.append(piece);
-      return;
-    }
-    PassHeld();
-    if (writing_) writing_ = write_(piece);
+    if (writing_ && !piece.empty()) writing_ = write_(piece);
   }
-  void PassHeld() {
-    if (writing_ && !held_.empty()) writing_ = write_(held_);
-    held_.clear();
-  }
-
   const platform::WritePiece& write_;
   const bool utf16_;
   std::string buffer_;
   WideString wide_;
-  std::string held_;
   bool writing_ = true;
 };
 
@@ -555,7 +536,7 @@ class PugiDocument final : public DomDocument {
       } else {
         WriteSpliced(document_, writer, Encoded(utf16));
       }
-      writer.Finish();
+      writer.Flush();
     });
   }
 
@@ -590,7 +571,7 @@ class PugiDocument final : public DomDocument {
   }
 
   // What each child writer wrote, in the file's encoding: converted to
-  // UTF-16 on a thread for each writer, as many as shared the build.
+  // UTF-16 on threads of their own (one a writer), as the writers may have run.
   struct EncodedChildren {
     std::vector<WideString> utf16;
     std::vector<std::string_view> bytes;
