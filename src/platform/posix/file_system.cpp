@@ -66,10 +66,13 @@ HRESULT WriteWholeFile(const WideString& path, const FileContent& content) {
   if (!NativePath(path, &native)) return E_FAIL;
   FileDescriptor file(OpenRetrying(native, O_WRONLY | O_TRUNC));
   if (!file.valid()) return E_FAIL;
+  // Every megabyte or so starts on its way to storage while the rest is
+  // made, so the flush that follows waits for little more than the last of
+  // it; a small file goes to storage in one request, at the flush.
+  constexpr off_t kWritebackBytes = off_t{1} << 20;
   bool written_all = true;
-  off_t offset = 0;
+  off_t offset = 0, unsent = 0;
   content([&](std::string_view bytes) {
-    const off_t piece_start = offset;
     while (written_all && !bytes.empty()) {
       const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
       if (written < 0 && errno == EINTR) continue;
@@ -79,9 +82,10 @@ HRESULT WriteWholeFile(const WideString& path, const FileContent& content) {
         offset += written;
       }
     }
-    // Each piece starts on its way to storage while the next is made, so the
-    // flush that follows the save waits for little more than the last one.
-    if (written_all) ::sync_file_range(file.get(), piece_start, offset - piece_start, SYNC_FILE_RANGE_WRITE);
+    if (written_all && offset - unsent >= kWritebackBytes) {
+      ::sync_file_range(file.get(), unsent, offset - unsent, SYNC_FILE_RANGE_WRITE);
+      unsent = offset;
+    }
     return written_all;
   });
   return file.Close() && written_all ? S_OK : E_FAIL;
