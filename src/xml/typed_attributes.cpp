@@ -146,7 +146,8 @@ bool XmlDocumentHelper::ReadUtf8Value(const AttributeTarget& target, const char*
   // Plain ASCII is its own narrow text; anything else takes the reader's conversion.
   std::size_t length = 0;
   unsigned char bytes = 0;
-  for (; utf8[length] != '\0' && length < kNumberTextCapacity; ++length) bytes |= static_cast<unsigned char>(utf8[length]);
+  for (; utf8[length] != '\0' && length < kNumberTextCapacity; ++length)
+    bytes |= static_cast<unsigned char>(utf8[length]);
   if (length >= kNumberTextCapacity || bytes >= 0x80) return false;
   const std::string_view value(utf8, length);
   std::visit(

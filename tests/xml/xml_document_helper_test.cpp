@@ -51,7 +51,7 @@ TEST_F(XmlHelper, AChildWritersChildrenAreWrittenAsElementsMadeOneByOne) {
       {{"b", "4"}, {"a", "5"}},                                      // another order
       {{"a", "6"}},                                                  // fewer
       {},                                                            // none
-      {{"a", "7"}, {"b", "8"}, {"c", "<&\"\r\n>"}},                     // more, and text that is escaped
+      {{"a", "7"}, {"b", "8"}, {"c", "<&\"\r\n>"}},                  // more, and text that is escaped
       {{"c", "9"}, {"c", "10"}, {"a", "11"}, {"c", "12"}},           // one set again replaces its value
   };
   DomNodePtr root = document_.CreateRootElement("R");
@@ -304,9 +304,9 @@ TEST_F(XmlHelper, ReadsAtOnceGiveWhatEachReaderGives) {
   const std::string long_number(300, '7');
   const std::string elements[] = {
       "<R i='7' j='-5' f='0.25' t='two&#10;lines'/>",
-      "<R t='first' f='1e3' j='99999999999' i='#7fffffff'/>",  // another order
-      "<R other='x' i='1' more='y' t=''/>",                     // names not asked for; f and j missing
-      "<R i='1' i='2' t='a' t='b'/>",                           // repeated names: the first counts
+      "<R t='first' f='1e3' j='99999999999' i='#7fffffff'/>",        // another order
+      "<R other='x' i='1' more='y' t=''/>",                          // names not asked for; f and j missing
+      "<R i='1' i='2' t='a' t='b'/>",                                // repeated names: the first counts
       "<R i='\xEF\xBC\x91' f='\xC3\xA9' j='" + long_number + "'/>",  // not ASCII; too long for a number
       "<R/>",
       "<R I='3' ii='4' t2='no'/>",  // names that are near but not equal

@@ -131,7 +131,8 @@ class PugiAttributes final : public DomAttributes {
     std::size_t count = 0;
     for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
          attribute = attribute.next_attribute(), ++count) {
-      if (count < held.size()) held[count] = {attribute.name(), attribute.value()};  // terminated, as pugixml holds them
+      if (count < held.size())
+        held[count] = {attribute.name(), attribute.value()};  // terminated, as pugixml holds them
     }
     return count;
   }
