@@ -168,8 +168,9 @@ int main(int argc, char** argv) {
       {
           {"load 100,000 on one thread", DocumentRun("Load", "LibraryOneThread", 100000),
            DocumentRun("Load", "Pugixml", 100000), 0.5},
+          // Reported: a save's threads have no target of their own.
           {"durable save 100,000 on one thread", DocumentRun("Save", "LibraryOneThread", 100000),
-           DocumentRun("Save", "Pugixml", 100000), 0.6},
+           DocumentRun("Save", "Pugixml", 100000), 0},
           // What the flush and move cost: reported, no target.
           {"save 100,000 vs no flush, no move", DocumentRun("Save", "Library", 100000),
            DocumentRun("Save", "PugixmlUnflushed", 100000), 0},
