@@ -129,8 +129,9 @@ inline void OverPixels(std::uint32_t* target, const std::uint32_t* source, std::
 // `count` cells of coverage over `target` in the colour (r, g, b) at `alpha`:
 // each pixel as Over puts the colour at the cell's coverage times `alpha`
 // (the coverage itself at full alpha); an empty cell leaves its pixel. Four
-// at a time: a plain mix where all four targets are opaque (as in
-// OverPixels), the colour itself where all are clear, OverFour otherwise.
+// at a time: the opaque colour where all four cells are full at full alpha,
+// a plain mix where all four targets are opaque (as in OverPixels), the
+// colour itself where all are clear, OverFour otherwise.
 inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::int32_t count, std::uint32_t r,
                          std::uint32_t g, std::uint32_t b, std::uint32_t alpha) {
   std::int32_t x = 0;
@@ -157,6 +158,11 @@ inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::
     std::uint32_t cells;
     std::memcpy(&cells, cover + x, 4);
     if (cells == 0) {  // most of a layer's box is empty
+      x += 4;
+      continue;
+    }
+    if (cells == 0xFFFFFFFFu && alpha == 255) {  // inside a stroke, whatever lies below
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(flat_colour, opaque));
       x += 4;
       continue;
     }

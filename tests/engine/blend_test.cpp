@@ -72,10 +72,11 @@ TEST(CoverageBlend, EveryCoverageAndLayerAlphaAsCellByCell) {
   const std::uint32_t target_alphas[] = {0, 1, 128, 254, 255};
   for (std::uint32_t alpha = 0; alpha < 256; ++alpha) {
     for (const std::uint32_t colour : {0x000000u, 0xFFFFFFu, 0x80FF01u}) {
-      // Every coverage, over opaque targets, clear ones (colour left in them)
-      // and mixed ones; the length leaves a tail of three past the fours.
-      std::vector<std::uint8_t> cover(259);
-      for (std::size_t i = 0; i < cover.size(); ++i) cover[i] = static_cast<std::uint8_t>(i % 256);
+      // Every coverage, then full coverage as inside a stroke, over opaque
+      // targets, clear ones (colour left in them) and mixed ones; the length
+      // leaves a tail of three past the fours.
+      std::vector<std::uint8_t> cover(275, 255);
+      for (std::size_t i = 0; i < 256; ++i) cover[i] = static_cast<std::uint8_t>(i);
       for (const std::uint32_t targets_alpha : {255u, 0u, 1000u}) {  // 1000: a mix
         std::vector<std::uint32_t> target(cover.size());
         for (std::uint32_t& pixel : target) {
