@@ -95,8 +95,9 @@ inline std::uint32_t OverPixel(std::uint32_t dst, std::uint32_t src) {
 }
 
 // `count` pixels of `source` over `target`, each as OverPixel puts it (an
-// opaque one replaces the target), four at a time where all four targets are
-// opaque: the plain mix of Over, whose sums fit sixteen bits.
+// opaque one replaces the target), four at a time where each of the four is
+// opaque or over a clear target (the source as it is), or all four targets
+// are opaque: the plain mix of Over, whose sums fit sixteen bits.
 inline void OverPixels(std::uint32_t* target, const std::uint32_t* source, std::int32_t count) {
   std::int32_t x = 0;
   const auto one_by_one = [&](std::int32_t end) {
@@ -112,11 +113,19 @@ inline void OverPixels(std::uint32_t* target, const std::uint32_t* source, std::
   };
   while (x + 4 <= count) {
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+    // An opaque source, or any over a clear target, stands as it is.
+    const __m128i as_it_is = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(s, opaque), opaque),
+                                          _mm_cmpeq_epi32(_mm_and_si128(d, opaque), zero));
+    if (_mm_movemask_epi8(as_it_is) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), s);
+      x += 4;
+      continue;
+    }
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, opaque), opaque)) != 0xFFFF) {
       one_by_one(x + 4);
       continue;
     }
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
     const __m128i low = mix(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
     const __m128i high = mix(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(_mm_packus_epi16(low, high), opaque));

@@ -38,7 +38,8 @@ TEST(RowBlend, EverySourceAlphaAndColourOverOpaqueTargetsAsPixelByPixel) {
 
 TEST(RowBlend, MixedTargetsAndEveryLengthAsPixelByPixel) {
   // Transparent, translucent and opaque targets side by side, and runs of
-  // every length round the four-pixel step.
+  // every length round the four-pixel step; some runs over clear targets
+  // throughout, some of opaque sources.
   std::mt19937 random(7);
   const std::uint32_t target_alphas[] = {0, 1, 128, 254, 255};
   for (int length = 0; length <= 13; ++length) {
@@ -48,6 +49,8 @@ TEST(RowBlend, MixedTargetsAndEveryLengthAsPixelByPixel) {
         source[i] = static_cast<std::uint32_t>(random());
         target[i] = target_alphas[random() % 5] << 24 | (static_cast<std::uint32_t>(random()) & 0xFFFFFF);
         if (trial % 2 == 0) target[i] |= 0xFF000000u;  // half the runs opaque throughout
+        if (trial % 4 == 1) target[i] &= 0x00FFFFFFu;  // a quarter clear throughout
+        if (trial % 8 == 3) source[i] |= 0xFF000000u;  // an eighth of opaque sources
       }
       std::vector<std::uint32_t> blended = target;
       OverPixels(blended.data(), source.data(), length);
