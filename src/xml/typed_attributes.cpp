@@ -6,9 +6,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "text/utf8.h"
-
 #include "platform/narrow_text.h"
+#include "text/utf8.h"
 #include "xml/number_text.h"
 #include "xml/xml_characters.h"
 #include "xml/xml_document_helper.h"
