@@ -32,6 +32,7 @@ HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
   if (!file.is_open()) return E_FAIL;
   bytes->Clear();
   bytes->Reserve(file.size() + 1);  // room to see the end without growing
+  native::PreferLargePages(bytes->data.get(), file.size());
   for (;;) {
     if (bytes->size == bytes->capacity) bytes->Reserve(2 * bytes->capacity);  // it grew
     const std::ptrdiff_t got = file.Read(bytes->data.get() + bytes->size, bytes->capacity - bytes->size);

@@ -47,6 +47,10 @@ Creation CreateNewFile(const WideString& path);
 // Returns the memory of the pages in [begin, begin + size) to the system;
 // they read as zero when next touched. Where the system cannot, nothing.
 void DiscardPages(char* begin, std::size_t size) noexcept;
+// Asks for the whole large pages in [begin, begin + size) to be backed by
+// large pages when first touched: a large file read into memory then takes
+// a page fault every two megabytes instead of every four kilobytes.
+void PreferLargePages(char* begin, std::size_t size) noexcept;
 
 // The directory part of `path` with its trailing separator; empty for a bare name.
 WideString DirectoryPart(const WideString& path);

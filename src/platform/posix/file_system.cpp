@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -60,6 +61,14 @@ bool NativePath(const WideString& path, std::string* native) { return WidePathTo
 namespace native {
 
 void DiscardPages(char* begin, std::size_t size) noexcept { madvise(begin, size, MADV_DONTNEED); }
+
+void PreferLargePages(char* begin, std::size_t size) noexcept {
+  // Only pages wholly inside the range: no large page reaches past it.
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
+  const auto first = (reinterpret_cast<std::uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto last = (reinterpret_cast<std::uintptr_t>(begin) + size) & ~(kLargePage - 1);
+  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 HRESULT WriteWholeFile(const WideString& path, const FileContent& content) {
   std::string native;
