@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <utility>
@@ -20,11 +21,8 @@ class TemporaryFile {
 
 }  // namespace
 
-void FileBytes::DiscardRoomPastSize() noexcept {
-  constexpr std::uintptr_t kPage = 4096;  // a multiple of the page size is enough
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data.get()) + size + kPage - 1) & ~(kPage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data.get()) + capacity) & ~(kPage - 1);
-  if (data && begin < end) native::DiscardPages(reinterpret_cast<char*>(begin), end - begin);
+void FileBytes::PreferLargePages(std::size_t filled) noexcept {
+  if (data) native::PreferLargePages(data.get(), std::min(filled, capacity));
 }
 
 HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
@@ -32,7 +30,7 @@ HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
   if (!file.is_open()) return E_FAIL;
   bytes->Clear();
   bytes->Reserve(file.size() + 1);  // room to see the end without growing
-  native::PreferLargePages(bytes->data.get(), file.size());
+  bytes->PreferLargePages(file.size());
   for (;;) {
     if (bytes->size == bytes->capacity) bytes->Reserve(2 * bytes->capacity);  // it grew
     const std::ptrdiff_t got = file.Read(bytes->data.get() + bytes->size, bytes->capacity - bytes->size);

@@ -47,9 +47,10 @@ struct FileBytes {
     data = std::move(grown);
     capacity = needed;
   }
-  // Gives the memory of the whole pages past `size` back to the system, which
-  // keeps the room; what is written there later reads as written.
-  void DiscardRoomPastSize() noexcept;
+  // Asks for the first `filled` bytes of the room, about to be written, to be
+  // backed by large pages where they fill them: a page fault every two
+  // megabytes instead of every four kilobytes.
+  void PreferLargePages(std::size_t filled) noexcept;
   // Empty, with no storage; the functions stay.
   void Clear() {
     data.reset();

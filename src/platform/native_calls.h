@@ -44,9 +44,6 @@ enum class Creation { kCreated, kExists, kRefused, kFailed };
 // Creates a new, empty file at `path`, never opening one that exists.
 Creation CreateNewFile(const WideString& path);
 
-// Returns the memory of the pages in [begin, begin + size) to the system;
-// they read as zero when next touched. Where the system cannot, nothing.
-void DiscardPages(char* begin, std::size_t size) noexcept;
 // Asks for the whole large pages in [begin, begin + size) to be backed by
 // large pages when first touched: a large file read into memory then takes
 // a page fault every two megabytes instead of every four kilobytes.

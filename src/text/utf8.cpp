@@ -236,6 +236,42 @@ char* Utf16LeBytesToUtf8DroppingLoneSurrogates(const unsigned char* bytes, std::
   return out;
 }
 
+std::size_t Utf8LengthOfUtf16LeBytesDroppingLoneSurrogates(const unsigned char* bytes, std::size_t units) {
+  const auto unit_at = [bytes](std::size_t i) -> char32_t { return bytes[2 * i] | bytes[2 * i + 1] << 8; };
+  std::size_t length = 0;
+  std::size_t i = 0;
+  while (i < units) {
+#if ORVEL_SSE2
+    // Eight units without a surrogate: a byte each, one more from U+0080 and
+    // another from U+0800 (a pair of mask bits for each unit that stays below).
+    const __m128i zero = _mm_setzero_si128(), top5 = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i above_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i surrogates = _mm_set1_epi16(static_cast<short>(0xD800));
+    for (; i + 8 <= units; i += 8) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, top5), surrogates)) != 0) break;
+      const auto below = [&](__m128i mask) {
+        return std::popcount(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, mask), zero))));
+      };
+      length += 8 + (16 - below(above_ascii)) / 2 + (16 - below(top5)) / 2;
+    }
+    if (i == units) break;
+#endif
+    const char32_t unit = unit_at(i);
+    if (unit < 0xD800 || unit >= 0xE000) {
+      length += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+      ++i;
+    } else if (unit < 0xDC00 && i + 1 < units && unit_at(i + 1) >= 0xDC00 && unit_at(i + 1) < 0xE000) {
+      length += 4;
+      i += 2;
+    } else {
+      ++i;  // a lone surrogate
+    }
+  }
+  return length;
+}
+
 std::u32string Utf16ToCodePoints(std::u16string_view utf16) {
   std::u32string decoded;
   decoded.reserve(utf16.size());

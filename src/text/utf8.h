@@ -23,6 +23,8 @@ void Utf16ToUtf8(WideStringView utf16, std::string& out);
 // A lone surrogate is dropped: the rule of the XML parser whose own decoding
 // this stands in for, which a document read must keep.
 char* Utf16LeBytesToUtf8DroppingLoneSurrogates(const unsigned char* bytes, std::size_t units, char* out);
+// How many bytes that conversion writes.
+std::size_t Utf8LengthOfUtf16LeBytesDroppingLoneSurrogates(const unsigned char* bytes, std::size_t units);
 
 // Code points of UTF-16 text, up to its end or its first NUL.
 std::u32string Utf16ToCodePoints(std::u16string_view utf16);

@@ -85,5 +85,31 @@ TEST(Utf8, LoneSurrogatesBecomeReplacementCharacters) {
   EXPECT_EQ(Utf16ToUtf8(WideString{0xD800}), "\xEF\xBF\xBD");
 }
 
+// A large UTF-16 file is measured before its parts are converted: the
+// measure must be what the conversion writes, after ASCII runs of every
+// length (eight units are measured at a time) and with surrogates of every kind.
+TEST(Utf8, TheMeasureOfAUtf16ConversionIsWhatItWrites) {
+  const WideString others[] = {
+      {0xE9},        {0x7FF, 0x800},           {0x4E2D, 0xFFFF}, {0xD83D, 0xDE00}, {0xD800}, {0xDC00},
+      {0xD800, 'x'}, {0xDBFF, 0xD800, 0xDC00}, {0x80, 0x7F},     {0xE000},         {0x0000},
+  };
+  for (const WideString& other : others) {
+    for (std::size_t run = 0; run <= 20; ++run) {
+      const WideString text = WideString(run, 'x') + other + WideString(run % 9, 'y') + other;
+      std::string bytes;
+      for (const WideChar unit : text) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+      }
+      const auto* units = reinterpret_cast<const unsigned char*>(bytes.data());
+      std::string utf8(3 * text.size(), '\0');
+      const char* end = Utf16LeBytesToUtf8DroppingLoneSurrogates(units, text.size(), utf8.data());
+      EXPECT_EQ(Utf8LengthOfUtf16LeBytesDroppingLoneSurrogates(units, text.size()),
+                static_cast<std::size_t>(end - utf8.data()))
+          << run;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvel

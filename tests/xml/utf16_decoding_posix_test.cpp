@@ -90,6 +90,45 @@ TEST(Utf16Decoding, GivesPugixmlsTextForSurrogatesOddLengthsAndEveryRunLength) {
   }
 }
 
+// A file of several megabytes is converted in parts on several threads, each
+// measured first. Mostly surrogate pairs, with lone ones among them, put the
+// parts' boundaries among surrogates; every value must be pugixml's own.
+TEST(Utf16Decoding, ALargeFileConvertedInPartsGivesPugixmlsValues) {
+  const std::u16string pieces[] = {u"\U0001F600", std::u16string{0xD800}, std::u16string{0xDC00},
+                                   u"\U0001F601", u"\u00E9",              u"\u4E2D"};
+  std::u16string text = u"\uFEFF<r>";
+  constexpr int kElements = 40000;
+  for (int i = 0; i < kElements; ++i) {
+    text += u"<e t=\"";
+    for (int k = 0; k < 50; ++k) text += pieces[(i * 7 + k * k) % 6];
+    text += u"\"/>";
+  }
+  text += u"</r>";
+  ASSERT_GT(text.size(), std::size_t{2} << 20);  // two parts and more, where there are processors for them
+  testing::TempDir dir;
+  const auto path = dir / "large.xml";
+  const std::string bytes = LittleEndian(text);
+  testing::WriteBytes(path, bytes);
+
+  pugi::xml_document reference;
+  ASSERT_TRUE(reference.load_buffer(bytes.data(), bytes.size(), kLoadOptions, pugi::encoding_auto));
+  xml::XmlDocumentHelper document;
+  ASSERT_EQ(document.LoadFileW(testing::Wide(path).c_str()), S_OK);
+  xml::DomNodeListPtr elements = document.FindChildren(document.FindRoot("r").get(), "e");
+  ASSERT_NE(elements, nullptr);
+  ASSERT_EQ(elements->Length(), kElements);
+  xml::DomNodePtr element;
+  WideString value;
+  int i = 0;
+  for (const pugi::xml_node expected : reference.child("r").children("e")) {
+    ASSERT_TRUE(elements->MoveToNext(element));
+    ASSERT_EQ(document.SelectElement(element.get()), S_OK);
+    ASSERT_EQ(document.GetAttributeTextW("t", value), S_OK);
+    ASSERT_EQ(value, Utf8ToUtf16(expected.attribute("t").value())) << "element " << i;
+    ++i;
+  }
+}
+
 // A save has pugixml write UTF-8 and converts it to UTF-16 itself, piece by
 // piece. The file must be the one pugixml writes in UTF-16 from the same tree:
 // several megabytes of text with no ASCII at all put multi-byte sequences at

@@ -60,8 +60,6 @@ bool NativePath(const WideString& path, std::string* native) { return WidePathTo
 
 namespace native {
 
-void DiscardPages(char* begin, std::size_t size) noexcept { madvise(begin, size, MADV_DONTNEED); }
-
 void PreferLargePages(char* begin, std::size_t size) noexcept {
   // Only pages wholly inside the range: no large page reaches past it.
   constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;

@@ -35,8 +35,7 @@ FileHandle Open(const WideString& path, DWORD access, DWORD disposition) {
 
 namespace native {
 
-void DiscardPages(char*, std::size_t) noexcept {}  // the COM DOM reads files itself: never asked
-void PreferLargePages(char*, std::size_t) noexcept {}
+void PreferLargePages(char*, std::size_t) noexcept {}  // the COM DOM reads files itself: never asked
 
 HRESULT WriteWholeFile(const WideString& path, const FileContent& content) {
   FileHandle file = Open(path, GENERIC_WRITE, TRUNCATE_EXISTING);

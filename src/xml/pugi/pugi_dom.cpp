@@ -411,14 +411,22 @@ bool IsUtf16LittleEndian(const platform::FileBytes& file) {
 // Such a file in UTF-8, as pugixml would convert it but several times faster
 // (its byte order mark becomes UTF-8's, which the parser skips); the file's
 // storage is freed before the parse. A large file is converted in parts on
-// several threads, each part into the room for its worst case, then closed up.
+// several threads, each measured first and then written where it belongs.
 platform::FileBytes AsUtf8(platform::FileBytes utf16) {
   constexpr std::size_t kUnitsPerWorker = std::size_t{1} << 20;
   platform::FileBytes utf8(utf16.allocate, utf16.data.get_deleter().free);
   const auto* const bytes = reinterpret_cast<const unsigned char*>(utf16.data.get());
   const std::size_t units = utf16.size / 2;  // pugixml, too, ignores an odd last byte
-  utf8.Reserve(3 * units + 1);               // the pages past the end are never touched
+  utf8.Reserve(3 * units + 1);               // room for the worst case: the pages past the end are never touched
+  const auto convert = [&](std::size_t from, std::size_t to, std::size_t at) {
+    return static_cast<std::size_t>(
+        Utf16LeBytesToUtf8DroppingLoneSurrogates(bytes + 2 * from, to - from, utf8.data.get() + at) - utf8.data.get());
+  };
   const std::size_t parts = platform::WorkersFor(units, kUnitsPerWorker);
+  if (parts == 1) {
+    utf8.size = convert(0, units, 0);
+    return utf8;
+  }
   const auto is_low_surrogate = [bytes](std::size_t unit) { return (bytes[2 * unit + 1] & 0xFC) == 0xDC; };
   std::vector<std::size_t> starts(parts + 1, units);
   for (std::size_t part = 0; part < parts; ++part) {
@@ -426,18 +434,21 @@ platform::FileBytes AsUtf8(platform::FileBytes utf16) {
     if (start > 0 && is_low_surrogate(start)) ++start;  // a pair stays in one part; a lone low one is dropped anyway
     starts[part] = std::max(start, part > 0 ? starts[part - 1] : 0);
   }
-  std::vector<std::size_t> lengths(parts);
+  std::vector<std::size_t> offsets(parts + 1, 0);
   platform::RunOnWorkers(parts, [&](std::size_t part) {
-    char* const out = utf8.data.get() + 3 * starts[part];
-    lengths[part] = static_cast<std::size_t>(
-        Utf16LeBytesToUtf8DroppingLoneSurrogates(bytes + 2 * starts[part], starts[part + 1] - starts[part], out) - out);
+    offsets[part + 1] =
+        Utf8LengthOfUtf16LeBytesDroppingLoneSurrogates(bytes + 2 * starts[part], starts[part + 1] - starts[part]);
   });
-  utf8.size = lengths[0];
-  for (std::size_t part = 1; part < parts; ++part) {
-    std::memmove(utf8.data.get() + utf8.size, utf8.data.get() + 3 * starts[part], lengths[part]);
-    utf8.size += lengths[part];
-  }
-  if (parts > 1) utf8.DiscardRoomPastSize();  // the parts' own room was touched
+  for (std::size_t part = 0; part < parts; ++part) offsets[part + 1] += offsets[part];
+  utf8.PreferLargePages(offsets[parts]);
+  std::vector<char> as_measured(parts, 0);
+  platform::RunOnWorkers(parts, [&](std::size_t part) {
+    as_measured[part] = convert(starts[part], starts[part + 1], offsets[part]) == offsets[part + 1];
+  });
+  // Within the room either way; a part that measured otherwise than it wrote
+  // (never seen) has the file converted again in one piece.
+  const bool exact = std::all_of(as_measured.begin(), as_measured.end(), [](char exact) { return exact != 0; });
+  utf8.size = exact ? offsets[parts] : convert(0, units, 0);
   return utf8;
 }
 
