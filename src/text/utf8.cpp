@@ -243,18 +243,18 @@ std::size_t Utf8LengthOfUtf16LeBytesDroppingLoneSurrogates(const unsigned char* 
   while (i < units) {
 #if ORVEL_SSE2
     // Eight units without a surrogate: a byte each, one more from U+0080 and
-    // another from U+0800 (a pair of mask bits for each unit that stays below).
+    // another from U+0800. A comparison's lane is -1 where the unit stays
+    // below, so 2 plus both is each unit's extra bytes, summed by _mm_sad_epu8.
     const __m128i zero = _mm_setzero_si128(), top5 = _mm_set1_epi16(static_cast<short>(0xF800));
     const __m128i above_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i surrogates = _mm_set1_epi16(static_cast<short>(0xD800));
+    const __m128i surrogates = _mm_set1_epi16(static_cast<short>(0xD800)), two = _mm_set1_epi16(2);
     for (; i + 8 <= units; i += 8) {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
       if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, top5), surrogates)) != 0) break;
-      const auto below = [&](__m128i mask) {
-        return std::popcount(
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, mask), zero))));
-      };
-      length += 8 + (16 - below(above_ascii)) / 2 + (16 - below(top5)) / 2;
+      const __m128i below_80 = _mm_cmpeq_epi16(_mm_and_si128(block, above_ascii), zero);
+      const __m128i below_800 = _mm_cmpeq_epi16(_mm_and_si128(block, top5), zero);
+      const __m128i sums = _mm_sad_epu8(_mm_add_epi16(_mm_add_epi16(below_80, below_800), two), zero);
+      length += 8 + static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
     }
     if (i == units) break;
 #endif
