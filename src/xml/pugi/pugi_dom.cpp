@@ -424,6 +424,7 @@ platform::FileBytes AsUtf8(platform::FileBytes utf16) {
   };
   const std::size_t parts = platform::WorkersFor(units, kUnitsPerWorker);
   if (parts == 1) {
+    utf8.PreferLargePages(units);  // at least a byte a unit, unless lone surrogates were dropped
     utf8.size = convert(0, units, 0);
     return utf8;
   }
