@@ -126,17 +126,16 @@ class PugiAttributes final : public DomAttributes {
     return Found::kWide;
   }
 
-  // pugixml keeps values as C strings: one ends at its first NUL either way.
   std::size_t GetUtf8Attributes(std::span<Utf8Attribute> held) override {
     std::size_t count = 0;
     for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
          attribute = attribute.next_attribute(), ++count) {
-      if (count < held.size())
-        held[count] = {attribute.name(), attribute.value()};  // terminated, as pugixml holds them
+      if (count < held.size()) held[count] = {attribute.name(), attribute.value()};
     }
     return count;
   }
 
+  // pugixml keeps values as C strings: one ends at its first NUL either way.
   HRESULT SetValue(const DomName& name, WideStringView value) override {
     Utf16ToUtf8(value, utf8_value_);
     return Store(name, utf8_value_);
@@ -258,12 +257,12 @@ bool PugiNodeList::GetItem(long index, DomNodePtr& node) {
   return true;
 }
 
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
 // Hands the serialised document on in pieces of a megabyte: few system calls,
 // and no copy of the whole file in memory. pugixml writes UTF-8; for a UTF-16
 // file each piece is converted here, several times faster than pugixml's own
 // output conversion, and gives the same bytes (the tree holds valid UTF-8).
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-
 class PieceWriter final : public pugi::xml_writer {
  public:
   PieceWriter(const platform::WritePiece& write, bool utf16) : write_(write), utf16_(utf16) {
@@ -321,6 +320,14 @@ class StringWriter final : public pugi::xml_writer {
   std::string& out_;
 };
 
+// A text node and an element after it, appended to `place`.
+pugi::xml_node AppendTextAndElementAt(pugi::xml_node place, const char* text, const char* name) {
+  Allocated(Allocated(place.append_child(pugi::node_pcdata)).set_value(text));
+  pugi::xml_node element = Allocated(place.append_child(pugi::node_element));
+  Allocated(element.set_name(name));
+  return element;
+}
+
 // An element's start and end tags as pugixml writes them around its children:
 // those of a copy without children, written with an end tag.
 std::pair<std::string, std::string> TagsAround(pugi::xml_node element) {
@@ -342,7 +349,9 @@ std::pair<std::string, std::string> TagsAround(pugi::xml_node element) {
 class PugiChildWriter final : public DomChildWriter {
  public:
   PugiChildWriter(PugiDocument& document, std::string& out, const std::string& text, const char* name)
-      : reused_(MakeChild(scratch_, text, name)), element_(document, reused_.element(), &reused_), writer_(out) {}
+      : reused_(AppendTextAndElementAt(scratch_, text.c_str(), name)),
+        element_(document, reused_.element(), &reused_),
+        writer_(out) {}
 
   DomNode* Next() override {
     Complete();
@@ -356,12 +365,6 @@ class PugiChildWriter final : public DomChildWriter {
   }
 
  private:
-  static pugi::xml_node MakeChild(pugi::xml_document& scratch, const std::string& text, const char* name) {
-    Allocated(Allocated(scratch.append_child(pugi::node_pcdata)).set_value(text.c_str()));
-    pugi::xml_node element = Allocated(scratch.append_child(pugi::node_element));
-    Allocated(element.set_name(name));
-    return element;
-  }
   void Complete() {
     if (!std::exchange(pending_, false)) return;
     reused_.DropStale();
@@ -499,10 +502,7 @@ class PugiDocument final : public DomDocument {
     pugi::xml_node place = ChildPlace(parent);
     // Text and a second root element have no place in the document itself.
     if (!place || place == document_) return DomDocument::AppendTextAndElement(parent, text, name);
-    Allocated(Allocated(place.append_child(pugi::node_pcdata)).set_value(Utf16ToUtf8(text).c_str()));
-    pugi::xml_node element = Allocated(place.append_child(pugi::node_element));
-    Allocated(element.set_name(Utf8Name(name).c_str()));
-    return Wrap(element);
+    return Wrap(AppendTextAndElementAt(place, Utf16ToUtf8(text).c_str(), Utf8Name(name).c_str()));
   }
 
   DomChildWriterPtr CreateChildWriter(DomNode& parent, WideStringView text, const DomName& name) override {
@@ -584,7 +584,7 @@ class PugiDocument final : public DomDocument {
   }
 
   // What each child writer wrote, in the file's encoding: converted to
-  // UTF-16 on threads of their own (one a writer), as the writers may have run.
+  // UTF-16 on a thread for each writer, as many as shared the build.
   struct EncodedChildren {
     std::vector<WideString> utf16;
     std::vector<std::string_view> bytes;
