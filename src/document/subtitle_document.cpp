@@ -165,7 +165,8 @@ SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, WideStri
 // The entries of a large document, read on several threads at once: each
 // takes its share of the Subtitle elements by their index in the list, with
 // an element reader of its own.
-std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std::size_t count, std::size_t workers) {
+std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std::size_t count, std::size_t workers,
+                                                std::size_t per_release) {
   std::vector<SubtitleEntry> read(count);
   std::vector<char> found(count, 0);
   platform::RunOnWorkers(workers, [&](std::size_t worker) {
@@ -173,9 +174,14 @@ std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std
     const std::size_t begin = count * worker / workers, end = count * (worker + 1) / workers;
     WideString text;
     DomNodePtr subtitle;
+    std::size_t released = begin;
     for (std::size_t i = begin; i < end && subtitles.GetItem(static_cast<long>(i), subtitle); ++i) {
       read[i] = ReadEntry(reader, subtitle.get(), text);
       found[i] = 1;
+      if (i + 1 - released == per_release || i + 1 == end) {
+        subtitles.ReleaseItems(static_cast<long>(released), static_cast<long>(i + 1));
+        released = i + 1;
+      }
     }
   });
   // A node a list could not give is left out, as a single reader leaves it out.
@@ -249,15 +255,22 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   entries.Clear();
   const std::size_t workers =
       document.ReadsConcurrently() ? platform::WorkersFor(count > 0 ? count : 0, options.entries_per_worker) : 1;
+  const auto per_release = static_cast<long>(std::max<std::size_t>(options.entries_per_release, 1));
   if (workers > 1) {
-    entries.Assign(ReadEntriesOnWorkers(*subtitles, static_cast<std::size_t>(count), workers));
+    entries.Assign(ReadEntriesOnWorkers(*subtitles, static_cast<std::size_t>(count), workers,
+                                        static_cast<std::size_t>(per_release)));
     return true;
   }
   entries.Reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
   WideString text;
   DomNodePtr subtitle;
+  long released = 0;
   for (long i = 0; i < count && subtitles->MoveToNext(subtitle); ++i) {
     entries.Append(ReadEntry(document, subtitle.get(), text));
+    if (i + 1 - released == per_release || i + 1 == count) {
+      subtitles->ReleaseItems(released, i + 1);
+      released = i + 1;
+    }
   }
   return true;
 }

@@ -21,9 +21,11 @@ namespace orvel {
 
 // A large document is read, and built, on several threads where its DOM
 // allows it: one for every `entries_per_worker` entries at least (see
-// platform::WorkersFor).
+// platform::WorkersFor). A read hands back the Subtitle elements it is done
+// with `entries_per_release` at a time, so that the DOM may free them as it goes.
 struct WorkOptions {
   std::size_t entries_per_worker = 4096;
+  std::size_t entries_per_release = 1024;
 };
 
 // Adds the tree to a document that holds only the declaration. E_FAIL for an

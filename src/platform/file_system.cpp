@@ -25,6 +25,8 @@ void FileBytes::PreferLargePages(std::size_t filled) noexcept {
   if (data) native::PreferLargePages(data.get(), std::min(filled, capacity));
 }
 
+void ReleaseWholePages(char* begin, std::size_t size) noexcept { native::ReleaseWholePages(begin, size); }
+
 HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
   native::ReadingFile file(path);
   if (!file.is_open()) return E_FAIL;

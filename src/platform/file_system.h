@@ -58,6 +58,10 @@ struct FileBytes {
   }
 };
 
+// Gives the pages wholly inside [begin, begin + size) of such bytes back to
+// the system once nothing will read them again: they read as zeros after.
+void ReleaseWholePages(char* begin, std::size_t size) noexcept;
+
 // A file's content as it is made: handed to `write` piece by piece, in order.
 // `write` returns false once writing failed; what comes after is not written.
 using WritePiece = std::function<bool(std::string_view piece)>;

@@ -48,6 +48,9 @@ Creation CreateNewFile(const WideString& path);
 // large pages when first touched: a large file read into memory then takes
 // a page fault every two megabytes instead of every four kilobytes.
 void PreferLargePages(char* begin, std::size_t size) noexcept;
+// Gives the pages wholly inside [begin, begin + size) back to the system,
+// which reads them as zeros after.
+void ReleaseWholePages(char* begin, std::size_t size) noexcept;
 
 // The directory part of `path` with its trailing separator; empty for a bare name.
 WideString DirectoryPart(const WideString& path);

@@ -71,6 +71,10 @@ class DomNodeList {
   // MoveToNext may; false, with `node` null, past the end. Where the document
   // reads concurrently, several threads may ask at once.
   virtual bool GetItem(long index, DomNodePtr& node) = 0;
+  // The reader is done with the nodes from `first` up to `end` and with all
+  // the document holds between them: nothing asks for any of it again. A
+  // backend may give back the memory that holds only them; from any thread.
+  virtual void ReleaseItems([[maybe_unused]] long first, [[maybe_unused]] long end) {}
 };
 
 // The attribute set of one node.

@@ -241,12 +241,15 @@ TEST(LineBreaks, LoneLineFeedsBecomeCarriageReturnLineFeed) {
   for (const auto& c : cases) EXPECT_EQ(WithCarriageReturns(c.stored), c.read);
 }
 
-// What a read of `document` gives, as comparable text: its result, then each
+// What a read of the document at `path`, loaded for it (a read hands its
+// elements back as it goes), gives as comparable text: its result, then each
 // entry with its numbers' exact bits, after a unit separator.
-std::string ReadWith(xml::XmlDocumentHelper& document, std::size_t entries_per_worker) {
+std::string ReadWith(const std::filesystem::path& path, const WorkOptions& options) {
+  xml::XmlDocumentHelper document;
+  if (document.LoadFileW(Wide(path).c_str()) != S_OK) return "not loaded";
   SubtitleStyle style;
   SubtitleList entries;
-  std::string read = ReadDocument(document, style, entries, {entries_per_worker}) ? "read" : "stopped";
+  std::string read = ReadDocument(document, style, entries, options) ? "read" : "stopped";
   for (const SubtitleEntry& e : entries) {
     std::uint32_t x, y;
     std::memcpy(&x, &e.position_x, 4);
@@ -268,11 +271,10 @@ TEST(ReadingOnWorkers, GivesASingleReadersEntriesForEveryShapeOfTheCorpus) {
   int shared = 0;
   for (const char* folder : {"corpus", "regressions"}) {
     for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(ORVEL_FUZZ_DIR) / folder)) {
-      xml::XmlDocumentHelper document;
-      if (document.LoadFileW(Wide(file.path()).c_str()) != S_OK) continue;
+      if (xml::XmlDocumentHelper().LoadFileW(Wide(file.path()).c_str()) != S_OK) continue;
       SCOPED_TRACE(file.path().string());
-      const std::string single = ReadWith(document, SIZE_MAX);
-      EXPECT_EQ(ReadWith(document, 1), single);
+      const std::string single = ReadWith(file.path(), {SIZE_MAX, SIZE_MAX});
+      EXPECT_EQ(ReadWith(file.path(), {1, 1}), single);
       shared += std::count(single.begin(), single.end(), '\x1F') > 1;
     }
   }
@@ -311,13 +313,16 @@ TEST(WritingOnWorkers, GivesASingleWritersFileForEveryShapeOfTheCorpus) {
   EXPECT_GE(shared, 5);
 }
 
+// Every few hundred entries one is long enough to hold whole pages of the
+// document's text, which the DOM may give back once the read is done with it.
 TEST(ReadingOnWorkers, GivesASingleReadersEntriesForALargeDocument) {
   if (!xml::XmlDocumentHelper().ReadsConcurrently()) GTEST_SKIP() << "this DOM is read by one thread";
   SubtitleList written;
   const WideString texts[] = {ORVEL_WIDE("plain"), ORVEL_WIDE("two\r\nlines"), ORVEL_WIDE("lone\nfeed"),
                               WideString{'p', 0xD83D, 0xDE00, 'r'}, ORVEL_WIDE("")};
   for (std::int32_t i = 0; i < 20000; ++i) {
-    written.Append(i, texts[i % 5] + WideString(static_cast<std::size_t>(i % 37), 'x'), i * 10, i * 10 + 5,
+    const std::size_t length = i % 331 == 0 ? 9000 : static_cast<std::size_t>(i % 37);
+    written.Append(i, texts[i % 5] + WideString(length, static_cast<WideChar>('a' + i % 26)), i * 10, i * 10 + 5,
                    0.25f * static_cast<float>(i % 4), 0.9f);
   }
   TempDir dir;
@@ -327,12 +332,11 @@ TEST(ReadingOnWorkers, GivesASingleReadersEntriesForALargeDocument) {
     ASSERT_EQ(BuildDocument(document, SubtitleStyle{}, written), S_OK);
     ASSERT_EQ(document.SaveFileW(Wide(path).c_str()), S_OK);
   }
-  xml::XmlDocumentHelper document;
-  ASSERT_EQ(document.LoadFileW(Wide(path).c_str()), S_OK);
-  const std::string single = ReadWith(document, SIZE_MAX);
+  const std::string single = ReadWith(path, {SIZE_MAX, SIZE_MAX});
   EXPECT_EQ(std::count(single.begin(), single.end(), '\x1F'), 20000);
-  EXPECT_EQ(ReadWith(document, 4096), single);  // the default share
-  EXPECT_EQ(ReadWith(document, 7), single);     // every worker the processors allow
+  EXPECT_EQ(ReadWith(path, {}), single);             // the default shares
+  EXPECT_EQ(ReadWith(path, {7, 1}), single);         // every worker the processors allow, each entry handed back
+  EXPECT_EQ(ReadWith(path, {SIZE_MAX, 1}), single);  // one reader handing back each entry
 }
 
 }  // namespace

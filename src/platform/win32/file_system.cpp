@@ -35,7 +35,9 @@ FileHandle Open(const WideString& path, DWORD access, DWORD disposition) {
 
 namespace native {
 
-void PreferLargePages(char*, std::size_t) noexcept {}  // the COM DOM reads files itself: never asked
+// The COM DOM reads files itself: neither is ever asked.
+void PreferLargePages(char*, std::size_t) noexcept {}
+void ReleaseWholePages(char*, std::size_t) noexcept {}
 
 HRESULT WriteWholeFile(const WideString& path, const FileContent& content) {
   FileHandle file = Open(path, GENERIC_WRITE, TRUNCATE_EXISTING);

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -188,6 +189,7 @@ class PugiNodeList final : public DomNodeList {
   DomNodePtr NextNode() override;
   bool MoveToNext(DomNodePtr& node) override { return GetItem(next_++, node); }
   bool GetItem(long index, DomNodePtr& node) override;
+  void ReleaseItems(long first, long end) override;
 
  private:
   PugiDocument& document_;
@@ -519,6 +521,7 @@ class PugiDocument final : public DomDocument {
 
   HRESULT Load(const WideString& path) override {
     document_.reset();
+    parsed_text_ = {};
     written_.clear();
     // The file's bytes go to pugixml, which parses a UTF-8 file where it lies
     // and frees one in another encoding as soon as it has converted it, before
@@ -527,8 +530,9 @@ class PugiDocument final : public DomDocument {
     if (platform::FileSystem().read_whole_file(path, &bytes) < 0) return S_FALSE;
     if (IsUtf16LittleEndian(bytes)) bytes = AsUtf8(std::move(bytes));
     const std::size_t size = bytes.size;
+    char* const text = bytes.data.release();
     const pugi::xml_parse_result parsed =
-        document_.load_buffer_inplace_own(bytes.data.release(), size, kParseOptions, pugi::encoding_auto);
+        document_.load_buffer_inplace_own(text, size, kParseOptions, pugi::encoding_auto);
     if (parsed.status == pugi::status_out_of_memory) {
       document_.reset();
       throw std::bad_alloc();  // a document too large for memory is not "no document"
@@ -537,6 +541,8 @@ class PugiDocument final : public DomDocument {
       document_.reset();
       return S_FALSE;
     }
+    // Parsed where it lies: names and values point into this text.
+    if (parsed.encoding == pugi::encoding_utf8) parsed_text_ = std::span<char>(text, size);
     return S_OK;
   }
 
@@ -555,6 +561,8 @@ class PugiDocument final : public DomDocument {
 
   // pugixml's reads of a tree change nothing in it.
   bool ReadsConcurrently() const override { return true; }
+  // The loaded file's text, which pugixml owns, when the tree was parsed in it.
+  std::span<char> parsed_text() const { return parsed_text_; }
   // Each child writer has a scratch document of its own.
   bool BuildsConcurrently() const override { return true; }
 
@@ -641,6 +649,7 @@ class PugiDocument final : public DomDocument {
   }
 
   pugi::xml_document document_;
+  std::span<char> parsed_text_;
   // pugixml has no nodes outside a tree; created nodes wait here until appended.
   pugi::xml_document free_nodes_;
   // What each child writer wrote, serialised, and the node that holds its place.
@@ -650,6 +659,17 @@ class PugiDocument final : public DomDocument {
   };
   std::vector<std::unique_ptr<WrittenChildren>> written_;
 };
+
+// An element's names and values lie in the text from its own name to the
+// next element's; the text of the last one, whose end is not known, is kept.
+void PugiNodeList::ReleaseItems(long first, long end) {
+  const std::span<char> text = document_.parsed_text();
+  if (text.empty() || first < 0 || end <= first || static_cast<std::size_t>(end) > nodes_.size()) return;
+  const char* const from = nodes_[static_cast<std::size_t>(first)].name();
+  const char* const to = nodes_[static_cast<std::size_t>(end) - (end == Length() ? 1 : 0)].name();
+  if (from < text.data() || to > text.data() + text.size() || to <= from) return;
+  platform::ReleaseWholePages(text.data() + (from - text.data()), static_cast<std::size_t>(to - from));
+}
 
 HRESULT PugiNode::AppendChild(DomNode& child) {
   if (reused_ != nullptr) return E_FAIL;  // a child writer's element takes attributes only
