@@ -57,14 +57,56 @@ std::size_t NarrowSixteenAscii(const void* units, char* out) {
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(high, above_ascii), zero))) << 16;
   return static_cast<std::size_t>(std::countr_one(ascii)) / 2;
 }
+
+// Eight little-endian UTF-16 units at `units`, none a surrogate, written as
+// UTF-8 at `out`; returns the end of what was written, or null (nothing
+// written) when one of them is a surrogate. Each character is put down as
+// four bytes, the last over the next one's start: `out` must have room for
+// 25 bytes. Text that mixes accents or CJK with ASCII goes this way without a
+// branch per character.
+char* EncodeEightWithoutSurrogates(const void* units, char* out) {
+  const __m128i block = _mm_loadu_si128(static_cast<const __m128i*>(units));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top5 = _mm_set1_epi16(static_cast<short>(0xF800));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, top5), _mm_set1_epi16(static_cast<short>(0xD800)))) != 0) {
+    return nullptr;
+  }
+  const __m128i below_80 = _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
+  const __m128i below_800 = _mm_cmpeq_epi16(_mm_and_si128(block, top5), zero);
+  const __m128i six_bits = _mm_set1_epi32(0x3F), continuation = _mm_set1_epi32(0x80);
+  alignas(16) std::uint32_t encoded[8];
+  for (int half = 0; half < 2; ++half) {
+    const __m128i unit = half == 0 ? _mm_unpacklo_epi16(block, zero) : _mm_unpackhi_epi16(block, zero);
+    const __m128i is_one = half == 0 ? _mm_unpacklo_epi16(below_80, below_80) : _mm_unpackhi_epi16(below_80, below_80);
+    const __m128i is_two =
+        half == 0 ? _mm_unpacklo_epi16(below_800, below_800) : _mm_unpackhi_epi16(below_800, below_800);
+    const __m128i last = _mm_slli_epi32(_mm_or_si128(_mm_and_si128(unit, six_bits), continuation), 8);
+    const __m128i two = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(unit, 6), _mm_set1_epi32(0xC0)), last);
+    const __m128i middle =
+        _mm_slli_epi32(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(unit, 6), six_bits), continuation), 8);
+    const __m128i three = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(unit, 12), _mm_set1_epi32(0xE0)),
+                                       _mm_or_si128(middle, _mm_slli_epi32(last, 8)));
+    const __m128i two_or_three = _mm_or_si128(_mm_and_si128(is_two, two), _mm_andnot_si128(is_two, three));
+    _mm_store_si128(reinterpret_cast<__m128i*>(encoded) + half,
+                    _mm_or_si128(_mm_and_si128(is_one, unit), _mm_andnot_si128(is_one, two_or_three)));
+  }
+  // One mask bit a unit for each: a unit takes three bytes, less one for each set.
+  const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(below_80, below_800)));
+  for (int i = 0; i < 8; ++i) {
+    std::memcpy(out, &encoded[i], 4);
+    out += 3 - static_cast<int>((bits >> i) & 1) - static_cast<int>((bits >> (i + 8)) & 1);
+  }
+  return out;
+}
+constexpr std::size_t kEncodeEightRoom = 25;
 #endif
 
 // The ASCII run at the start of UTF-16 little-endian bytes, narrowed into
-// `out` (which has three bytes of room for every unit); returns its length.
-std::size_t NarrowAscii(const unsigned char* bytes, std::size_t units, char* out) {
+// `out`, which has `room` bytes; returns its length.
+std::size_t NarrowAscii(const unsigned char* bytes, std::size_t units, char* out, std::size_t room) {
   std::size_t i = 0;
 #if ORVEL_SSE2
-  for (; i + 16 <= units; i += 16) {
+  for (; i + 16 <= units && i + 16 <= room; i += 16) {
     const std::size_t ascii = NarrowSixteenAscii(bytes + 2 * i, out + i);
     if (ascii < 16) return i + ascii;
   }
@@ -199,6 +241,14 @@ void Utf16ToUtf8(WideStringView utf16, std::string& out) {
     const std::size_t ascii = NarrowAscii(utf16.substr(i), next);
     i += ascii, next += ascii;
     if (i == utf16.size()) break;
+#if ORVEL_SSE2  // x86 is little-endian; nine units or more leave room for 25 bytes
+    if (i + 9 <= utf16.size()) {
+      if (char* const end = EncodeEightWithoutSurrogates(utf16.data() + i, next)) {
+        next = end, i += 7;  // and one more with the loop's
+        continue;
+      }
+    }
+#endif
     const char32_t unit = static_cast<char16_t>(utf16[i]);
     if (unit < 0x80) {
       *next++ = static_cast<char>(unit);
@@ -215,13 +265,22 @@ void Utf16ToUtf8(WideStringView utf16, std::string& out) {
   out.resize(static_cast<size_t>(next - out.data()));
 }
 
-char* Utf16LeBytesToUtf8DroppingLoneSurrogates(const unsigned char* bytes, std::size_t units, char* out) {
+char* Utf16LeBytesToUtf8DroppingLoneSurrogates(const unsigned char* bytes, std::size_t units, char* out,
+                                               const char* out_end) {
   const auto unit_at = [bytes](std::size_t i) -> char32_t { return bytes[2 * i] | bytes[2 * i + 1] << 8; };
   std::size_t i = 0;
   while (i < units) {
-    const std::size_t ascii = NarrowAscii(bytes + 2 * i, units - i, out);
+    const std::size_t ascii = NarrowAscii(bytes + 2 * i, units - i, out, static_cast<std::size_t>(out_end - out));
     i += ascii, out += ascii;
     if (i == units) break;
+#if ORVEL_SSE2
+    if (i + 8 <= units && static_cast<std::size_t>(out_end - out) >= kEncodeEightRoom) {
+      if (char* const end = EncodeEightWithoutSurrogates(bytes + 2 * i, out)) {
+        out = end, i += 8;
+        continue;
+      }
+    }
+#endif
     const char32_t unit = unit_at(i);
     if (unit < 0xD800 || unit >= 0xE000) {
       out = PutUtf8(out, unit);

@@ -18,11 +18,13 @@ std::string Utf16ToUtf8(WideStringView utf16);
 // The same conversion into `out`, replacing its text and reusing its storage.
 void Utf16ToUtf8(WideStringView utf16, std::string& out);
 
-// UTF-16 little-endian bytes, `units` code units of them, as UTF-8 into `out`,
-// which has room for three bytes a unit; returns the end of what was written.
-// A lone surrogate is dropped: the rule of the XML parser whose own decoding
-// this stands in for, which a document read must keep.
-char* Utf16LeBytesToUtf8DroppingLoneSurrogates(const unsigned char* bytes, std::size_t units, char* out);
+// UTF-16 little-endian bytes, `units` code units of them, as UTF-8 into
+// [out, out_end), which holds all of it (three bytes a unit always do, and so
+// does the measure below); returns the end of what was written. Nothing past
+// `out_end` is touched. A lone surrogate is dropped: the rule of the XML
+// parser whose own decoding this stands in for, which a document read must keep.
+char* Utf16LeBytesToUtf8DroppingLoneSurrogates(const unsigned char* bytes, std::size_t units, char* out,
+                                               const char* out_end);
 // How many bytes that conversion writes.
 std::size_t Utf8LengthOfUtf16LeBytesDroppingLoneSurrogates(const unsigned char* bytes, std::size_t units);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace orvel {
@@ -85,13 +87,26 @@ TEST(Utf8, LoneSurrogatesBecomeReplacementCharacters) {
   EXPECT_EQ(Utf16ToUtf8(WideString{0xD800}), "\xEF\xBF\xBD");
 }
 
-// A large UTF-16 file is measured before its parts are converted: the
-// measure must be what the conversion writes, after ASCII runs of every
-// length (eight units are measured at a time) and with surrogates of every kind.
+// A large UTF-16 file is measured before its parts are converted, each into
+// exactly the room of its measure, beside the next part: the measure must be
+// what the conversion writes, and nothing may be written past it, after ASCII
+// runs of every length (eight units are measured at a time) and with
+// surrogates of every kind, lone ones (which write nothing) in long runs too.
 TEST(Utf8, TheMeasureOfAUtf16ConversionIsWhatItWrites) {
   const WideString others[] = {
-      {0xE9},        {0x7FF, 0x800},           {0x4E2D, 0xFFFF}, {0xD83D, 0xDE00}, {0xD800}, {0xDC00},
-      {0xD800, 'x'}, {0xDBFF, 0xD800, 0xDC00}, {0x80, 0x7F},     {0xE000},         {0x0000},
+      {0xE9},
+      {0x7FF, 0x800},
+      {0x4E2D, 0xFFFF},
+      {0xD83D, 0xDE00},
+      {0xD800},
+      {0xDC00},
+      {0xD800, 'x'},
+      {0xDBFF, 0xD800, 0xDC00},
+      {0x80, 0x7F},
+      {0xE000},
+      {0x0000},
+      WideString(20, 0xDC00),
+      WideString(7, 0xE9) + WideString(20, 0xD800),
   };
   for (const WideString& other : others) {
     for (std::size_t run = 0; run <= 20; ++run) {
@@ -102,12 +117,49 @@ TEST(Utf8, TheMeasureOfAUtf16ConversionIsWhatItWrites) {
         bytes.push_back(static_cast<char>(unit >> 8));
       }
       const auto* units = reinterpret_cast<const unsigned char*>(bytes.data());
-      std::string utf8(3 * text.size(), '\0');
-      const char* end = Utf16LeBytesToUtf8DroppingLoneSurrogates(units, text.size(), utf8.data());
-      EXPECT_EQ(Utf8LengthOfUtf16LeBytesDroppingLoneSurrogates(units, text.size()),
-                static_cast<std::size_t>(end - utf8.data()))
-          << run;
+      const std::size_t measure = Utf8LengthOfUtf16LeBytesDroppingLoneSurrogates(units, text.size());
+      const std::string next_part(32, '#');
+      std::string utf8 = std::string(measure, '\0') + next_part;
+      const char* end =
+          Utf16LeBytesToUtf8DroppingLoneSurrogates(units, text.size(), utf8.data(), utf8.data() + measure);
+      EXPECT_EQ(static_cast<std::size_t>(end - utf8.data()), measure) << run;
+      EXPECT_EQ(utf8.substr(measure), next_part) << run;
     }
+  }
+}
+
+// Text that mixes ASCII, accents, CJK and surrogates, at every offset and
+// length, converts as each of its characters would alone.
+TEST(Utf8, MixedTextConvertsAsEachCharacterAlone) {
+  const WideString pool[] = {{'a'},    {0x7F},   {0x80},   {0xE9},           {0x7FF},  {0x800},  {0x4E2D},
+                             {0xD7FF}, {0xE000}, {0xFFFF}, {0xD83D, 0xDE00}, {0xD800}, {0xDFFF}, {'\n'}};
+  std::uint32_t random = 12345;
+  for (int sample = 0; sample < 3000; ++sample) {
+    WideString text;
+    for (int n = sample % 40; n > 0; --n) {
+      random = random * 1103515245 + 12345;
+      text += pool[(random >> 16) % std::size(pool)];
+    }
+    std::string each, each_dropping_lone;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool pair =
+          i + 1 < text.size() && text[i] >= 0xD800 && text[i] < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+      const std::string one = Utf16ToUtf8(text.substr(i, pair ? 2 : 1));
+      each += one;
+      if (pair || text[i] < 0xD800 || text[i] >= 0xE000) each_dropping_lone += one;
+      i += pair ? 1 : 0;
+    }
+    EXPECT_EQ(Utf16ToUtf8(text), each) << sample;
+    std::string bytes;
+    for (const WideChar unit : text) {
+      bytes.push_back(static_cast<char>(unit & 0xFF));
+      bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    std::string file(3 * text.size(), '\0');
+    const char* end = Utf16LeBytesToUtf8DroppingLoneSurrogates(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                               text.size(), file.data(), file.data() + file.size());
+    EXPECT_EQ(file.substr(0, static_cast<std::size_t>(end - file.data())), each_dropping_lone) << sample;
+    EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(each)), each) << sample;
   }
 }
 

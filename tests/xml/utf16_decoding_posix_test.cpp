@@ -32,7 +32,7 @@ std::string ParsedTree(std::string bytes, pugi::xml_encoding encoding) {
 std::string AsUtf8(const std::string& utf16) {
   std::string utf8(3 * (utf16.size() / 2), '\0');
   const char* end = Utf16LeBytesToUtf8DroppingLoneSurrogates(reinterpret_cast<const unsigned char*>(utf16.data()),
-                                                             utf16.size() / 2, utf8.data());
+                                                             utf16.size() / 2, utf8.data(), utf8.data() + utf8.size());
   utf8.resize(static_cast<std::size_t>(end - utf8.data()));
   return utf8;
 }
@@ -94,8 +94,8 @@ TEST(Utf16Decoding, GivesPugixmlsTextForSurrogatesOddLengthsAndEveryRunLength) {
 // measured first. Mostly surrogate pairs, with lone ones among them, put the
 // parts' boundaries among surrogates; every value must be pugixml's own.
 TEST(Utf16Decoding, ALargeFileConvertedInPartsGivesPugixmlsValues) {
-  const std::u16string pieces[] = {u"\U0001F600", std::u16string{0xD800}, std::u16string{0xDC00},
-                                   u"\U0001F601", u"\u00E9",              u"\u4E2D"};
+  const std::u16string pieces[] = {
+      u"\U0001F600", std::u16string{0xD800}, std::u16string{0xDC00}, u"\U0001F601", u"\u00E9", u"\u4E2D"};
   std::u16string text = u"\uFEFF<r>";
   constexpr int kElements = 40000;
   for (int i = 0; i < kElements; ++i) {

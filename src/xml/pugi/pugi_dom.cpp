@@ -423,14 +423,16 @@ platform::FileBytes AsUtf8(platform::FileBytes utf16) {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(utf16.data.get());
   const std::size_t units = utf16.size / 2;  // pugixml, too, ignores an odd last byte
   utf8.Reserve(3 * units + 1);               // room for the worst case: the pages past the end are never touched
-  const auto convert = [&](std::size_t from, std::size_t to, std::size_t at) {
+  // Units [from, to) into the bytes [at, end) of the UTF-8; where it ends.
+  const auto convert = [&](std::size_t from, std::size_t to, std::size_t at, std::size_t end) {
+    char* const text = utf8.data.get();
     return static_cast<std::size_t>(
-        Utf16LeBytesToUtf8DroppingLoneSurrogates(bytes + 2 * from, to - from, utf8.data.get() + at) - utf8.data.get());
+        Utf16LeBytesToUtf8DroppingLoneSurrogates(bytes + 2 * from, to - from, text + at, text + end) - text);
   };
   const std::size_t parts = platform::WorkersFor(units, kUnitsPerWorker);
   if (parts == 1) {
     utf8.PreferLargePages(units);  // at least a byte a unit, unless lone surrogates were dropped
-    utf8.size = convert(0, units, 0);
+    utf8.size = convert(0, units, 0, utf8.capacity);
     return utf8;
   }
   const auto is_low_surrogate = [bytes](std::size_t unit) { return (bytes[2 * unit + 1] & 0xFC) == 0xDC; };
@@ -449,12 +451,12 @@ platform::FileBytes AsUtf8(platform::FileBytes utf16) {
   utf8.PreferLargePages(offsets[parts]);
   std::vector<char> as_measured(parts, 0);
   platform::RunOnWorkers(parts, [&](std::size_t part) {
-    as_measured[part] = convert(starts[part], starts[part + 1], offsets[part]) == offsets[part + 1];
+    as_measured[part] = convert(starts[part], starts[part + 1], offsets[part], offsets[part + 1]) == offsets[part + 1];
   });
   // Within the room either way; a part that measured otherwise than it wrote
   // (never seen) has the file converted again in one piece.
   const bool exact = std::all_of(as_measured.begin(), as_measured.end(), [](char exact) { return exact != 0; });
-  utf8.size = exact ? offsets[parts] : convert(0, units, 0);
+  utf8.size = exact ? offsets[parts] : convert(0, units, 0, utf8.capacity);
   return utf8;
 }
 
