@@ -255,10 +255,9 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   entries.Clear();
   const std::size_t workers =
       document.ReadsConcurrently() ? platform::WorkersFor(count > 0 ? count : 0, options.entries_per_worker) : 1;
-  const auto per_release = static_cast<long>(std::max<std::size_t>(options.entries_per_release, 1));
+  const std::size_t per_release = std::max<std::size_t>(options.entries_per_release, 1);
   if (workers > 1) {
-    entries.Assign(ReadEntriesOnWorkers(*subtitles, static_cast<std::size_t>(count), workers,
-                                        static_cast<std::size_t>(per_release)));
+    entries.Assign(ReadEntriesOnWorkers(*subtitles, static_cast<std::size_t>(count), workers, per_release));
     return true;
   }
   entries.Reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
@@ -267,7 +266,7 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   long released = 0;
   for (long i = 0; i < count && subtitles->MoveToNext(subtitle); ++i) {
     entries.Append(ReadEntry(document, subtitle.get(), text));
-    if (i + 1 - released == per_release || i + 1 == count) {
+    if (static_cast<std::size_t>(i + 1 - released) == per_release || i + 1 == count) {
       subtitles->ReleaseItems(released, i + 1);
       released = i + 1;
     }

@@ -453,8 +453,8 @@ platform::FileBytes AsUtf8(platform::FileBytes utf16) {
   platform::RunOnWorkers(parts, [&](std::size_t part) {
     as_measured[part] = convert(starts[part], starts[part + 1], offsets[part], offsets[part + 1]) == offsets[part + 1];
   });
-  // Within the room either way; a part that measured otherwise than it wrote
-  // (never seen) has the file converted again in one piece.
+  // Within the buffer either way; a part that measured otherwise than it
+  // wrote (never seen) has the file converted again in one piece.
   const bool exact = std::all_of(as_measured.begin(), as_measured.end(), [](char exact) { return exact != 0; });
   utf8.size = exact ? offsets[parts] : convert(0, units, 0, utf8.capacity);
   return utf8;
