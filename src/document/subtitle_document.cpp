@@ -274,6 +274,8 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   return true;
 }
 
+xml::LoadInParts DocumentParts() { return {"Subtitle"}; }
+
 WideString WithCarriageReturns(WideStringView text) {
   std::size_t line_feeds = 0;
   for (WideChar c : text) line_feeds += c == '\n' ? 1 : 0;  // a loop the compiler vectorises

@@ -41,6 +41,10 @@ HRESULT BuildDocument(xml::XmlDocumentHelper& document, const SubtitleStyle& sty
 bool ReadDocument(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries,
                   const WorkOptions& options = {});
 
+// How a load may cut a large document to parse it in parts: before its
+// Subtitle elements.
+xml::LoadInParts DocumentParts();
+
 // Each lone line feed becomes CR LF; a CR LF stays as it is, so a text saved
 // with CR LF reads back unchanged.
 WideString WithCarriageReturns(WideStringView text);

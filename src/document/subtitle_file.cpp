@@ -25,11 +25,12 @@ HRESULT Save(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const
 
 template <typename Char>
 LoadOutcome Load(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries, const Char* path) {
+  const xml::LoadInParts parts = DocumentParts();
   const HRESULT loaded = [&] {
     if constexpr (std::is_same_v<Char, char>) {
-      return document.LoadFileA(path);
+      return document.LoadFileA(path, parts);
     } else {
-      return document.LoadFileW(path);
+      return document.LoadFileW(path, parts);
     }
   }();
   if (loaded < 0) return LoadOutcome::kFailed;

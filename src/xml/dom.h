@@ -33,6 +33,15 @@ struct DomName {
   WideStringView utf16;         // the name otherwise
 };
 
+// Where a backend may cut a large file to parse it in parts, each on a thread
+// of its own: before the start tags of the elements named `at` (plain ASCII),
+// which a document holds many of side by side. The tree is the one a parse in
+// one piece gives; a file whose shape does not allow the cuts is parsed so.
+struct LoadInParts {
+  const char* at = nullptr;  // none: in one piece
+  std::size_t bytes_per_part = std::size_t{1} << 19;
+};
+
 class DomNode;
 class DomNodeList;
 class DomAttributes;
@@ -151,7 +160,7 @@ class DomDocument {
   // several writers made in turn follow each other in that order. Where
   // `parent` takes no such children, the writer's Next gives null.
   virtual DomChildWriterPtr CreateChildWriter(DomNode& parent, WideStringView text, const DomName& name);
-  virtual HRESULT Load(const WideString& path) = 0;
+  virtual HRESULT Load(const WideString& path, const LoadInParts& parts) = 0;
   virtual HRESULT Save(const WideString& path) = 0;
   // Whether several threads may read the loaded tree at once, each through
   // nodes and attribute sets of its own, while nothing changes it.

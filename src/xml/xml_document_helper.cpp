@@ -140,19 +140,19 @@ DomNodeListPtr XmlDocumentHelper::FindChildren(DomNode* node, const char* name) 
   return found;
 }
 
-HRESULT XmlDocumentHelper::LoadFileA(const char* path) {
+HRESULT XmlDocumentHelper::LoadFileA(const char* path, const LoadInParts& parts) {
   if (path == nullptr) return E_INVALIDARG;
   WideString wide;
   if (!platform::NarrowPathToWide(path, &wide)) return E_FAIL;  // it would name another file
-  return LoadFileW(wide.c_str());
+  return LoadFileW(wide.c_str(), parts);
 }
 
-HRESULT XmlDocumentHelper::LoadFileW(const WideChar* path) {
+HRESULT XmlDocumentHelper::LoadFileW(const WideChar* path, const LoadInParts& parts) {
   if (path == nullptr) return E_INVALIDARG;
   if (!document_) return E_FAIL;
   // The current element belonged to the document a load replaces.
   ForgetDocumentsNodes();
-  return document_->Load(WideString(path));
+  return document_->Load(WideString(path), parts);
 }
 
 HRESULT XmlDocumentHelper::SaveFileA(const char* path) {

@@ -57,9 +57,9 @@ class XmlDocumentHelper {
 
   // The DOM's result, unchanged: S_FALSE for a file that cannot be read or
   // parsed. The element current before belonged to the old document: after a
-  // load none is current.
-  HRESULT LoadFileA(const char* path);
-  HRESULT LoadFileW(const WideChar* path);
+  // load none is current. `parts` may let the DOM parse a large file in parts.
+  HRESULT LoadFileA(const char* path, const LoadInParts& parts = {});
+  HRESULT LoadFileW(const WideChar* path, const LoadInParts& parts = {});
   // Writes a new file beside the target and moves it over the target only
   // once complete: a failed save leaves the earlier file as it was (see
   // platform::SaveFile). A narrow path the system cannot convert exactly

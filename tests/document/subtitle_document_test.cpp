@@ -244,9 +244,10 @@ TEST(LineBreaks, LoneLineFeedsBecomeCarriageReturnLineFeed) {
 // What a read of the document at `path`, loaded for it (a read hands its
 // elements back as it goes), gives as comparable text: its result, then each
 // entry with its numbers' exact bits, after a unit separator.
-std::string ReadWith(const std::filesystem::path& path, const WorkOptions& options) {
+std::string ReadWith(const std::filesystem::path& path, const WorkOptions& options,
+                     const xml::LoadInParts& parts = {}) {
   xml::XmlDocumentHelper document;
-  if (document.LoadFileW(Wide(path).c_str()) != S_OK) return "not loaded";
+  if (document.LoadFileW(Wide(path).c_str(), parts) != S_OK) return "not loaded";
   SubtitleStyle style;
   SubtitleList entries;
   std::string read = ReadDocument(document, style, entries, options) ? "read" : "stopped";
@@ -334,9 +335,60 @@ TEST(ReadingOnWorkers, GivesASingleReadersEntriesForALargeDocument) {
   }
   const std::string single = ReadWith(path, {SIZE_MAX, SIZE_MAX});
   EXPECT_EQ(std::count(single.begin(), single.end(), '\x1F'), 20000);
-  EXPECT_EQ(ReadWith(path, {}), single);             // the default shares
-  EXPECT_EQ(ReadWith(path, {7, 1}), single);         // every worker the processors allow, each entry handed back
-  EXPECT_EQ(ReadWith(path, {SIZE_MAX, 1}), single);  // one reader handing back each entry
+  EXPECT_EQ(ReadWith(path, {}, DocumentParts()), single);  // the default shares, parsed in parts
+  EXPECT_EQ(ReadWith(path, {7, 1}), single);               // every worker the processors allow, each entry handed back
+  EXPECT_EQ(ReadWith(path, {SIZE_MAX, 1}), single);        // one reader handing back each entry
+}
+
+// A file is cut for a parse in parts where its bytes look like a Subtitle
+// start tag. Every shape of document where such bytes stand elsewhere (a
+// comment, a section, a value, a deeper element, after the list) or where the
+// top of a piece means something else than inside the list must give what a
+// parse in one piece gives, well formed or not.
+TEST(LoadingInParts, GivesWhatALoadInOnePieceGivesWhereverTheCutsFall) {
+  if (!xml::XmlDocumentHelper().ReadsConcurrently()) GTEST_SKIP() << "this DOM parses its file itself";
+  const struct {
+    const char* name;
+    std::string between;  // before each entry in the middle of the list
+    std::string after;    // after the list
+    std::string style;    // in the style, before the list
+  } shapes[] = {
+      {"entries only", "\r\n", "", ""},
+      {"a comment", "<!-- <Subtitle Id='-1'/> -->", "", ""},
+      {"a section", "<![CDATA[<Subtitle Id='-1'/>]]>", "", ""},
+      {"a value", "<Other a='<Subtitle Id=-1/>'/>", "", ""},
+      {"a deeper element", "<Group><Subtitle Id='-1'/></Group>", "", ""},
+      {"a processing instruction", "<?pi <Subtitle ?>", "", ""},
+      {"text", "stray <b/> text", "", ""},
+      {"a declaration", "<?xml version='1.0'?>", "", ""},
+      {"a document type", "<!DOCTYPE Subtitle>", "", ""},
+      {"an element left open", "<Open>", "", ""},
+      {"an end tag without start", "</Other>", "", ""},
+      {"like names", "<SubtitleX Id='-1'/><Subtitle\tId='-2'>text</Subtitle>", "", ""},
+      {"more after the list", "", "<Subtitle Id='-1'/><SubtitleList><Subtitle Id='-2'/></SubtitleList>", ""},
+      {"one in the style", "", "", "<Subtitle Id='-3'/>"},
+      {"the style in a comment", "", "", "<!-- <Subtitle Id='-3'/> -->"},
+  };
+  TempDir dir;
+  for (const auto& shape : shapes) {
+    std::string xml = "<?xml version='1.0' encoding='UTF-16'?><Title><SubtitleAttributes>" + std::string(kFullStyle) +
+                      shape.style + "</SubtitleAttributes><SubtitleList>";
+    for (int i = 0; i < 60; ++i) {
+      if (i >= 10 && i < 50) xml += shape.between;
+      xml += "<Subtitle Id='" + std::to_string(i) + "' StartTime='" + std::to_string(i * 10) +
+             "' String='caf\xC3\xA9 &amp; \xE4\xB8\xAD " + std::to_string(i) + "'/>";
+    }
+    xml += "</SubtitleList>" + shape.after + "</Title>";
+    std::string utf16 = "\xFF\xFE";
+    for (const WideChar unit : Utf8ToUtf16(xml)) {
+      utf16.push_back(static_cast<char>(unit & 0xFF));
+      utf16.push_back(static_cast<char>(unit >> 8));
+    }
+    const auto path = dir / "shape.xml";
+    testing::WriteBytes(path, utf16);
+    SCOPED_TRACE(shape.name);
+    EXPECT_EQ(ReadWith(path, {}, {"Subtitle", 1}), ReadWith(path, {}));
+  }
 }
 
 }  // namespace

@@ -173,7 +173,8 @@ class ComDocument final : public DomDocument {
     return WrapAs(node);
   }
 
-  HRESULT Load(const WideString& path) override {
+  // The DOM reads and parses the file itself, in one piece.
+  HRESULT Load(const WideString& path, const LoadInParts&) override {
     // A document from outside must not make the DOM open other files or
     // addresses, nor expand entities: subtitle documents have no DTD at all.
     ComPtr<IXMLDOMDocument2> settings;

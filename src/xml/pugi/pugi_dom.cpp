@@ -164,26 +164,15 @@ class PugiAttributes final : public DomAttributes {
   pugi::xml_attribute hint_;
 };
 
-// The first of `from` and its following siblings named `name` that is an
-// element; `from` is null or named so (pugixml's child and next_sibling by
-// name match any node with that name, a processing instruction too).
-pugi::xml_node NextElementNamed(pugi::xml_node from, const char* name) {
-  for (pugi::xml_node node = from; node; node = node.next_sibling(name)) {
-    if (node.type() == pugi::node_element) return node;
-  }
-  return pugi::xml_node();
+bool IsElementNamed(pugi::xml_node node, const char* name) {
+  return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
 }
 
 // The elements are found once, when the list is made (a pointer each, about
 // 3% of the tree they are in); then each node is at its index, from any thread.
 class PugiNodeList final : public DomNodeList {
  public:
-  PugiNodeList(PugiDocument& document, pugi::xml_node parent, const char* name) : document_(document) {
-    for (pugi::xml_node node = NextElementNamed(parent.child(name), name); node;
-         node = NextElementNamed(node.next_sibling(name), name)) {
-      nodes_.push_back(node);
-    }
-  }
+  PugiNodeList(PugiDocument& document, pugi::xml_node parent, const char* name);
 
   long Length() override { return static_cast<long>(nodes_.size()); }
   DomNodePtr NextNode() override;
@@ -216,12 +205,7 @@ class PugiNode final : public DomNode {
     return S_OK;
   }
 
-  HRESULT SelectSingleNode(const DomName& name, DomNodePtr* found) override {
-    const Utf8Name utf8_name(name);
-    const pugi::xml_node node = NextElementNamed(node_.child(utf8_name.c_str()), utf8_name.c_str());
-    *found = node ? std::make_unique<PugiNode>(document_, node) : nullptr;
-    return node ? S_OK : S_FALSE;
-  }
+  HRESULT SelectSingleNode(const DomName& name, DomNodePtr* found) override;
 
   HRESULT SelectNodes(const DomName& name, DomNodeListPtr* nodes) override {
     *nodes = std::make_unique<PugiNodeList>(document_, node_, Utf8Name(name).c_str());
@@ -418,7 +402,7 @@ bool IsUtf16LittleEndian(const platform::FileBytes& file) {
 // storage is freed before the parse. A large file is converted in parts on
 // several threads, each measured first and then written where it belongs.
 platform::FileBytes AsUtf8(platform::FileBytes utf16) {
-  constexpr std::size_t kUnitsPerWorker = std::size_t{1} << 20;
+  constexpr std::size_t kUnitsPerWorker = std::size_t{1} << 18;
   platform::FileBytes utf8(utf16.allocate, utf16.data.get_deleter().free);
   const auto* const bytes = reinterpret_cast<const unsigned char*>(utf16.data.get());
   const std::size_t units = utf16.size / 2;  // pugixml, too, ignores an odd last byte
@@ -521,31 +505,24 @@ class PugiDocument final : public DomDocument {
     return writer;
   }
 
-  HRESULT Load(const WideString& path) override {
-    document_.reset();
-    parsed_text_ = {};
-    written_.clear();
-    // The file's bytes go to pugixml, which parses a UTF-8 file where it lies
-    // and frees one in another encoding as soon as it has converted it, before
-    // the tree is built: the file and the tree are never in memory together.
-    platform::FileBytes bytes(pugi::get_memory_allocation_function(), pugi::get_memory_deallocation_function());
-    if (platform::FileSystem().read_whole_file(path, &bytes) < 0) return S_FALSE;
-    if (IsUtf16LittleEndian(bytes)) bytes = AsUtf8(std::move(bytes));
-    const std::size_t size = bytes.size;
-    char* const text = bytes.data.release();
-    const pugi::xml_parse_result parsed =
-        document_.load_buffer_inplace_own(text, size, kParseOptions, pugi::encoding_auto);
-    if (parsed.status == pugi::status_out_of_memory) {
-      document_.reset();
-      throw std::bad_alloc();  // a document too large for memory is not "no document"
+  HRESULT Load(const WideString& path, const LoadInParts& parts) override {
+    Clear();
+    platform::FileBytes text(pugi::get_memory_allocation_function(), pugi::get_memory_deallocation_function());
+    bool utf8 = false;
+    if (!ReadText(path, &text, &utf8)) return S_FALSE;
+    const std::size_t count = parts.at != nullptr && utf8 ? platform::WorkersFor(text.size, parts.bytes_per_part) : 1;
+    if (count > 1) {
+      switch (LoadParts(text, parts.at, count)) {
+        case Parted::kLoaded:
+          return S_OK;
+        case Parted::kUntouched:
+          break;
+        case Parted::kTouched:  // parsed in place in part: the text is read again
+          Clear();
+          if (!ReadText(path, &text, &utf8)) return S_FALSE;
+      }
     }
-    if (!parsed || !HasSingleRoot(document_)) {
-      document_.reset();
-      return S_FALSE;
-    }
-    // Parsed where it lies: names and values point into this text.
-    if (parsed.encoding == pugi::encoding_utf8) parsed_text_ = std::span<char>(text, size);
-    return S_OK;
+    return LoadWhole(std::move(text));
   }
 
   HRESULT Save(const WideString& path) override {
@@ -563,10 +540,28 @@ class PugiDocument final : public DomDocument {
 
   // pugixml's reads of a tree change nothing in it.
   bool ReadsConcurrently() const override { return true; }
-  // The loaded file's text, which pugixml owns, when the tree was parsed in it.
-  std::span<char> parsed_text() const { return parsed_text_; }
   // Each child writer has a scratch document of its own.
   bool BuildsConcurrently() const override { return true; }
+
+  // The loaded file's text, when the tree was parsed in it.
+  std::span<char> parsed_text() const { return parsed_text_; }
+
+  // The children of `node` in document order, those of the parts where the
+  // place holder of the parts stands; `visit` returns false to stop.
+  template <typename Visit>
+  void VisitChildren(pugi::xml_node node, Visit visit) const {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+      if (child != parts_place_) {
+        if (!visit(child)) return;
+        continue;
+      }
+      for (const auto& part : parts_) {
+        for (pugi::xml_node inner = part->first_child(); inner; inner = inner.next_sibling()) {
+          if (!visit(inner)) return;
+        }
+      }
+    }
+  }
 
   // Moves a free node into the tree under `parent`; `child` then refers to it there.
   HRESULT Append(pugi::xml_node parent, PugiNode& child, pugi::xml_node* placed) {
@@ -641,6 +636,123 @@ class PugiDocument final : public DomDocument {
     return false;
   }
 
+  void Clear() {
+    document_.reset();
+    parts_.clear();
+    parts_place_ = pugi::xml_node();
+    text_.Clear();
+    parsed_text_ = {};
+    written_.clear();
+  }
+
+  // The file's text as pugixml reads it; `utf8` tells whether it is sure to
+  // be UTF-8 (a UTF-16 file converted here). False when it cannot be read.
+  static bool ReadText(const WideString& path, platform::FileBytes* text, bool* utf8) {
+    if (platform::FileSystem().read_whole_file(path, text) < 0) return false;
+    *utf8 = IsUtf16LittleEndian(*text);
+    if (*utf8) *text = AsUtf8(std::move(*text));
+    return true;
+  }
+
+  // The file's bytes go to pugixml, which parses UTF-8 where it lies and frees
+  // text in another encoding as soon as it has converted it, before the tree
+  // is built: the file and the tree are never in memory together.
+  HRESULT LoadWhole(platform::FileBytes bytes) {
+    const std::size_t size = bytes.size;
+    char* const text = bytes.data.release();
+    const pugi::xml_parse_result parsed =
+        document_.load_buffer_inplace_own(text, size, kParseOptions, pugi::encoding_auto);
+    if (parsed.status == pugi::status_out_of_memory) {
+      Clear();
+      throw std::bad_alloc();  // a document too large for memory is not "no document"
+    }
+    if (!parsed || !HasSingleRoot(document_)) {
+      Clear();
+      return S_FALSE;
+    }
+    // Parsed where it lies: names and values point into this text.
+    if (parsed.encoding == pugi::encoding_utf8) parsed_text_ = std::span<char>(text, size);
+    return S_OK;
+  }
+
+  // A UTF-8 text cut before start tags of elements named `name` into up to
+  // `count` pieces, all parsed at once: the pieces between the first cut and
+  // the last each into a tree of its own, the rest (what comes before the
+  // first cut, a place holder, what comes from the last) into the document.
+  // The cuts are only guesses, found as bytes: pugixml's parse of each piece
+  // proves them. A cut inside a comment, a section, a tag or a deeper element
+  // leaves some piece unterminated or unbalanced, which pugixml refuses; a
+  // declaration, a document type or text at the top of a piece, which a parse
+  // in one piece treats otherwise, is refused here. Then the document with
+  // each tree's nodes where the place holder stands is the tree of the whole.
+  enum class Parted { kLoaded, kUntouched, kTouched };
+  Parted LoadParts(platform::FileBytes& text, const char* name, std::size_t count) {
+    const std::string_view all(text.data.get(), text.size);
+    const std::string tag = std::string("<") + name;
+    const auto tag_from = [&](std::size_t from) {
+      for (std::size_t at = all.find(tag, from); at != std::string_view::npos; at = all.find(tag, at + 1)) {
+        const std::size_t after = at + tag.size();
+        if (after < all.size() && std::string_view(" \t\r\n/>").find(all[after]) != std::string_view::npos) return at;
+      }
+      return std::string_view::npos;
+    };
+    std::vector<std::size_t> cuts{tag_from(0)};
+    if (cuts[0] == std::string_view::npos) return Parted::kUntouched;
+    for (std::size_t i = 1; i < count; ++i) {
+      const std::size_t at = tag_from(std::max(cuts[0] + (all.size() - cuts[0]) / count * i, cuts.back() + 1));
+      if (at == std::string_view::npos) break;
+      cuts.push_back(at);
+    }
+    if (cuts.size() < 2) return Parted::kUntouched;
+
+    constexpr std::string_view kPlace = "<_/>";
+    const std::size_t head = cuts.front(), tail = all.size() - cuts.back();
+    const std::size_t frame_size = head + kPlace.size() + tail;
+    char* const frame = static_cast<char*>(pugi::get_memory_allocation_function()(frame_size));
+    if (frame == nullptr) throw std::bad_alloc();
+    all.copy(frame, head);
+    kPlace.copy(frame + head, kPlace.size());
+    all.copy(frame + head + kPlace.size(), tail, cuts.back());
+    std::vector<std::unique_ptr<pugi::xml_document>> trees(cuts.size() - 1);
+    for (auto& tree : trees) tree = std::make_unique<pugi::xml_document>();
+    std::vector<pugi::xml_parse_status> parsed(cuts.size(), pugi::status_ok);
+    platform::RunOnWorkers(cuts.size(), [&](std::size_t job) {
+      if (job == 0) {
+        parsed[0] = document_.load_buffer_inplace_own(frame, frame_size, kParseOptions, pugi::encoding_auto).status;
+        return;
+      }
+      // Document types kept as nodes, so that one in a piece is seen.
+      parsed[job] = trees[job - 1]
+                        ->load_buffer_inplace(text.data.get() + cuts[job - 1], cuts[job] - cuts[job - 1],
+                                              kParseOptions | pugi::parse_doctype, pugi::encoding_utf8)
+                        .status;
+    });
+    const auto failed = [](pugi::xml_parse_status status) { return status != pugi::status_ok; };
+    if (std::find(parsed.begin(), parsed.end(), pugi::status_out_of_memory) != parsed.end()) {
+      Clear();
+      throw std::bad_alloc();
+    }
+    const char* const place_name = frame + head + 1;
+    const pugi::xml_node place = document_.find_node(
+        [place_name](pugi::xml_node node) { return node.type() == pugi::node_element && node.name() == place_name; });
+    const auto elements_only = [](const std::unique_ptr<pugi::xml_document>& tree) {
+      for (pugi::xml_node node = tree->first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element) return false;
+      }
+      return true;
+    };
+    if (std::any_of(parsed.begin(), parsed.end(), failed) || !HasSingleRoot(document_) || !place ||
+        !std::all_of(trees.begin(), trees.end(), elements_only)) {
+      Clear();
+      return Parted::kTouched;
+    }
+    parts_ = std::move(trees);
+    parts_place_ = place;
+    text_ = std::move(text);
+    parsed_text_ = std::span<char>(text_.data.get(), text_.size);
+    return Parted::kLoaded;
+  }
+
   bool DeclaredEncodingIsUtf16() const {
     for (pugi::xml_node node : document_.children()) {
       if (node.type() == pugi::node_declaration) {
@@ -650,7 +762,12 @@ class PugiDocument final : public DomDocument {
     return false;
   }
 
+  // The text of a document loaded in parts, which their trees point into.
+  platform::FileBytes text_;
   pugi::xml_document document_;
+  // The trees of the parts, and the node of the document in whose place they stand.
+  std::vector<std::unique_ptr<pugi::xml_document>> parts_;
+  pugi::xml_node parts_place_;
   std::span<char> parsed_text_;
   // pugixml has no nodes outside a tree; created nodes wait here until appended.
   pugi::xml_document free_nodes_;
@@ -661,6 +778,24 @@ class PugiDocument final : public DomDocument {
   };
   std::vector<std::unique_ptr<WrittenChildren>> written_;
 };
+
+PugiNodeList::PugiNodeList(PugiDocument& document, pugi::xml_node parent, const char* name) : document_(document) {
+  document.VisitChildren(parent, [&](pugi::xml_node child) {
+    if (IsElementNamed(child, name)) nodes_.push_back(child);
+    return true;
+  });
+}
+
+HRESULT PugiNode::SelectSingleNode(const DomName& name, DomNodePtr* found) {
+  const Utf8Name utf8_name(name);
+  pugi::xml_node node;
+  document_.VisitChildren(node_, [&](pugi::xml_node child) {
+    if (IsElementNamed(child, utf8_name.c_str())) node = child;
+    return !node;
+  });
+  *found = node ? std::make_unique<PugiNode>(document_, node) : nullptr;
+  return node ? S_OK : S_FALSE;
+}
 
 // An element's names and values lie in the text from its own name to the
 // next element's; the text of the last one, whose end is not known, is kept.
