@@ -9,11 +9,29 @@
 #include <string>
 #include <vector>
 
+#include "document/subtitle_document.h"
 #include "host/subtitle_host.h"
 
 namespace {
 
 std::string InputPath() { return "/tmp/orvel-fuzz-" + std::to_string(getpid()) + ".xml"; }
+
+// What a load of `path` and a read of it give, as comparable bytes.
+std::string LoadedWith(const std::string& path, const orvel::xml::LoadInParts& parts) {
+  orvel::xml::XmlDocumentHelper document;
+  const HRESULT loaded = document.LoadFileA(path.c_str(), parts);
+  std::string read(reinterpret_cast<const char*>(&loaded), sizeof loaded);
+  orvel::SubtitleStyle style;
+  orvel::SubtitleList entries;
+  if (loaded != S_OK || !orvel::ReadDocument(document, style, entries)) return read;
+  const auto append = [&read](const auto& value) { read.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  for (const orvel::SubtitleEntry& e : entries) {
+    append(e.id), append(e.start_time), append(e.end_time), append(e.position_x), append(e.position_y);
+    append(e.text.size());
+    read.append(reinterpret_cast<const char*>(e.text.data()), e.text.size() * sizeof(e.text[0]));
+  }
+  return read;
+}
 
 }  // namespace
 
@@ -28,6 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (FILE* file = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, file);
     std::fclose(file);
+  }
+  // A UTF-16 document cut into a few parts wherever its bytes allow must read
+  // as it does parsed in one piece.
+  if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE &&
+      LoadedWith(path, {"Subtitle", size / 4 + 1}) != LoadedWith(path, {})) {
+    __builtin_trap();
   }
   orvel::Orvel_Subtitle host;
   constexpr std::int32_t kWidth = 32, kHeight = 24;

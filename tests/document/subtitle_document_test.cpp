@@ -264,17 +264,18 @@ std::string ReadWith(const std::filesystem::path& path, const WorkOptions& optio
   return read;
 }
 
-// Large documents are read on several threads; one entry a worker makes every
-// document of the fuzzer's corpus take that path, and the entries must be
-// those a single reader gives.
+// Large documents are read on several threads, and parsed in parts; one entry
+// a worker and a part for every byte make every document of the fuzzer's
+// corpus take those paths, and the entries must be those a single reader gives.
 TEST(ReadingOnWorkers, GivesASingleReadersEntriesForEveryShapeOfTheCorpus) {
   if (!xml::XmlDocumentHelper().ReadsConcurrently()) GTEST_SKIP() << "this DOM is read by one thread";
   int shared = 0;
   for (const char* folder : {"corpus", "regressions"}) {
     for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(ORVEL_FUZZ_DIR) / folder)) {
-      if (xml::XmlDocumentHelper().LoadFileW(Wide(file.path()).c_str()) != S_OK) continue;
       SCOPED_TRACE(file.path().string());
       const std::string single = ReadWith(file.path(), {SIZE_MAX, SIZE_MAX});
+      EXPECT_EQ(ReadWith(file.path(), {1, 1}, {"Subtitle", 1}), single);  // a UTF-16 one parsed in parts
+      if (single == "not loaded") continue;
       EXPECT_EQ(ReadWith(file.path(), {1, 1}), single);
       shared += std::count(single.begin(), single.end(), '\x1F') > 1;
     }
@@ -364,6 +365,7 @@ TEST(LoadingInParts, GivesWhatALoadInOnePieceGivesWhereverTheCutsFall) {
       {"a document type", "<!DOCTYPE Subtitle>", "", ""},
       {"an element left open", "<Open>", "", ""},
       {"an end tag without start", "</Other>", "", ""},
+      {"a NUL character, where pugixml's text ends", std::string("\0\x07", 2), "", ""},
       {"like names", "<SubtitleX Id='-1'/><Subtitle\tId='-2'>text</Subtitle>", "", ""},
       {"more after the list", "", "<Subtitle Id='-1'/><SubtitleList><Subtitle Id='-2'/></SubtitleList>", ""},
       {"one in the style", "", "", "<Subtitle Id='-3'/>"},

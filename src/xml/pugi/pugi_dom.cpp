@@ -682,8 +682,9 @@ class PugiDocument final : public DomDocument {
   // The cuts are only guesses, found as bytes: pugixml's parse of each piece
   // proves them. A cut inside a comment, a section, a tag or a deeper element
   // leaves some piece unterminated or unbalanced, which pugixml refuses; a
-  // declaration, a document type or text at the top of a piece, which a parse
-  // in one piece treats otherwise, is refused here. Then the document with
+  // declaration, a document type or text at the top of a piece, and a NUL
+  // character anywhere, which a parse in one piece treats otherwise, are
+  // refused here. Then the document with
   // each tree's nodes where the place holder stands is the tree of the whole.
   enum class Parted { kLoaded, kUntouched, kTouched };
   Parted LoadParts(platform::FileBytes& text, const char* name, std::size_t count) {
@@ -707,32 +708,43 @@ class PugiDocument final : public DomDocument {
 
     constexpr std::string_view kPlace = "<_/>";
     const std::size_t head = cuts.front(), tail = all.size() - cuts.back();
-    const std::size_t frame_size = head + kPlace.size() + tail;
-    char* const frame = static_cast<char*>(pugi::get_memory_allocation_function()(frame_size));
-    if (frame == nullptr) throw std::bad_alloc();
-    all.copy(frame, head);
-    kPlace.copy(frame + head, kPlace.size());
-    all.copy(frame + head + kPlace.size(), tail, cuts.back());
+    platform::FileBytes frame(pugi::get_memory_allocation_function(), pugi::get_memory_deallocation_function());
+    frame.Reserve(head + kPlace.size() + tail);
+    frame.size = frame.capacity;
+    all.copy(frame.data.get(), head);
+    kPlace.copy(frame.data.get() + head, kPlace.size());
+    all.copy(frame.data.get() + head + kPlace.size(), tail, cuts.back());
+    const char* const place_name = frame.data.get() + head + 1;
     std::vector<std::unique_ptr<pugi::xml_document>> trees(cuts.size() - 1);
     for (auto& tree : trees) tree = std::make_unique<pugi::xml_document>();
     std::vector<pugi::xml_parse_status> parsed(cuts.size(), pugi::status_ok);
+    // pugixml ends the text at a NUL character, which would end only its piece.
+    const auto holds_nul = [](const char* bytes, std::size_t size) { return std::memchr(bytes, 0, size) != nullptr; };
     platform::RunOnWorkers(cuts.size(), [&](std::size_t job) {
       if (job == 0) {
-        parsed[0] = document_.load_buffer_inplace_own(frame, frame_size, kParseOptions, pugi::encoding_auto).status;
+        // The document owns the frame once it parses it.
+        parsed[0] =
+            holds_nul(frame.data.get(), frame.size)
+                ? pugi::status_bad_pcdata
+                : document_
+                      .load_buffer_inplace_own(frame.data.release(), frame.size, kParseOptions, pugi::encoding_auto)
+                      .status;
         return;
       }
+      char* const piece = text.data.get() + cuts[job - 1];
+      const std::size_t size = cuts[job] - cuts[job - 1];
       // Document types kept as nodes, so that one in a piece is seen.
-      parsed[job] = trees[job - 1]
-                        ->load_buffer_inplace(text.data.get() + cuts[job - 1], cuts[job] - cuts[job - 1],
-                                              kParseOptions | pugi::parse_doctype, pugi::encoding_utf8)
-                        .status;
+      parsed[job] = holds_nul(piece, size) ? pugi::status_bad_pcdata
+                                           : trees[job - 1]
+                                                 ->load_buffer_inplace(piece, size, kParseOptions | pugi::parse_doctype,
+                                                                       pugi::encoding_utf8)
+                                                 .status;
     });
     const auto failed = [](pugi::xml_parse_status status) { return status != pugi::status_ok; };
     if (std::find(parsed.begin(), parsed.end(), pugi::status_out_of_memory) != parsed.end()) {
       Clear();
       throw std::bad_alloc();
     }
-    const char* const place_name = frame + head + 1;
     const pugi::xml_node place = document_.find_node(
         [place_name](pugi::xml_node node) { return node.type() == pugi::node_element && node.name() == place_name; });
     const auto elements_only = [](const std::unique_ptr<pugi::xml_document>& tree) {
