@@ -164,12 +164,16 @@ SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, WideStri
 
 // The entries of a large document, read on several threads at once: each
 // takes its share of the Subtitle elements by their index in the list, with
-// an element reader of its own.
+// an element reader of its own, and hands them back `per_release` at a time
+// (never for 0). Each first frees its share of the texts of `earlier`, the
+// entries read before: freed on one thread, they cost as much as the read.
 std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std::size_t count, std::size_t workers,
-                                                std::size_t per_release) {
+                                                std::size_t per_release, std::vector<SubtitleEntry>& earlier) {
   std::vector<SubtitleEntry> read(count);
   std::vector<char> found(count, 0);
   platform::RunOnWorkers(workers, [&](std::size_t worker) {
+    const std::size_t stale_end = earlier.size() * (worker + 1) / workers;
+    for (std::size_t i = earlier.size() * worker / workers; i < stale_end; ++i) WideString().swap(earlier[i].text);
     XmlDocumentHelper reader{XmlDocumentHelper::ElementAccess{}};
     const std::size_t begin = count * worker / workers, end = count * (worker + 1) / workers;
     WideString text;
@@ -178,7 +182,7 @@ std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std
     for (std::size_t i = begin; i < end && subtitles.GetItem(static_cast<long>(i), subtitle); ++i) {
       read[i] = ReadEntry(reader, subtitle.get(), text);
       found[i] = 1;
-      if (i + 1 - released == per_release || i + 1 == end) {
+      if (per_release != 0 && (i + 1 - released == per_release || i + 1 == end)) {
         subtitles.ReleaseItems(static_cast<long>(released), static_cast<long>(i + 1));
         released = i + 1;
       }
@@ -252,21 +256,24 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   xml::DomNodeListPtr subtitles = document.FindChildren(list.get(), "Subtitle");
   if (!subtitles) return false;
   const long count = subtitles->Length();
-  entries.Clear();
   const std::size_t workers =
       document.ReadsConcurrently() ? platform::WorkersFor(count > 0 ? count : 0, options.entries_per_worker) : 1;
-  const std::size_t per_release = std::max<std::size_t>(options.entries_per_release, 1);
+  // Given back only where it is worth the page faults of the memory's next use.
+  const std::size_t batch = std::max<std::size_t>(options.entries_per_release, 1);
+  const std::size_t per_release = static_cast<std::size_t>(count > 0 ? count : 0) / 8 >= batch ? batch : 0;
   if (workers > 1) {
-    entries.Assign(ReadEntriesOnWorkers(*subtitles, static_cast<std::size_t>(count), workers, per_release));
+    std::vector<SubtitleEntry> earlier = entries.TakeEntries();
+    entries.Assign(ReadEntriesOnWorkers(*subtitles, static_cast<std::size_t>(count), workers, per_release, earlier));
     return true;
   }
+  entries.Clear();
   entries.Reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
   WideString text;
   DomNodePtr subtitle;
   long released = 0;
   for (long i = 0; i < count && subtitles->MoveToNext(subtitle); ++i) {
     entries.Append(ReadEntry(document, subtitle.get(), text));
-    if (static_cast<std::size_t>(i + 1 - released) == per_release || i + 1 == count) {
+    if (per_release != 0 && (static_cast<std::size_t>(i + 1 - released) == per_release || i + 1 == count)) {
       subtitles->ReleaseItems(released, i + 1);
       released = i + 1;
     }

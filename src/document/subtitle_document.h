@@ -21,8 +21,9 @@ namespace orvel {
 
 // A large document is read, and built, on several threads where its DOM
 // allows it: one for every `entries_per_worker` entries at least (see
-// platform::WorkersFor). A read hands back the Subtitle elements it is done
-// with `entries_per_release` at a time, so that the DOM may free them as it goes.
+// platform::WorkersFor). A read of eight times `entries_per_release` entries
+// or more hands back the Subtitle elements it is done with that many at a
+// time, so that the DOM may free them as it goes.
 struct WorkOptions {
   std::size_t entries_per_worker = 4096;
   std::size_t entries_per_release = 1024;

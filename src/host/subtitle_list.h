@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "text/wide_string.h"
@@ -34,6 +35,8 @@ class SubtitleList {
   std::int32_t Append(SubtitleEntry entry);
   // Replaces every entry, taking over their storage.
   void Assign(std::vector<SubtitleEntry> entries) { entries_ = std::move(entries); }
+  // Every entry, with its storage; the list is left empty.
+  std::vector<SubtitleEntry> TakeEntries() { return std::exchange(entries_, {}); }
 
   void Clear() { entries_.clear(); }
   // Only ever enlarges the capacity, to exactly `count`.
