@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "platform/native_calls.h"
+#include "platform/worker_threads.h"
 
 namespace orvel::platform {
 namespace {
@@ -33,9 +35,26 @@ HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
   bytes->Clear();
   bytes->Reserve(file.size() + 1);  // room to see the end without growing
   bytes->PreferLargePages(file.size());
-  for (;;) {
+  // A large file is read in parts at once: the copies out of the system's
+  // cache, and the page faults of the room they fill, on threads of their own.
+  constexpr std::size_t kBytesPerWorker = std::size_t{1} << 20;
+  const std::size_t parts = WorkersFor(file.size(), kBytesPerWorker);
+  if (parts > 1) {
+    std::vector<char> whole(parts, 0);
+    RunOnWorkers(parts, [&](std::size_t part) {
+      const std::size_t end = file.size() * (part + 1) / parts;
+      std::size_t at = file.size() * part / parts;
+      for (std::ptrdiff_t got = 1; at < end && got > 0; at += static_cast<std::size_t>(got)) {
+        got = std::max<std::ptrdiff_t>(file.Read(bytes->data.get() + at, end - at, at), 0);
+      }
+      whole[part] = at == end;
+    });
+    // A file that changed while it was read is read again, from its start.
+    bytes->size = std::all_of(whole.begin(), whole.end(), [](char part) { return part != 0; }) ? file.size() : 0;
+  }
+  for (;;) {  // the rest up to the end: all of a small file
     if (bytes->size == bytes->capacity) bytes->Reserve(2 * bytes->capacity);  // it grew
-    const std::ptrdiff_t got = file.Read(bytes->data.get() + bytes->size, bytes->capacity - bytes->size);
+    const std::ptrdiff_t got = file.Read(bytes->data.get() + bytes->size, bytes->capacity - bytes->size, bytes->size);
     if (got < 0) return E_FAIL;
     if (got == 0) return S_OK;
     bytes->size += static_cast<std::size_t>(got);

@@ -23,8 +23,9 @@ class ReadingFile {
   bool is_open() const { return open_; }
   // The size the system reported when the file was opened.
   std::size_t size() const { return size_; }
-  // Reads up to `room` bytes into `into`: how many, 0 at the end, -1 on failure.
-  std::ptrdiff_t Read(char* into, std::size_t room);
+  // Reads up to `room` bytes from `offset` into `into`: how many, 0 at the
+  // end, -1 on failure. Several threads may read at once.
+  std::ptrdiff_t Read(char* into, std::size_t room, std::size_t offset);
 
  private:
   std::intptr_t handle_ = -1;

@@ -183,9 +183,9 @@ ReadingFile::~ReadingFile() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-std::ptrdiff_t ReadingFile::Read(char* into, std::size_t room) {
+std::ptrdiff_t ReadingFile::Read(char* into, std::size_t room, std::size_t offset) {
   for (;;) {
-    const ssize_t got = ::read(static_cast<int>(handle_), into, room);
+    const ssize_t got = ::pread(static_cast<int>(handle_), into, room, static_cast<off_t>(offset));
     if (got >= 0 || errno != EINTR) return got;
   }
 }

@@ -101,10 +101,15 @@ ReadingFile::~ReadingFile() {
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-std::ptrdiff_t ReadingFile::Read(char* into, std::size_t room) {
+std::ptrdiff_t ReadingFile::Read(char* into, std::size_t room, std::size_t offset) {
   DWORD got = 0;
   const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
-  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), into, chunk, &got, nullptr)) return -1;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), into, chunk, &got, &at)) {
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  }
   return static_cast<std::ptrdiff_t>(got);
 }
 
