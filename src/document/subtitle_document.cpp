@@ -144,6 +144,11 @@ HRESULT WriteEntry(XmlDocumentHelper& document, const SubtitleEntry& entry) {
   return S_OK;
 }
 
+// How many threads share the work on `count` entries.
+std::size_t WorkersFor(std::size_t count, const WorkOptions& options) {
+  return count >= options.threads_from ? platform::WorkersFor(count, options.entries_per_worker) : 1;
+}
+
 // One Subtitle element as an entry; `text` is storage reused from entry to entry.
 SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, WideString& text) {
   SubtitleEntry entry;
@@ -205,8 +210,7 @@ std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std
 HRESULT WriteEntries(XmlDocumentHelper& document, DomNode* list, const SubtitleList& entries,
                      const WorkOptions& options) {
   const auto count = static_cast<std::size_t>(entries.count());
-  const std::size_t shares =
-      document.BuildsConcurrently() ? platform::WorkersFor(count, options.entries_per_worker) : 1;
+  const std::size_t shares = document.BuildsConcurrently() ? WorkersFor(count, options) : 1;
   std::vector<xml::DomChildWriterPtr> writers(shares);
   for (xml::DomChildWriterPtr& writer : writers) {
     writer = document.CreateChildWriter(list, "Subtitle");
@@ -257,7 +261,7 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   if (!subtitles) return false;
   const long count = subtitles->Length();
   const std::size_t workers =
-      document.ReadsConcurrently() ? platform::WorkersFor(count > 0 ? count : 0, options.entries_per_worker) : 1;
+      document.ReadsConcurrently() ? WorkersFor(count > 0 ? static_cast<std::size_t>(count) : 0, options) : 1;
   // Given back only where it is worth the page faults of the memory's next use.
   const std::size_t batch = std::max<std::size_t>(options.entries_per_release, 1);
   const std::size_t per_release = static_cast<std::size_t>(count > 0 ? count : 0) / 8 >= batch ? batch : 0;

@@ -19,14 +19,15 @@
 
 namespace orvel {
 
-// A large document is read, and built, on several threads where its DOM
-// allows it: one for every `entries_per_worker` entries at least (see
-// platform::WorkersFor). A read of eight times `entries_per_release` entries
-// or more hands back the Subtitle elements it is done with that many at a
-// time, so that the DOM may free them as it goes.
+// A document of `threads_from` entries or more is read, and built, on
+// several threads where its DOM allows it: one for every `entries_per_worker`
+// entries at least (see platform::WorkersFor). A read of eight times
+// `entries_per_release` entries or more hands back the Subtitle elements it
+// is done with that many at a time, so that the DOM may free them as it goes.
 struct WorkOptions {
-  std::size_t entries_per_worker = 4096;
+  std::size_t entries_per_worker = 1024;
   std::size_t entries_per_release = 1024;
+  std::size_t threads_from = 8192;
 };
 
 // Adds the tree to a document that holds only the declaration. E_FAIL for an

@@ -241,6 +241,11 @@ TEST(LineBreaks, LoneLineFeedsBecomeCarriageReturnLineFeed) {
   for (const auto& c : cases) EXPECT_EQ(WithCarriageReturns(c.stored), c.read);
 }
 
+// One reader and one writer, handing nothing back; and a worker for each entry
+// of any list, handing back each.
+constexpr WorkOptions kOneReader{.entries_per_release = SIZE_MAX, .threads_from = SIZE_MAX};
+constexpr WorkOptions kAWorkerAnEntry{.entries_per_worker = 1, .entries_per_release = 1, .threads_from = 2};
+
 // What a read of the document at `path`, loaded for it (a read hands its
 // elements back as it goes), gives as comparable text: its result, then each
 // entry with its numbers' exact bits, after a unit separator.
@@ -273,10 +278,10 @@ TEST(ReadingOnWorkers, GivesASingleReadersEntriesForEveryShapeOfTheCorpus) {
   for (const char* folder : {"corpus", "regressions"}) {
     for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(ORVEL_FUZZ_DIR) / folder)) {
       SCOPED_TRACE(file.path().string());
-      const std::string single = ReadWith(file.path(), {SIZE_MAX, SIZE_MAX});
-      EXPECT_EQ(ReadWith(file.path(), {1, 1}, {"Subtitle", 1}), single);  // a UTF-16 one parsed in parts
+      const std::string single = ReadWith(file.path(), kOneReader);
+      EXPECT_EQ(ReadWith(file.path(), kAWorkerAnEntry, {"Subtitle", 1}), single);  // a UTF-16 one parsed in parts
       if (single == "not loaded") continue;
-      EXPECT_EQ(ReadWith(file.path(), {1, 1}), single);
+      EXPECT_EQ(ReadWith(file.path(), kAWorkerAnEntry), single);
       shared += std::count(single.begin(), single.end(), '\x1F') > 1;
     }
   }
@@ -284,11 +289,11 @@ TEST(ReadingOnWorkers, GivesASingleReadersEntriesForEveryShapeOfTheCorpus) {
 }
 
 // The file a document built with `entries_per_worker` saves.
-std::string SavedWith(const SubtitleStyle& style, const SubtitleList& entries, std::size_t entries_per_worker) {
+std::string SavedWith(const SubtitleStyle& style, const SubtitleList& entries, const WorkOptions& options) {
   TempDir dir;
   const auto path = dir / "built.xml";
   xml::XmlDocumentHelper document;
-  if (BuildDocument(document, style, entries, {entries_per_worker}) != S_OK) return "not built";
+  if (BuildDocument(document, style, entries, options) != S_OK) return "not built";
   if (document.SaveFileW(Wide(path).c_str()) != S_OK) return "not saved";
   return testing::ReadBytes(path);
 }
@@ -308,7 +313,7 @@ TEST(WritingOnWorkers, GivesASingleWritersFileForEveryShapeOfTheCorpus) {
         continue;
       }
       SCOPED_TRACE(file.path().string());
-      EXPECT_EQ(SavedWith(style, entries, 1), SavedWith(style, entries, SIZE_MAX));
+      EXPECT_EQ(SavedWith(style, entries, kAWorkerAnEntry), SavedWith(style, entries, kOneReader));
       shared += entries.count() > 1;
     }
   }
@@ -334,11 +339,13 @@ TEST(ReadingOnWorkers, GivesASingleReadersEntriesForALargeDocument) {
     ASSERT_EQ(BuildDocument(document, SubtitleStyle{}, written), S_OK);
     ASSERT_EQ(document.SaveFileW(Wide(path).c_str()), S_OK);
   }
-  const std::string single = ReadWith(path, {SIZE_MAX, SIZE_MAX});
+  const std::string single = ReadWith(path, kOneReader);
   EXPECT_EQ(std::count(single.begin(), single.end(), '\x1F'), 20000);
-  EXPECT_EQ(ReadWith(path, {}, DocumentParts()), single);  // the default shares, parsed in parts
-  EXPECT_EQ(ReadWith(path, {7, 1}), single);               // every worker the processors allow, each entry handed back
-  EXPECT_EQ(ReadWith(path, {SIZE_MAX, 1}), single);        // one reader handing back each entry
+  // The default shares, parsed in parts; every worker the processors allow,
+  // each entry handed back; one reader handing back each entry.
+  EXPECT_EQ(ReadWith(path, {}, DocumentParts()), single);
+  EXPECT_EQ(ReadWith(path, {.entries_per_worker = 7, .entries_per_release = 1}), single);
+  EXPECT_EQ(ReadWith(path, {.entries_per_release = 1, .threads_from = SIZE_MAX}), single);
 }
 
 // A file is cut for a parse in parts where its bytes look like a Subtitle
