@@ -259,26 +259,26 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   DomNodePtr list = document.FindChild(title.get(), "SubtitleList");
   xml::DomNodeListPtr subtitles = document.FindChildren(list.get(), "Subtitle");
   if (!subtitles) return false;
-  const long count = subtitles->Length();
-  const std::size_t workers =
-      document.ReadsConcurrently() ? WorkersFor(count > 0 ? static_cast<std::size_t>(count) : 0, options) : 1;
+  const long length = subtitles->Length();
+  const std::size_t count = length > 0 ? static_cast<std::size_t>(length) : 0;
+  const std::size_t workers = document.ReadsConcurrently() ? WorkersFor(count, options) : 1;
   // Given back only where it is worth the page faults of the memory's next use.
   const std::size_t batch = std::max<std::size_t>(options.entries_per_release, 1);
-  const std::size_t per_release = static_cast<std::size_t>(count > 0 ? count : 0) / 8 >= batch ? batch : 0;
+  const std::size_t per_release = count / 8 >= batch ? batch : 0;
   if (workers > 1) {
     std::vector<SubtitleEntry> earlier = entries.TakeEntries();
-    entries.Assign(ReadEntriesOnWorkers(*subtitles, static_cast<std::size_t>(count), workers, per_release, earlier));
+    entries.Assign(ReadEntriesOnWorkers(*subtitles, count, workers, per_release, earlier));
     return true;
   }
   entries.Clear();
-  entries.Reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+  entries.Reserve(count);
   WideString text;
   DomNodePtr subtitle;
-  long released = 0;
-  for (long i = 0; i < count && subtitles->MoveToNext(subtitle); ++i) {
+  std::size_t released = 0;
+  for (std::size_t i = 0; i < count && subtitles->MoveToNext(subtitle); ++i) {
     entries.Append(ReadEntry(document, subtitle.get(), text));
-    if (per_release != 0 && (static_cast<std::size_t>(i + 1 - released) == per_release || i + 1 == count)) {
-      subtitles->ReleaseItems(released, i + 1);
+    if (per_release != 0 && (i + 1 - released == per_release || i + 1 == count)) {
+      subtitles->ReleaseItems(static_cast<long>(released), static_cast<long>(i + 1));
       released = i + 1;
     }
   }

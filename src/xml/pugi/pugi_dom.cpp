@@ -444,6 +444,28 @@ platform::FileBytes AsUtf8(platform::FileBytes utf16) {
   return utf8;
 }
 
+// Up to `count` places in `text` where `tag` and a character that ends an
+// element's name stand, spread evenly from the first such place on.
+std::vector<std::size_t> CutsBefore(std::string_view text, const std::string& tag, std::size_t count) {
+  const auto tag_from = [&](std::size_t from) {
+    for (std::size_t at = text.find(tag, from); at != std::string_view::npos; at = text.find(tag, at + 1)) {
+      const std::size_t after = at + tag.size();
+      if (after < text.size() && std::string_view(" \t\r\n/>").find(text[after]) != std::string_view::npos) return at;
+    }
+    return std::string_view::npos;
+  };
+  std::vector<std::size_t> cuts;
+  const std::size_t first = tag_from(0);
+  if (first == std::string_view::npos) return cuts;
+  cuts.push_back(first);
+  for (std::size_t i = 1; i < count; ++i) {
+    const std::size_t at = tag_from(std::max(first + (text.size() - first) / count * i, cuts.back() + 1));
+    if (at == std::string_view::npos) break;
+    cuts.push_back(at);
+  }
+  return cuts;
+}
+
 // A document with exactly one root element and no text outside it.
 bool HasSingleRoot(const pugi::xml_document& document) {
   int elements = 0;
@@ -684,26 +706,12 @@ class PugiDocument final : public DomDocument {
   // leaves some piece unterminated or unbalanced, which pugixml refuses; a
   // declaration, a document type or text at the top of a piece, and a NUL
   // character anywhere, which a parse in one piece treats otherwise, are
-  // refused here. Then the document with
-  // each tree's nodes where the place holder stands is the tree of the whole.
+  // refused here. Then the document with each tree's nodes where the place
+  // holder stands is the tree of the whole.
   enum class Parted { kLoaded, kUntouched, kTouched };
   Parted LoadParts(platform::FileBytes& text, const char* name, std::size_t count) {
     const std::string_view all(text.data.get(), text.size);
-    const std::string tag = std::string("<") + name;
-    const auto tag_from = [&](std::size_t from) {
-      for (std::size_t at = all.find(tag, from); at != std::string_view::npos; at = all.find(tag, at + 1)) {
-        const std::size_t after = at + tag.size();
-        if (after < all.size() && std::string_view(" \t\r\n/>").find(all[after]) != std::string_view::npos) return at;
-      }
-      return std::string_view::npos;
-    };
-    std::vector<std::size_t> cuts{tag_from(0)};
-    if (cuts[0] == std::string_view::npos) return Parted::kUntouched;
-    for (std::size_t i = 1; i < count; ++i) {
-      const std::size_t at = tag_from(std::max(cuts[0] + (all.size() - cuts[0]) / count * i, cuts.back() + 1));
-      if (at == std::string_view::npos) break;
-      cuts.push_back(at);
-    }
+    const std::vector<std::size_t> cuts = CutsBefore(all, std::string("<") + name, count);
     if (cuts.size() < 2) return Parted::kUntouched;
 
     constexpr std::string_view kPlace = "<_/>";
