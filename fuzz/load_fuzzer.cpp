@@ -47,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, file);
     std::fclose(file);
   }
-  // A UTF-16 document cut into a few parts wherever its bytes allow must read
-  // as it does parsed in one piece.
+  // A UTF-16 document cut into several parts (its UTF-8 is about half its
+  // size) wherever its bytes allow must read as it does parsed in one piece.
   if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE &&
-      LoadedWith(path, {"Subtitle", size / 4 + 1}) != LoadedWith(path, {})) {
+      LoadedWith(path, {"Subtitle", size / 16 + 1}) != LoadedWith(path, {})) {
     __builtin_trap();
   }
   orvel::Orvel_Subtitle host;
