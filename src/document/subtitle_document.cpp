@@ -149,6 +149,26 @@ std::size_t WorkersFor(std::size_t count, const WorkOptions& options) {
   return count >= options.threads_from ? platform::WorkersFor(count, options.entries_per_worker) : 1;
 }
 
+// Hands a reader's Subtitle elements back to their list `per_release` at a
+// time (never for 0), from `first` on, the last of them once `end` is read.
+class HandBack {
+ public:
+  HandBack(xml::DomNodeList& list, std::size_t per_release, std::size_t first, std::size_t end)
+      : list_(list), per_release_(per_release), first_(first), end_(end) {}
+  void Read(std::size_t index) {
+    const std::size_t next = index + 1;
+    if (per_release_ == 0 || (next - first_ != per_release_ && next != end_)) return;
+    list_.ReleaseItems(static_cast<long>(first_), static_cast<long>(next));
+    first_ = next;
+  }
+
+ private:
+  xml::DomNodeList& list_;
+  const std::size_t per_release_;
+  std::size_t first_;
+  const std::size_t end_;
+};
+
 // One Subtitle element as an entry; `text` is storage reused from entry to entry.
 SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, WideString& text) {
   SubtitleEntry entry;
@@ -169,9 +189,9 @@ SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, WideStri
 
 // The entries of a large document, read on several threads at once: each
 // takes its share of the Subtitle elements by their index in the list, with
-// an element reader of its own, and hands them back `per_release` at a time
-// (never for 0). Each first frees its share of the texts of `earlier`, the
-// entries read before: freed on one thread, they cost as much as the read.
+// an element reader of its own, and hands them back `per_release` at a time.
+// Each first frees its share of the texts of `earlier`, the entries read
+// before: freed on one thread, they cost as much as the read.
 std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std::size_t count, std::size_t workers,
                                                 std::size_t per_release, std::vector<SubtitleEntry>& earlier) {
   std::vector<SubtitleEntry> read(count);
@@ -183,14 +203,11 @@ std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std
     const std::size_t begin = count * worker / workers, end = count * (worker + 1) / workers;
     WideString text;
     DomNodePtr subtitle;
-    std::size_t released = begin;
+    HandBack hand_back(subtitles, per_release, begin, end);
     for (std::size_t i = begin; i < end && subtitles.GetItem(static_cast<long>(i), subtitle); ++i) {
       read[i] = ReadEntry(reader, subtitle.get(), text);
       found[i] = 1;
-      if (per_release != 0 && (i + 1 - released == per_release || i + 1 == end)) {
-        subtitles.ReleaseItems(static_cast<long>(released), static_cast<long>(i + 1));
-        released = i + 1;
-      }
+      hand_back.Read(i);
     }
   });
   // A node a list could not give is left out, as a single reader leaves it out.
@@ -274,13 +291,10 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   entries.Reserve(count);
   WideString text;
   DomNodePtr subtitle;
-  std::size_t released = 0;
+  HandBack hand_back(*subtitles, per_release, 0, count);
   for (std::size_t i = 0; i < count && subtitles->MoveToNext(subtitle); ++i) {
     entries.Append(ReadEntry(document, subtitle.get(), text));
-    if (per_release != 0 && (i + 1 - released == per_release || i + 1 == count)) {
-      subtitles->ReleaseItems(static_cast<long>(released), static_cast<long>(i + 1));
-      released = i + 1;
-    }
+    hand_back.Read(i);
   }
   return true;
 }
