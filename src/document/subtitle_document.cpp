@@ -179,11 +179,11 @@ SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, WideStri
       {"EndTime", &entry.end_time},
       {"PositionX", &entry.position_x},
       {"PositionY", &entry.position_y},
-      {"String", &text},
+      {"String", XmlDocumentHelper::TextWithCrLf{&text}},
   };
   document.GetAttributes(reads);
   document.ClearSelection();
-  entry.text = WithCarriageReturns(text);
+  entry.text = text;  // its own storage, no larger than the text
   return entry;
 }
 
@@ -300,25 +300,5 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
 }
 
 xml::LoadInParts DocumentParts() { return {"Subtitle"}; }
-
-WideString WithCarriageReturns(WideStringView text) {
-  std::size_t line_feeds = 0;
-  for (WideChar c : text) line_feeds += c == '\n' ? 1 : 0;  // a loop the compiler vectorises
-  if (line_feeds == 0) return WideString(text);             // most texts: one line
-  WideString result(text.size() + line_feeds, WideChar{});
-  WideChar* out = result.data();
-  const WideChar* const end = text.data() + text.size();
-  for (const WideChar* line = text.data();;) {
-    const WideChar* const line_end = std::find(line, end, WideChar('\n'));
-    out = std::copy(line, line_end, out);
-    if (line_end == end) break;
-    // A line feed that already follows its carriage return stays as it is.
-    if (line_end == text.data() || line_end[-1] != '\r') *out++ = '\r';
-    *out++ = '\n';
-    line = line_end + 1;
-  }
-  result.resize(static_cast<std::size_t>(out - result.data()));
-  return result;
-}
 
 }  // namespace orvel

@@ -47,8 +47,4 @@ bool ReadDocument(xml::XmlDocumentHelper& document, SubtitleStyle& style, Subtit
 // Subtitle elements.
 xml::LoadInParts DocumentParts();
 
-// Each lone line feed becomes CR LF; a CR LF stays as it is, so a text saved
-// with CR LF reads back unchanged.
-WideString WithCarriageReturns(WideStringView text);
-
 }  // namespace orvel

@@ -24,7 +24,9 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 // Most text of most documents is such runs, also after an accent or a CJK
 // character. Sixteen bytes are widened at once even where the run ends among
 // them: `out` has a unit of room for every byte of `utf8`, and the units past
-// the run are written again by the caller.
+// the run are written again by the caller. With `kStopAtLineFeed` a line feed
+// ends the run too.
+template <bool kStopAtLineFeed>
 std::size_t WidenAscii(const char* utf8, std::size_t size, WideChar* out) {
   std::size_t i = 0;
 #if ORVEL_SSE2
@@ -33,11 +35,14 @@ std::size_t WidenAscii(const char* utf8, std::size_t size, WideChar* out) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8 + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
-    const int not_ascii = _mm_movemask_epi8(bytes);
-    if (not_ascii != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(not_ascii)));
+    const __m128i ends = kStopAtLineFeed ? _mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))) : bytes;
+    const int run_ends = _mm_movemask_epi8(ends);
+    if (run_ends != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(run_ends)));
   }
 #endif
-  for (; i < size && static_cast<unsigned char>(utf8[i]) < 0x80; ++i) out[i] = static_cast<unsigned char>(utf8[i]);
+  for (; i < size && static_cast<unsigned char>(utf8[i]) < 0x80 && !(kStopAtLineFeed && utf8[i] == '\n'); ++i) {
+    out[i] = static_cast<unsigned char>(utf8[i]);
+  }
   return i;
 }
 
@@ -160,25 +165,21 @@ char* PutUtf8(char* out, char32_t code_point) {
   return out;
 }
 
-}  // namespace
-
-WideString Utf8ToUtf16(std::string_view utf8) {
-  WideString out;
-  Utf8ToUtf16(utf8, out);
-  return out;
-}
-
-void Utf8ToUtf16(std::string_view utf8, WideString& out) {
-  out.resize(utf8.size());  // never more units than bytes
-  WideChar* next = out.data();
+// The conversion into `out`, which has a unit of room for every byte of
+// `utf8`, and one more for every line feed under kAsCrLf; returns the end of
+// what was written.
+template <LineFeeds kLineFeeds>
+WideChar* DecodeUtf8(std::string_view utf8, WideChar* const out) {
+  constexpr bool kCrLf = kLineFeeds == LineFeeds::kAsCrLf;
+  WideChar* next = out;
   size_t i = 0;
   while (i < utf8.size()) {
-    const std::size_t ascii = WidenAscii(utf8.data() + i, utf8.size() - i, next);
+    const std::size_t ascii = WidenAscii<kCrLf>(utf8.data() + i, utf8.size() - i, next);
     i += ascii, next += ascii;
     if (i == utf8.size()) break;
     const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    if (lead < 0x80) {
-      *next++ = static_cast<WideChar>(lead);
+    if (lead < 0x80) {  // a line feed, under kAsCrLf
+      next = PutLineFeedAsCrLf(next, out);
       ++i;
       continue;
     }
@@ -218,7 +219,25 @@ void Utf8ToUtf16(std::string_view utf8, WideString& out) {
     next = PutUtf16(next, valid ? code_point : kReplacement);
     i += taken;
   }
-  out.resize(static_cast<size_t>(next - out.data()));
+  return next;
+}
+
+}  // namespace
+
+WideString Utf8ToUtf16(std::string_view utf8) {
+  WideString out;
+  Utf8ToUtf16(utf8, out);
+  return out;
+}
+
+void Utf8ToUtf16(std::string_view utf8, WideString& out, LineFeeds line_feeds) {
+  if (line_feeds == LineFeeds::kAsCrLf) {
+    out.resize(2 * utf8.size());  // never more units than bytes, and a carriage return for each line feed
+    out.resize(static_cast<std::size_t>(DecodeUtf8<LineFeeds::kAsCrLf>(utf8, out.data()) - out.data()));
+  } else {
+    out.resize(utf8.size());  // never more units than bytes
+    out.resize(static_cast<std::size_t>(DecodeUtf8<LineFeeds::kAsTheyAre>(utf8, out.data()) - out.data()));
+  }
 }
 
 std::string Utf16ToUtf8(WideStringView utf16) {

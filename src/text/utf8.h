@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "text/line_feeds.h"
 #include "text/wide_string.h"
 
 namespace orvel {
 
 WideString Utf8ToUtf16(std::string_view utf8);
-// The same conversion into `out`, replacing its text and reusing its storage.
-void Utf8ToUtf16(std::string_view utf8, WideString& out);
+// The same conversion into `out`, replacing its text and reusing its storage;
+// its line feeds put down as `line_feeds` says.
+void Utf8ToUtf16(std::string_view utf8, WideString& out, LineFeeds line_feeds = LineFeeds::kAsTheyAre);
 std::string Utf16ToUtf8(WideStringView utf16);
 // The same conversion into `out`, replacing its text and reusing its storage.
 void Utf16ToUtf8(WideStringView utf16, std::string& out);

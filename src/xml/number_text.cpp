@@ -148,28 +148,53 @@ float NarrowToFloat(double value) {
 // Plain decimals of at most 15 digits and no exponent, the form positions and
 // sizes are written in. Digits and power of ten are then exact doubles, so
 // one division rounds as the full conversion does; anything else is left to it.
-bool ParseShortDecimal(std::string_view number, double* value) {
+// Reads from `text` while `more` holds for the next character; returns where
+// it stopped, or null when the digits are none or too many.
+template <typename More>
+const char* ReadShortDecimal(const char* text, More more, double* value) {
   constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   std::uint64_t digits = 0;
   int digit_count = 0;
   int fraction_digits = 0;
   bool after_point = false;
-  std::size_t i = 0;
-  for (; i < number.size(); ++i) {
-    const unsigned digit = static_cast<unsigned char>(number[i]) - unsigned{'0'};
+  for (; more(text); ++text) {
+    const unsigned digit = static_cast<unsigned char>(*text) - unsigned{'0'};
     if (digit < 10) {
-      if (++digit_count > 15) return false;
+      if (++digit_count > 15) return nullptr;
       digits = digits * 10 + digit;
       fraction_digits += after_point ? 1 : 0;
-    } else if (number[i] == '.' && !after_point) {
+    } else if (*text == '.' && !after_point) {
       after_point = true;
     } else {
       break;
     }
   }
-  if (digit_count == 0 || (i < number.size() && (number[i] | 0x20) == 'e')) return false;
+  if (digit_count == 0) return nullptr;
   *value = static_cast<double>(digits) / kPowersOfTen[fraction_digits];
+  return text;
+}
+
+bool ParseShortDecimal(std::string_view number, double* value) {
+  const char* const end = number.data() + number.size();
+  const char* const stop = ReadShortDecimal(number.data(), [end](const char* at) { return at != end; }, value);
+  return stop != nullptr && (stop == end || (*stop | 0x20) != 'e');
+}
+
+// An optional minus and at most `most_digits` decimal digits, the whole of
+// NUL-terminated `text`: too few digits to leave the range of Int.
+template <typename Int>
+bool ParsePlainInteger(const char* text, int most_digits, Int* value) {
+  const bool negative = *text == '-';
+  text += negative ? 1 : 0;
+  std::uint64_t magnitude = 0;
+  int count = 0;
+  for (unsigned digit; (digit = static_cast<unsigned char>(*text) - unsigned{'0'}) < 10; ++text) {
+    if (++count > most_digits) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  if (count == 0 || *text != '\0') return false;
+  *value = static_cast<Int>(negative ? 0 - magnitude : magnitude);
   return true;
 }
 
@@ -307,6 +332,21 @@ std::int64_t ParseInt64(std::string_view text) { return ParseSignedDecimal<std::
 float ParseFloat(std::string_view text) {
   const float value = ParseAnyFloat(text);
   return std::isfinite(value) ? value : 0.0f;
+}
+
+bool ParsePlainNumber(const char* text, std::int32_t* value) { return ParsePlainInteger(text, 9, value); }
+
+bool ParsePlainNumber(const char* text, std::int64_t* value) { return ParsePlainInteger(text, 18, value); }
+
+bool ParsePlainNumber(const char* text, float* value) {
+  const bool negative = *text == '-';
+  double magnitude = 0.0;
+  const char* const end =
+      ReadShortDecimal(text + (negative ? 1 : 0), [](const char* at) { return *at != '\0'; }, &magnitude);
+  if (end == nullptr || *end != '\0') return false;
+  // Fifteen digits stay far inside the float range: no narrowing rule applies.
+  *value = static_cast<float>(negative ? -magnitude : magnitude);
+  return true;
 }
 
 }  // namespace orvel::xml

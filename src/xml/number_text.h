@@ -39,4 +39,13 @@ std::uint32_t ParseUInt32(std::string_view text);
 std::int64_t ParseInt64(std::string_view text);
 float ParseFloat(std::string_view text);
 
+// The readings above of the plain forms numbers are written in, straight from
+// a NUL-terminated text without measuring it first: the whole text an optional
+// minus and decimal digits (at most 9 for int32, 18 for int64), or for a float
+// at most 15 digits with one point among them. False, nothing read, for any
+// other text, which the readers above take.
+bool ParsePlainNumber(const char* text, std::int32_t* value);
+bool ParsePlainNumber(const char* text, std::int64_t* value);
+bool ParsePlainNumber(const char* text, float* value);
+
 }  // namespace orvel::xml

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "platform/narrow_text.h"
+#include "text/line_feeds.h"
 #include "text/utf8.h"
 #include "xml/number_text.h"
 #include "xml/xml_characters.h"
@@ -60,6 +61,36 @@ const char* NumberText(WideStringView value, NumberBuffer& buffer) {
   buffer[narrow.size()] = '\0';
   return buffer.data();
 }
+
+// One read of GetAttributes from its attribute's UTF-8 value; false when only
+// its reader can take it (a number in other than plain ASCII).
+struct Utf8ValueReader {
+  const char* utf8;
+  bool operator()(WideString* text) const {
+    Utf8ToUtf16(utf8, *text);
+    return true;
+  }
+  bool operator()(XmlDocumentHelper::TextWithCrLf read) const {
+    Utf8ToUtf16(utf8, *read.text, LineFeeds::kAsCrLf);
+    return true;
+  }
+  // Most values are numbers in their plain form; other plain ASCII is its
+  // own narrow text, and anything else takes the reader's conversion.
+  template <typename Number>
+  bool operator()(Number* field) const {
+    if (ParsePlainNumber(utf8, field)) return true;
+    std::size_t length = 0;
+    unsigned char bytes = 0;
+    for (; utf8[length] != '\0' && length < kNumberTextCapacity; ++length)
+      bytes |= static_cast<unsigned char>(utf8[length]);
+    if (length >= kNumberTextCapacity || bytes >= 0x80) return false;
+    const std::string_view value(utf8, length);
+    if constexpr (std::is_same_v<Number, std::int32_t>) *field = static_cast<std::int32_t>(ParseInt32(value));
+    if constexpr (std::is_same_v<Number, std::int64_t>) *field = ParseInt64(value);
+    if constexpr (std::is_same_v<Number, float>) *field = ParseFloat(value);
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -138,38 +169,23 @@ HRESULT XmlDocumentHelper::GetAttributeInt64(const char* name, std::int64_t* val
 }
 
 bool XmlDocumentHelper::ReadUtf8Value(const AttributeTarget& target, const char* utf8) {
-  if (auto* const text = std::get_if<WideString*>(&target)) {
-    Utf8ToUtf16(utf8, **text);
-    return true;
-  }
-  // Plain ASCII is its own narrow text; anything else takes the reader's conversion.
-  std::size_t length = 0;
-  unsigned char bytes = 0;
-  for (; utf8[length] != '\0' && length < kNumberTextCapacity; ++length)
-    bytes |= static_cast<unsigned char>(utf8[length]);
-  if (length >= kNumberTextCapacity || bytes >= 0x80) return false;
-  const std::string_view value(utf8, length);
-  std::visit(
-      [&](auto* field) {
-        using Field = std::remove_pointer_t<decltype(field)>;
-        if constexpr (std::is_same_v<Field, std::int32_t>) *field = static_cast<std::int32_t>(ParseInt32(value));
-        if constexpr (std::is_same_v<Field, std::int64_t>) *field = ParseInt64(value);
-        if constexpr (std::is_same_v<Field, float>) *field = ParseFloat(value);
-      },
-      target);
-  return true;
+  return std::visit(Utf8ValueReader{utf8}, target);
 }
 
 void XmlDocumentHelper::ReadOneByOne(const AttributeRead& read) {
-  std::visit(
-      [&](auto* field) {
-        using Field = std::remove_pointer_t<decltype(field)>;
-        if constexpr (std::is_same_v<Field, std::int32_t>) GetAttributeInt32(read.name, field);
-        if constexpr (std::is_same_v<Field, std::int64_t>) GetAttributeInt64(read.name, field);
-        if constexpr (std::is_same_v<Field, float>) GetAttributeFloat(read.name, field);
-        if constexpr (std::is_same_v<Field, WideString>) GetAttributeTextW(read.name, *field);
-      },
-      read.target);
+  struct Reader {
+    XmlDocumentHelper& helper;
+    const char* name;
+    void operator()(std::int32_t* field) const { helper.GetAttributeInt32(name, field); }
+    void operator()(std::int64_t* field) const { helper.GetAttributeInt64(name, field); }
+    void operator()(float* field) const { helper.GetAttributeFloat(name, field); }
+    void operator()(WideString* text) const { helper.GetAttributeTextW(name, *text); }
+    void operator()(TextWithCrLf read) const {
+      helper.GetAttributeTextW(name, *read.text);
+      *read.text = WithCarriageReturns(*read.text);
+    }
+  };
+  std::visit(Reader{*this, read.name.text}, read.target);
 }
 
 void XmlDocumentHelper::GetAttributes(std::span<const AttributeRead> reads) {
@@ -181,14 +197,12 @@ void XmlDocumentHelper::GetAttributes(std::span<const AttributeRead> reads) {
   std::array<bool, kMostInOnePass> taken{}, done{};
   std::size_t next = 0;  // reads usually come in the attributes' order
   for (std::size_t i = 0; i < std::min(count, held.size()); ++i) {
-    for (std::size_t k = 0; k < reads.size(); ++k) {
-      const std::size_t r = (next + k) % reads.size();
-      // The same bytes name the same attribute when they are plain name bytes;
-      // a name of other bytes takes its reader's conversion.
-      if (taken[r] || !NameText::SamePlainName(held[i].name, reads[r].name)) continue;
+    for (std::size_t k = 0, r = next; k < reads.size(); ++k, r = r + 1 < reads.size() ? r + 1 : 0) {
+      // The same bytes name the same attribute, since the names asked for are of plain name bytes.
+      if (taken[r] || std::strcmp(held[i].name, reads[r].name.text) != 0) continue;
       taken[r] = true;
       done[r] = ReadUtf8Value(reads[r].target, held[i].value);
-      next = r + 1;
+      next = r + 1 < reads.size() ? r + 1 : 0;
       break;
     }
   }

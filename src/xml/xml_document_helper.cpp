@@ -8,39 +8,25 @@
 namespace orvel::xml {
 namespace {
 
-// Letters, digits and "_.:-": the same bytes in every ASCII-based narrow
-// encoding, and in UTF-8 and (unit by unit) UTF-16.
+// The plain name bytes as a table, for names checked at every read and write.
 constexpr auto kPlainNameBytes = [] {
   std::array<bool, 256> plain{};
-  for (int c = 0; c < 256; ++c) {
-    plain[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-               c == ':' || c == '-';
-  }
+  for (int c = 0; c < 256; ++c) plain[c] = XmlDocumentHelper::PlainName::IsPlainNameByte(static_cast<char>(c));
   return plain;
 }();
-
-bool IsPlainNameByte(char c) { return kPlainNameBytes[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
 XmlDocumentHelper::NameText::NameText(const char* narrow) {
   if (narrow == nullptr) return;
   const char* end = narrow;
-  while (IsPlainNameByte(*end)) ++end;
+  while (kPlainNameBytes[static_cast<unsigned char>(*end)]) ++end;
   if (*end == '\0') {
     ascii_ = narrow;
   } else {
     ascii_ = nullptr;
     converted_ = platform::NarrowToWide(narrow);
   }
-}
-
-bool XmlDocumentHelper::NameText::SamePlainName(const char* utf8, const char* narrow) {
-  for (; *utf8 == *narrow; ++utf8, ++narrow) {
-    if (*utf8 == '\0') return true;
-    if (!IsPlainNameByte(*utf8)) return false;
-  }
-  return false;
 }
 
 XmlDocumentHelper::XmlDocumentHelper() { creation_result_ = Create(); }

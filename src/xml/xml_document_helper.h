@@ -80,11 +80,32 @@ class XmlDocumentHelper {
   HRESULT GetAttributeFloat(const char* name, float* value);
   HRESULT GetAttributeInt64(const char* name, std::int64_t* value);
   // Several reads at once, each giving its target what the reader of its
-  // type gives (GetAttributeTextW into a WideString): a backend that holds
+  // type gives (GetAttributeTextW into a WideString, then for TextWithCrLf
+  // WithCarriageReturns): a backend that holds
   // UTF-8 finds them all in one pass over the element's attributes.
-  using AttributeTarget = std::variant<std::int32_t*, std::int64_t*, float*, WideString*>;
+  // A text read with its line feeds put down as CR LF (text/line_feeds.h).
+  struct TextWithCrLf {
+    WideString* text;
+  };
+  using AttributeTarget = std::variant<std::int32_t*, std::int64_t*, float*, WideString*, TextWithCrLf>;
+  // A name fixed when the program is built, checked then to be of plain name
+  // bytes: the same bytes in the document name the same attribute.
+  struct PlainName {
+    consteval PlainName(const char* name) : text(name) {  // NOLINT: implicit, as a literal is written
+      for (const char* c = name; *c != '\0'; ++c) {
+        if (!IsPlainNameByte(*c)) throw "an attribute name of letters, digits and _.:- only";
+      }
+    }
+    // Letters, digits and "_.:-": the same bytes in every ASCII-based narrow
+    // encoding, and in UTF-8 and (unit by unit) UTF-16.
+    static constexpr bool IsPlainNameByte(char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+             c == ':' || c == '-';
+    }
+    const char* text;
+  };
   struct AttributeRead {
-    const char* name;
+    PlainName name;
     AttributeTarget target;
   };
   void GetAttributes(std::span<const AttributeRead> reads);
@@ -97,17 +118,14 @@ class XmlDocumentHelper {
   HRESULT SetAttributeInt64(const char* name, std::int64_t value);
 
  private:
-  // A narrow name as the DOM takes it; null is the empty name. Names of
-  // letters, digits and "_.:-", which every ASCII-based narrow encoding
-  // holds alike, pass as their bytes, without a conversion or an allocation.
+  // A narrow name as the DOM takes it; null is the empty name. Names of plain
+  // name bytes pass as their bytes, without a conversion or an allocation.
   class NameText {
    public:
     explicit NameText(const char* narrow);
     NameText(const NameText&) = delete;  // the name may point into this object
     NameText& operator=(const NameText&) = delete;
     DomName name() const { return ascii_ != nullptr ? DomName{ascii_, {}} : DomName{nullptr, converted_}; }
-    // Whether `utf8` and `narrow` are the same name of plain name bytes.
-    static bool SamePlainName(const char* utf8, const char* narrow);
 
    private:
     const char* ascii_ = "";

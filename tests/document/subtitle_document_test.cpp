@@ -228,19 +228,6 @@ TEST_F(ReadingDocuments, IncompleteDocumentsStopEarly) {
   }
 }
 
-TEST(LineBreaks, LoneLineFeedsBecomeCarriageReturnLineFeed) {
-  const struct {
-    const WideChar* stored;
-    const WideChar* read;
-  } cases[] = {
-      {ORVEL_WIDE("a\nb"), ORVEL_WIDE("a\r\nb")},   {ORVEL_WIDE("a\r\nb"), ORVEL_WIDE("a\r\nb")},
-      {ORVEL_WIDE("\n\n"), ORVEL_WIDE("\r\n\r\n")}, {ORVEL_WIDE("\r\n\n\r\n"), ORVEL_WIDE("\r\n\r\n\r\n")},
-      {ORVEL_WIDE("\r\r\n"), ORVEL_WIDE("\r\r\n")}, {ORVEL_WIDE("\na"), ORVEL_WIDE("\r\na")},
-      {ORVEL_WIDE("\r"), ORVEL_WIDE("\r")},
-  };
-  for (const auto& c : cases) EXPECT_EQ(WithCarriageReturns(c.stored), c.read);
-}
-
 // One reader and one writer, handing nothing back; and a worker for each entry
 // of any list, handing back each.
 constexpr WorkOptions kOneReader{.entries_per_release = SIZE_MAX, .threads_from = SIZE_MAX};

@@ -194,6 +194,57 @@ TEST(NumberText, ShortDecimalsReadAsTheFullConversionReadsThem) {
     double expected = 0.0;
     std::from_chars(text.data(), text.data() + text.size(), expected);
     ASSERT_EQ(ParseFloat(text), static_cast<float>(expected)) << text;
+    float plain = 0.0f;
+    ASSERT_TRUE(ParsePlainNumber(text.c_str(), &plain)) << text;
+    ASSERT_EQ(plain, static_cast<float>(expected)) << text;
+  }
+}
+
+// The plain-form readers take what they can and give what the full readers
+// give; everything else they leave to them.
+TEST(NumberText, PlainFormsReadAsTheFullReadersReadThem) {
+  const struct {
+    const char* text;
+    bool int32, int64, real;  // whether each plain reader takes it
+  } cases[] = {
+      {"0", true, true, true},
+      {"-0", true, true, true},
+      {"1500", true, true, true},
+      {"-123456789", true, true, true},
+      {"1234567890", false, true, true},  // ten digits could leave the int32 range
+      {"123456789012345678", false, true, false},
+      {"1234567890123456789", false, false, false},
+      {"0.5", false, false, true},
+      {"-0.25", false, false, true},
+      {"5.", false, false, true},
+      {".5", false, false, true},
+      {"12345678.9012345", false, false, true},
+      {"1234567890.123456", false, false, false},  // sixteen digits
+      {"", false, false, false},
+      {"-", false, false, false},
+      {".", false, false, false},
+      {"1.2.3", false, false, false},
+      {" 1", false, false, false},
+      {"+1", false, false, false},
+      {"1 ", false, false, false},
+      {"1e5", false, false, false},
+      {"--1", false, false, false},
+      {"#10", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::int32_t int32 = 7;
+    std::int64_t int64 = 7;
+    float real = 7;
+    ASSERT_EQ(ParsePlainNumber(c.text, &int32), c.int32);
+    ASSERT_EQ(ParsePlainNumber(c.text, &int64), c.int64);
+    ASSERT_EQ(ParsePlainNumber(c.text, &real), c.real);
+    if (c.int32) EXPECT_EQ(static_cast<std::uint32_t>(int32), ParseInt32(c.text));
+    if (c.int64) EXPECT_EQ(int64, ParseInt64(c.text));
+    if (c.real) {
+      EXPECT_EQ(real, ParseFloat(c.text));
+      EXPECT_EQ(std::signbit(real), std::signbit(ParseFloat(c.text)));
+    }
   }
 }
 

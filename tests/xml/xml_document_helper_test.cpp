@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/narrow_text.h"
+#include "text/line_feeds.h"
 #include "xml/xml_helper_fixture.h"
 
 namespace orvel::xml {
@@ -319,9 +320,11 @@ TEST_F(XmlHelper, ReadsAtOnceGiveWhatEachReaderGives) {
     std::int32_t i = 9, one_i = 8;
     std::int64_t j = 9, one_j = 8;
     float f = 9, one_f = 8;
-    WideString t = ORVEL_WIDE("old"), one_t = ORVEL_WIDE("older");
+    WideString t = ORVEL_WIDE("old"), one_t = ORVEL_WIDE("older"), crlf_t = ORVEL_WIDE("oldest");
     const XmlDocumentHelper::AttributeRead reads[] = {{"i", &i}, {"j", &j}, {"f", &f}, {"t", &t}};
     document_.GetAttributes(reads);
+    const XmlDocumentHelper::AttributeRead crlf_read[] = {{"t", XmlDocumentHelper::TextWithCrLf{&crlf_t}}};
+    document_.GetAttributes(crlf_read);
     document_.GetAttributeInt32("i", &one_i);
     document_.GetAttributeInt64("j", &one_j);
     document_.GetAttributeFloat("f", &one_f);
@@ -330,6 +333,7 @@ TEST_F(XmlHelper, ReadsAtOnceGiveWhatEachReaderGives) {
     EXPECT_EQ(j, one_j);
     EXPECT_EQ(f, one_f);
     EXPECT_EQ(t, one_t);
+    EXPECT_EQ(crlf_t, WithCarriageReturns(one_t));
   }
   document_.ClearSelection();
   std::int32_t i = 9;
