@@ -190,25 +190,28 @@ SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, WideStri
 // The entries of a large document, read on several threads at once: each
 // takes its share of the Subtitle elements by their index in the list, with
 // an element reader of its own, and hands them back `per_release` at a time.
-// Each first frees its share of the texts of `earlier`, the entries read
-// before: freed on one thread, they cost as much as the read.
+// Each also frees its share of the texts of `earlier`, the entries read
+// before, one with each entry it reads (freed on one thread, they cost as
+// much as the read).
 std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std::size_t count, std::size_t workers,
                                                 std::size_t per_release, std::vector<SubtitleEntry>& earlier) {
   std::vector<SubtitleEntry> read(count);
   std::vector<char> found(count, 0);
   platform::RunOnWorkers(workers, [&](std::size_t worker) {
+    std::size_t stale = earlier.size() * worker / workers;
     const std::size_t stale_end = earlier.size() * (worker + 1) / workers;
-    for (std::size_t i = earlier.size() * worker / workers; i < stale_end; ++i) WideString().swap(earlier[i].text);
     XmlDocumentHelper reader{XmlDocumentHelper::ElementAccess{}};
     const std::size_t begin = count * worker / workers, end = count * (worker + 1) / workers;
     WideString text;
     DomNodePtr subtitle;
     HandBack hand_back(subtitles, per_release, begin, end);
     for (std::size_t i = begin; i < end && subtitles.GetItem(static_cast<long>(i), subtitle); ++i) {
+      if (stale < stale_end) WideString().swap(earlier[stale++].text);
       read[i] = ReadEntry(reader, subtitle.get(), text);
       found[i] = 1;
       hand_back.Read(i);
     }
+    for (; stale < stale_end; ++stale) WideString().swap(earlier[stale].text);
   });
   // A node a list could not give is left out, as a single reader leaves it out.
   std::size_t kept = 0;
@@ -287,15 +290,27 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
     entries.Assign(ReadEntriesOnWorkers(*subtitles, count, workers, per_release, earlier));
     return true;
   }
-  entries.Clear();
-  entries.Reserve(count);
+  // Each entry read takes the place of an earlier one, whose text is freed
+  // just before: its storage, still in the cache, is the likeliest to take
+  // the new text (as on the workers). The list keeps its room.
+  std::vector<SubtitleEntry> read = entries.TakeEntries();
+  const std::size_t earlier = read.size();
+  read.reserve(count);
   WideString text;
   DomNodePtr subtitle;
   HandBack hand_back(*subtitles, per_release, 0, count);
-  for (std::size_t i = 0; i < count && subtitles->MoveToNext(subtitle); ++i) {
-    entries.Append(ReadEntry(document, subtitle.get(), text));
+  std::size_t i = 0;
+  for (; i < count && subtitles->MoveToNext(subtitle); ++i) {
+    if (i < earlier) {
+      WideString().swap(read[i].text);
+      read[i] = ReadEntry(document, subtitle.get(), text);
+    } else {
+      read.push_back(ReadEntry(document, subtitle.get(), text));
+    }
     hand_back.Read(i);
   }
+  read.resize(i);
+  entries.Assign(std::move(read));
   return true;
 }
 

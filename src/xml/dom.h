@@ -33,6 +33,15 @@ struct DomName {
   WideStringView utf16;         // the name otherwise
 };
 
+// Whether two terminated names are the same bytes. Names are a few bytes
+// long: a plain loop beats the C library's vector comparison on them.
+inline bool SameName(const char* a, const char* b) {
+  for (; *a == *b; ++a, ++b) {
+    if (*a == '\0') return true;
+  }
+  return false;
+}
+
 // Where a backend may cut a large file to parse it in parts, each on a thread
 // of its own: before the start tags of the elements named `at` (plain ASCII),
 // which a document holds many of side by side. The tree is the one a parse in

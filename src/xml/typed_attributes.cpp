@@ -199,7 +199,7 @@ void XmlDocumentHelper::GetAttributes(std::span<const AttributeRead> reads) {
   for (std::size_t i = 0; i < std::min(count, held.size()); ++i) {
     for (std::size_t k = 0, r = next; k < reads.size(); ++k, r = r + 1 < reads.size() ? r + 1 : 0) {
       // The same bytes name the same attribute, since the names asked for are of plain name bytes.
-      if (taken[r] || std::strcmp(held[i].name, reads[r].name.text) != 0) continue;
+      if (taken[r] || !SameName(held[i].name, reads[r].name.text)) continue;
       taken[r] = true;
       done[r] = ReadUtf8Value(reads[r].target, held[i].value);
       next = r + 1 < reads.size() ? r + 1 : 0;

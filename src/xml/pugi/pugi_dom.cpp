@@ -165,7 +165,7 @@ class PugiAttributes final : public DomAttributes {
 };
 
 bool IsElementNamed(pugi::xml_node node, const char* name) {
-  return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+  return node.type() == pugi::node_element && SameName(node.name(), name);
 }
 
 // The elements are found once, when the list is made (a pointer each, about
