@@ -169,8 +169,8 @@ class HandBack {
   const std::size_t end_;
 };
 
-// One Subtitle element as an entry; `text` is storage reused from entry to entry.
-SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, WideString& text) {
+// One Subtitle element as an entry.
+SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle) {
   SubtitleEntry entry;
   document.SelectElement(subtitle);
   const XmlDocumentHelper::AttributeRead reads[] = {
@@ -179,11 +179,10 @@ SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, WideStri
       {"EndTime", &entry.end_time},
       {"PositionX", &entry.position_x},
       {"PositionY", &entry.position_y},
-      {"String", XmlDocumentHelper::TextWithCrLf{&text}},
+      {"String", XmlDocumentHelper::TextWithCrLf{&entry.text}},
   };
   document.GetAttributes(reads);
   document.ClearSelection();
-  entry.text = text;  // its own storage, no larger than the text
   return entry;
 }
 
@@ -202,12 +201,11 @@ std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std
     const std::size_t stale_end = earlier.size() * (worker + 1) / workers;
     XmlDocumentHelper reader{XmlDocumentHelper::ElementAccess{}};
     const std::size_t begin = count * worker / workers, end = count * (worker + 1) / workers;
-    WideString text;
     DomNodePtr subtitle;
     HandBack hand_back(subtitles, per_release, begin, end);
     for (std::size_t i = begin; i < end && subtitles.GetItem(static_cast<long>(i), subtitle); ++i) {
       if (stale < stale_end) WideString().swap(earlier[stale++].text);
-      read[i] = ReadEntry(reader, subtitle.get(), text);
+      read[i] = ReadEntry(reader, subtitle.get());
       found[i] = 1;
       hand_back.Read(i);
     }
@@ -296,16 +294,15 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   std::vector<SubtitleEntry> read = entries.TakeEntries();
   const std::size_t earlier = read.size();
   read.reserve(count);
-  WideString text;
   DomNodePtr subtitle;
   HandBack hand_back(*subtitles, per_release, 0, count);
   std::size_t i = 0;
   for (; i < count && subtitles->MoveToNext(subtitle); ++i) {
     if (i < earlier) {
       WideString().swap(read[i].text);
-      read[i] = ReadEntry(document, subtitle.get(), text);
+      read[i] = ReadEntry(document, subtitle.get());
     } else {
-      read.push_back(ReadEntry(document, subtitle.get(), text));
+      read.push_back(ReadEntry(document, subtitle.get()));
     }
     hand_back.Read(i);
   }

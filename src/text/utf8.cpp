@@ -231,13 +231,13 @@ WideString Utf8ToUtf16(std::string_view utf8) {
 }
 
 void Utf8ToUtf16(std::string_view utf8, WideString& out, LineFeeds line_feeds) {
-  if (line_feeds == LineFeeds::kAsCrLf) {
-    out.resize(2 * utf8.size());  // never more units than bytes, and a carriage return for each line feed
-    out.resize(static_cast<std::size_t>(DecodeUtf8<LineFeeds::kAsCrLf>(utf8, out.data()) - out.data()));
-  } else {
-    out.resize(utf8.size());  // never more units than bytes
-    out.resize(static_cast<std::size_t>(DecodeUtf8<LineFeeds::kAsTheyAre>(utf8, out.data()) - out.data()));
-  }
+  out.resize(Utf16Room(utf8.size(), line_feeds));
+  out.resize(static_cast<std::size_t>(Utf8ToUtf16(utf8, out.data(), line_feeds) - out.data()));
+}
+
+WideChar* Utf8ToUtf16(std::string_view utf8, WideChar* out, LineFeeds line_feeds) {
+  return line_feeds == LineFeeds::kAsCrLf ? DecodeUtf8<LineFeeds::kAsCrLf>(utf8, out)
+                                          : DecodeUtf8<LineFeeds::kAsTheyAre>(utf8, out);
 }
 
 std::string Utf16ToUtf8(WideStringView utf16) {

@@ -16,6 +16,14 @@ WideString Utf8ToUtf16(std::string_view utf8);
 // The same conversion into `out`, replacing its text and reusing its storage;
 // its line feeds put down as `line_feeds` says.
 void Utf8ToUtf16(std::string_view utf8, WideString& out, LineFeeds line_feeds = LineFeeds::kAsTheyAre);
+// The same conversion into `out`, which has room for Utf16Room units;
+// returns the end of what was written.
+WideChar* Utf8ToUtf16(std::string_view utf8, WideChar* out, LineFeeds line_feeds);
+// Room for the conversion of `bytes` bytes: never more units than bytes, and
+// under kAsCrLf a carriage return for each line feed.
+constexpr std::size_t Utf16Room(std::size_t bytes, LineFeeds line_feeds) {
+  return line_feeds == LineFeeds::kAsCrLf ? 2 * bytes : bytes;
+}
 std::string Utf16ToUtf8(WideStringView utf16);
 // The same conversion into `out`, replacing its text and reusing its storage.
 void Utf16ToUtf8(WideStringView utf16, std::string& out);

@@ -66,12 +66,14 @@ const char* NumberText(WideStringView value, NumberBuffer& buffer) {
 // its reader can take it (a number in other than plain ASCII).
 struct Utf8ValueReader {
   const char* utf8;
-  bool operator()(WideString* text) const {
-    Utf8ToUtf16(utf8, *text);
-    return true;
-  }
-  bool operator()(XmlDocumentHelper::TextWithCrLf read) const {
-    Utf8ToUtf16(utf8, *read.text, LineFeeds::kAsCrLf);
+  WideString& room;
+  bool operator()(WideString* text) const { return Decode(text, LineFeeds::kAsTheyAre); }
+  bool operator()(XmlDocumentHelper::TextWithCrLf read) const { return Decode(read.text, LineFeeds::kAsCrLf); }
+  bool Decode(WideString* text, LineFeeds line_feeds) const {
+    const std::string_view bytes(utf8);
+    const std::size_t needed = Utf16Room(bytes.size(), line_feeds);
+    if (room.size() < needed) room.resize(std::max(needed, 2 * room.size()));
+    text->assign(room.data(), static_cast<std::size_t>(Utf8ToUtf16(bytes, room.data(), line_feeds) - room.data()));
     return true;
   }
   // Most values are numbers in their plain form; other plain ASCII is its
@@ -169,7 +171,7 @@ HRESULT XmlDocumentHelper::GetAttributeInt64(const char* name, std::int64_t* val
 }
 
 bool XmlDocumentHelper::ReadUtf8Value(const AttributeTarget& target, const char* utf8) {
-  return std::visit(Utf8ValueReader{utf8}, target);
+  return std::visit(Utf8ValueReader{utf8, decoding_room_}, target);
 }
 
 void XmlDocumentHelper::ReadOneByOne(const AttributeRead& read) {

@@ -142,7 +142,7 @@ class XmlDocumentHelper {
   HRESULT GetAttributeNumber(const char* name, T* value, Parse parse);
   // One read of GetAttributes from its attribute's UTF-8 value; false when
   // only its reader can take it (a number in other than plain ASCII).
-  static bool ReadUtf8Value(const AttributeTarget& target, const char* utf8);
+  bool ReadUtf8Value(const AttributeTarget& target, const char* utf8);
   void ReadOneByOne(const AttributeRead& read);
 
   // Drops the current element; its attribute set is kept aside for the next
@@ -156,6 +156,9 @@ class XmlDocumentHelper {
   DomAttributesPtr spare_attributes_;
   // Storage every attribute read, and a write that must replace characters, reuses.
   WideString scratch_value_;
+  // Where GetAttributes decodes a text before copying it out at its size;
+  // it only grows, so that no read fills it first.
+  WideString decoding_room_;
   HRESULT creation_result_ = E_FAIL;
 };
 
