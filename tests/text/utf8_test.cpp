@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace orvel {
@@ -66,6 +67,56 @@ TEST(Utf8, MalformedInputBecomesReplacementCharacters) {
   }
   EXPECT_TRUE(IsValidUtf8("plain, caf\xC3\xA9, \xE4\xB8\xAD, \xF0\x9F\x98\x80, \xEF\xBF\xBD"));
   EXPECT_TRUE(IsValidUtf8(""));
+}
+
+// The decoding rule, one character at a time: a lead byte takes the
+// continuation bytes its form allows; a sequence cut short, overlong, a
+// surrogate, beyond U+10FFFF or a stray byte gives one U+FFFD for what it took.
+WideString DecodedByTheRule(const std::string& utf8) {
+  WideString out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
+                                                 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
+    std::size_t taken = 1;
+    while (length > 1 && taken < length && i + taken < utf8.size() &&
+           (static_cast<unsigned char>(utf8[i + taken]) & 0xC0) == 0x80) {
+      code_point = code_point << 6 | (static_cast<unsigned char>(utf8[i + taken++]) & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool valid = length != 0 && taken == length && code_point >= kLeast[length] && code_point <= 0x10FFFF &&
+                       (code_point < 0xD800 || code_point > 0xDFFF);
+    if (!valid) code_point = 0xFFFD;
+    if (code_point >= 0x10000) {
+      out += static_cast<WideChar>(0xD800 + ((code_point - 0x10000) >> 10));
+      out += static_cast<WideChar>(0xDC00 + ((code_point - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<WideChar>(code_point);
+    }
+    i += taken;
+  }
+  return out;
+}
+
+// Texts that mix every kind of character and malformed sequence, in runs of
+// every length, decode by the rule, also with line feeds put down as CR LF.
+TEST(Utf8, RandomMixesDecodeByTheRule) {
+  const std::string pieces[] = {
+      "a", "xyz", "\n", "\r\n", "\xC3\xA9", "\xDF\xBF", "\xE4\xB8\xAD", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEF\xBF\xBF",
+      "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xC0\xAF", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+      "\x80", "\xBF", "\xC3", "\xE4\xB8", "\xF0\x9F\x98", "\xF8\x88\x80\x80\x80", "\xFF", std::string(17, 'q'),
+  };
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string utf8;
+    for (int n = static_cast<int>(random() % 24); n > 0; --n) utf8 += pieces[random() % std::size(pieces)];
+    const WideString expected = DecodedByTheRule(utf8);
+    ASSERT_EQ(Utf8ToUtf16(utf8), expected) << round;
+    WideString with_cr_lf;
+    Utf8ToUtf16(utf8, with_cr_lf, LineFeeds::kAsCrLf);
+    ASSERT_EQ(with_cr_lf, WithCarriageReturns(expected)) << round;
+  }
 }
 
 TEST(Utf8, CodePointsInAndOut) {
