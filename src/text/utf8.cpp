@@ -1,6 +1,7 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,14 @@
 #define ORVEL_SSE2 1
 #else
 #define ORVEL_SSE2 0
+#endif
+// Where the compiler can build one function for SSSE3 and the processor is
+// asked at run time which to use.
+#if ORVEL_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <tmmintrin.h>
+#define ORVEL_SSSE3_DISPATCH 1
+#else
+#define ORVEL_SSSE3_DISPATCH 0
 #endif
 
 namespace orvel {
@@ -63,23 +72,22 @@ std::size_t NarrowSixteenAscii(const void* units, char* out) {
   return static_cast<std::size_t>(std::countr_one(ascii)) / 2;
 }
 
-// Eight little-endian UTF-16 units at `units`, none a surrogate, written as
-// UTF-8 at `out`; returns the end of what was written, or null (nothing
-// written) when one of them is a surrogate. Each character is put down as
-// four bytes, the last over the next one's start: `out` must have room for
-// 25 bytes. Text that mixes accents or CJK with ASCII goes this way without a
-// branch per character.
-char* EncodeEightWithoutSurrogates(const void* units, char* out) {
+// Eight little-endian UTF-16 units at `units`, none a surrogate, as UTF-8:
+// each character's bytes in a 32-bit lane of `lanes` in the order they are
+// written, and two mask bits a unit, in `bits` (bit i: unit i takes one byte;
+// bit 8 + i: at most two). False, nothing made, when one is a surrogate. Text
+// that mixes accents or CJK with ASCII goes this way without a branch per
+// character.
+bool EncodeEightInLanes(const void* units, __m128i (&lanes)[2], unsigned& bits) {
   const __m128i block = _mm_loadu_si128(static_cast<const __m128i*>(units));
   const __m128i zero = _mm_setzero_si128();
   const __m128i top5 = _mm_set1_epi16(static_cast<short>(0xF800));
   if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, top5), _mm_set1_epi16(static_cast<short>(0xD800)))) != 0) {
-    return nullptr;
+    return false;
   }
   const __m128i below_80 = _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
   const __m128i below_800 = _mm_cmpeq_epi16(_mm_and_si128(block, top5), zero);
   const __m128i six_bits = _mm_set1_epi32(0x3F), continuation = _mm_set1_epi32(0x80);
-  alignas(16) std::uint32_t encoded[8];
   for (int half = 0; half < 2; ++half) {
     const __m128i unit = half == 0 ? _mm_unpacklo_epi16(block, zero) : _mm_unpackhi_epi16(block, zero);
     const __m128i is_one = half == 0 ? _mm_unpacklo_epi16(below_80, below_80) : _mm_unpackhi_epi16(below_80, below_80);
@@ -92,18 +100,77 @@ char* EncodeEightWithoutSurrogates(const void* units, char* out) {
     const __m128i three = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(unit, 12), _mm_set1_epi32(0xE0)),
                                        _mm_or_si128(middle, _mm_slli_epi32(last, 8)));
     const __m128i two_or_three = _mm_or_si128(_mm_and_si128(is_two, two), _mm_andnot_si128(is_two, three));
-    _mm_store_si128(reinterpret_cast<__m128i*>(encoded) + half,
-                    _mm_or_si128(_mm_and_si128(is_one, unit), _mm_andnot_si128(is_one, two_or_three)));
+    lanes[half] = _mm_or_si128(_mm_and_si128(is_one, unit), _mm_andnot_si128(is_one, two_or_three));
   }
-  // One mask bit a unit for each: a unit takes three bytes, less one for each set.
-  const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(below_80, below_800)));
+  bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(below_80, below_800)));
+  return true;
+}
+
+// The eight units written at `out`, which has room for kEncodeEightRoom
+// bytes; returns the end of what was written, or null (nothing written) when
+// one is a surrogate. Each character is put down as four bytes, the last over
+// the next one's start.
+char* EncodeEightWithoutSurrogates(const void* units, char* out) {
+  __m128i lanes[2];
+  unsigned bits = 0;
+  if (!EncodeEightInLanes(units, lanes, bits)) return nullptr;
+  alignas(16) std::uint32_t encoded[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(encoded), lanes[0]);
+  _mm_store_si128(reinterpret_cast<__m128i*>(encoded) + 1, lanes[1]);
   for (int i = 0; i < 8; ++i) {
     std::memcpy(out, &encoded[i], 4);
     out += 3 - static_cast<int>((bits >> i) & 1) - static_cast<int>((bits >> (i + 8)) & 1);
   }
   return out;
 }
-constexpr std::size_t kEncodeEightRoom = 25;
+// Two sixteen-byte stores, the second at most twelve bytes on.
+constexpr std::size_t kEncodeEightRoom = 28;
+
+#if ORVEL_SSSE3_DISPATCH
+// How a byte shuffle gathers the bytes of four characters out of their lanes,
+// for each pattern of four "one byte" bits (low nibble) and four "at most two"
+// bits (high nibble); -1 (0x80) leaves a zero.
+struct Gathering {
+  alignas(16) std::int8_t shuffle[16];
+  std::uint8_t length;
+};
+constexpr auto kGatherings = [] {
+  std::array<Gathering, 256> gatherings{};
+  for (unsigned key = 0; key < 256; ++key) {
+    Gathering& gathering = gatherings[key];
+    std::uint8_t length = 0;
+    for (unsigned unit = 0; unit < 4; ++unit) {
+      const unsigned bytes = (key >> unit & 1) != 0 ? 1 : (key >> (4 + unit) & 1) != 0 ? 2 : 3;
+      for (unsigned byte = 0; byte < bytes; ++byte) gathering.shuffle[length++] = static_cast<std::int8_t>(4 * unit + byte);
+    }
+    for (unsigned rest = length; rest < 16; ++rest) gathering.shuffle[rest] = -1;
+    gathering.length = length;
+  }
+  return gatherings;
+}();
+
+// The same with a byte shuffle a half: two stores instead of eight.
+__attribute__((target("ssse3"))) char* EncodeEightWithoutSurrogatesByShuffles(const void* units, char* out) {
+  __m128i lanes[2];
+  unsigned bits = 0;
+  if (!EncodeEightInLanes(units, lanes, bits)) return nullptr;
+  for (int half = 0; half < 2; ++half) {
+    const Gathering& gathering = kGatherings[(bits >> (4 * half) & 0xF) | (bits >> (8 + 4 * half) & 0xF) << 4];
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(gathering.shuffle));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(lanes[half], shuffle));
+    out += gathering.length;
+  }
+  return out;
+}
+
+// Chosen once, by what the processor has.
+char* (*const kEncodeEight)(const void*, char*) = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") ? EncodeEightWithoutSurrogatesByShuffles : EncodeEightWithoutSurrogates;
+}();
+#else
+char* (*const kEncodeEight)(const void*, char*) = EncodeEightWithoutSurrogates;
+#endif
 #endif
 
 // The ASCII run at the start of UTF-16 little-endian bytes, narrowed into
@@ -260,9 +327,9 @@ void Utf16ToUtf8(WideStringView utf16, std::string& out) {
     const std::size_t ascii = NarrowAscii(utf16.substr(i), next);
     i += ascii, next += ascii;
     if (i == utf16.size()) break;
-#if ORVEL_SSE2  // x86 is little-endian; nine units or more leave room for 25 bytes
-    if (i + 9 <= utf16.size()) {
-      if (char* const end = EncodeEightWithoutSurrogates(utf16.data() + i, next)) {
+#if ORVEL_SSE2  // x86 is little-endian; ten units or more leave room for kEncodeEightRoom bytes
+    if (i + 10 <= utf16.size()) {
+      if (char* const end = kEncodeEight(utf16.data() + i, next)) {
         next = end, i += 7;  // and one more with the loop's
         continue;
       }
@@ -294,7 +361,7 @@ char* Utf16LeBytesToUtf8DroppingLoneSurrogates(const unsigned char* bytes, std::
     if (i == units) break;
 #if ORVEL_SSE2
     if (i + 8 <= units && static_cast<std::size_t>(out_end - out) >= kEncodeEightRoom) {
-      if (char* const end = EncodeEightWithoutSurrogates(bytes + 2 * i, out)) {
+      if (char* const end = kEncodeEight(bytes + 2 * i, out)) {
         out = end, i += 8;
         continue;
       }
