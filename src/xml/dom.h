@@ -115,8 +115,8 @@ class DomAttributes {
   // The first attributes in document order as terminated UTF-8 names and
   // values, valid while the node is unchanged, for a backend that holds
   // UTF-8: as many as `held` has room for. Returns how many the node has in
-  // all; 0 from a backend that holds other text, whose values are read one
-  // by one.
+  // all, up to the first of an empty name; 0 from a backend that holds other
+  // text. The attributes not returned are read one by one.
   struct Utf8Attribute {
     const char* name;
     const char* value;

@@ -335,8 +335,20 @@ TEST_F(XmlHelper, ReadsAtOnceGiveWhatEachReaderGives) {
     EXPECT_EQ(t, one_t);
     EXPECT_EQ(crlf_t, WithCarriageReturns(one_t));
   }
-  document_.ClearSelection();
+  // An attribute made with an empty name, among those asked for.
+  ASSERT_EQ(LoadText("<R/>"), S_OK);
+  DomNodePtr root = document_.FindRoot("R");
+  ASSERT_EQ(document_.SelectElement(root.get()), S_OK);
+  document_.SetAttributeInt32("i", 4);
+  document_.SetAttributeTextA(nullptr, "nameless");
+  document_.SetAttributeInt64("j", 5);
   std::int32_t i = 9;
+  std::int64_t j = 9;
+  const XmlDocumentHelper::AttributeRead after_nameless[] = {{"i", &i}, {"j", &j}};
+  document_.GetAttributes(after_nameless);
+  EXPECT_EQ(i, 4);
+  EXPECT_EQ(j, 5);
+  document_.ClearSelection();
   WideString t = ORVEL_WIDE("old");
   const XmlDocumentHelper::AttributeRead reads[] = {{"i", &i}, {"t", &t}};
   document_.GetAttributes(reads);  // nothing current

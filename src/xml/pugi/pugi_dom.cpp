@@ -127,13 +127,15 @@ class PugiAttributes final : public DomAttributes {
     return Found::kWide;
   }
 
+  // Past the last attribute pugixml gives an empty name, as for an attribute
+  // made with one: the pass ends there either way (one call an attribute less).
   std::size_t GetUtf8Attributes(std::span<Utf8Attribute> held) override {
     std::size_t count = 0;
-    for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
-         attribute = attribute.next_attribute(), ++count) {
-      if (count < held.size()) held[count] = {attribute.name(), attribute.value()};
+    for (pugi::xml_attribute attribute = node_.first_attribute();; attribute = attribute.next_attribute(), ++count) {
+      const char* const name = attribute.name();
+      if (*name == '\0') return count;
+      if (count < held.size()) held[count] = {name, attribute.value()};
     }
-    return count;
   }
 
   // pugixml keeps values as C strings: one ends at its first NUL either way.
@@ -194,8 +196,10 @@ class PugiNode final : public DomNode {
   HRESULT AppendChild(DomNode& child) override;
 
   HRESULT GetAttributes(DomAttributesPtr* attributes) override {
-    const auto type = node_.type();
-    if (type != pugi::node_element && type != pugi::node_declaration) return E_FAIL;
+    if (!element_) {
+      const auto type = node_.type();
+      if (type != pugi::node_element && type != pugi::node_declaration) return E_FAIL;
+    }
     // Every DomAttributes of this backend is a PugiAttributes.
     if (*attributes) {
       static_cast<PugiAttributes&>(**attributes).Rebind(node_, reused_);
@@ -214,12 +218,18 @@ class PugiNode final : public DomNode {
 
   pugi::xml_node node() const { return node_; }
   const PugiDocument& document() const { return document_; }
-  void Rebind(pugi::xml_node node) { node_ = node; }
+  void Rebind(pugi::xml_node node) { node_ = node; }  // the same node, moved
+  // Another node, known to be an element: the nodes of a node list are.
+  void RebindToElement(pugi::xml_node element) {
+    node_ = element;
+    element_ = true;
+  }
 
  private:
   PugiDocument& document_;
   pugi::xml_node node_;
   ReusedElement* reused_;
+  bool element_ = false;  // known to be one, without asking pugixml
 };
 
 DomNodePtr PugiNodeList::NextNode() {
@@ -235,11 +245,10 @@ bool PugiNodeList::GetItem(long index, DomNodePtr& node) {
   }
   // Every DomNode of this backend is a PugiNode; one of this document is rebound.
   auto* const reused = static_cast<PugiNode*>(node.get());
-  if (reused != nullptr && &reused->document() == &document_) {
-    reused->Rebind(nodes_[static_cast<std::size_t>(index)]);
-  } else {
+  if (reused == nullptr || &reused->document() != &document_) {
     node = std::make_unique<PugiNode>(document_, nodes_[static_cast<std::size_t>(index)]);
   }
+  static_cast<PugiNode&>(*node).RebindToElement(nodes_[static_cast<std::size_t>(index)]);
   return true;
 }
 
