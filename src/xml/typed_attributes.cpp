@@ -195,21 +195,23 @@ void XmlDocumentHelper::GetAttributes(std::span<const AttributeRead> reads) {
   std::array<DomAttributes::Utf8Attribute, kMostInOnePass> held;
   const std::size_t count =
       current_attributes_ && reads.size() <= kMostInOnePass ? current_attributes_->GetUtf8Attributes(held) : 0;
-  // A read is taken by the first attribute of its name, as its reader finds it.
-  std::array<bool, kMostInOnePass> taken{}, done{};
+  // A read is taken by the first attribute of its name, as its reader finds
+  // it. A bit a read: taken, and done.
+  std::uint32_t taken = 0, done = 0;
   std::size_t next = 0;  // reads usually come in the attributes' order
   for (std::size_t i = 0; i < std::min(count, held.size()); ++i) {
     for (std::size_t k = 0, r = next; k < reads.size(); ++k, r = r + 1 < reads.size() ? r + 1 : 0) {
       // The same bytes name the same attribute, since the names asked for are of plain name bytes.
-      if (taken[r] || !SameName(held[i].name, reads[r].name.text)) continue;
-      taken[r] = true;
-      done[r] = ReadUtf8Value(reads[r].target, held[i].value);
+      if ((taken >> r & 1) != 0 || !SameName(held[i].name, reads[r].name.text)) continue;
+      taken |= 1u << r;
+      done |= ReadUtf8Value(reads[r].target, held[i].value) ? 1u << r : 0;
       next = r + 1 < reads.size() ? r + 1 : 0;
       break;
     }
   }
+  if (reads.size() <= kMostInOnePass && done == (1u << reads.size()) - 1) return;
   for (std::size_t r = 0; r < reads.size(); ++r) {
-    if (r >= kMostInOnePass || !done[r]) ReadOneByOne(reads[r]);
+    if (r >= kMostInOnePass || (done >> r & 1) == 0) ReadOneByOne(reads[r]);
   }
 }
 
