@@ -152,8 +152,8 @@ float NarrowToFloat(double value) {
 // it stopped, or null when the digits are none or too many.
 template <typename More>
 const char* ReadShortDecimal(const char* text, More more, double* value) {
-  constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   std::uint64_t digits = 0;
   int digit_count = 0;
   int fraction_digits = 0;
