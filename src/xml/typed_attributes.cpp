@@ -62,17 +62,22 @@ const char* NumberText(WideStringView value, NumberBuffer& buffer) {
   return buffer.data();
 }
 
-// One read of GetAttributes from its attribute's UTF-8 value; false when only
-// its reader can take it (a number in other than plain ASCII).
+// ReadUtf8Value's reads by the type of their target.
 struct Utf8ValueReader {
   const char* utf8;
   WideString& room;
   bool operator()(WideString* text) const { return Decode(text, LineFeeds::kAsTheyAre); }
   bool operator()(XmlDocumentHelper::TextWithCrLf read) const { return Decode(read.text, LineFeeds::kAsCrLf); }
   bool Decode(WideString* text, LineFeeds line_feeds) const {
+    constexpr std::size_t kMostRoomKept = std::size_t{1} << 16;
     const std::string_view bytes(utf8);
     const std::size_t needed = Utf16Room(bytes.size(), line_feeds);
-    if (room.size() < needed) room.resize(std::max(needed, 2 * room.size()));
+    if (needed > kMostRoomKept) {  // a text of unusual length takes room of its own, and no more than it needs
+      Utf8ToUtf16(bytes, *text, line_feeds);
+      text->shrink_to_fit();
+      return true;
+    }
+    if (room.size() < needed) room.resize(std::min(std::max(needed, 2 * room.size()), kMostRoomKept));
     text->assign(room.data(), static_cast<std::size_t>(Utf8ToUtf16(bytes, room.data(), line_feeds) - room.data()));
     return true;
   }

@@ -80,9 +80,9 @@ class XmlDocumentHelper {
   HRESULT GetAttributeFloat(const char* name, float* value);
   HRESULT GetAttributeInt64(const char* name, std::int64_t* value);
   // Several reads at once, each giving its target what the reader of its
-  // type gives (GetAttributeTextW into a WideString, then for TextWithCrLf
-  // WithCarriageReturns): a backend that holds
-  // UTF-8 finds them all in one pass over the element's attributes.
+  // type gives (GetAttributeTextW into a WideString, and then
+  // WithCarriageReturns for a TextWithCrLf): a backend that holds UTF-8
+  // finds them all in one pass over the element's attributes.
   // A text read with its line feeds put down as CR LF (text/line_feeds.h).
   struct TextWithCrLf {
     WideString* text;
@@ -157,7 +157,7 @@ class XmlDocumentHelper {
   // Storage every attribute read, and a write that must replace characters, reuses.
   WideString scratch_value_;
   // Where GetAttributes decodes a text before copying it out at its size;
-  // it only grows, so that no read fills it first.
+  // it only grows (up to a limit), so that no read fills it first.
   WideString decoding_room_;
   HRESULT creation_result_ = E_FAIL;
 };

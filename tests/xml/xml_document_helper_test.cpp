@@ -303,6 +303,8 @@ TEST_F(XmlHelper, TypedReadersGiveZeroOnFailure) {
 // reader must convert or refuse.
 TEST_F(XmlHelper, ReadsAtOnceGiveWhatEachReaderGives) {
   const std::string long_number(300, '7');
+  std::string long_text;  // beyond the room the reads keep
+  for (int i = 0; i < 20000; ++i) long_text += "\xC3\xA9&#10;";
   const std::string elements[] = {
       "<R i='7' j='-5' f='0.25' t='two&#10;lines'/>",
       "<R t='first' f='1e3' j='99999999999' i='#7fffffff'/>",  // another order
@@ -311,6 +313,7 @@ TEST_F(XmlHelper, ReadsAtOnceGiveWhatEachReaderGives) {
       "<R i='\xEF\xBC\x91' f='\xC3\xA9' j='" + long_number + "'/>",  // not ASCII; too long for a number
       "<R/>",
       "<R I='3' ii='4' t2='no'/>",  // names that are near but not equal
+      "<R t='" + long_text + "'/>",
   };
   for (const std::string& element : elements) {
     SCOPED_TRACE(element);
