@@ -207,7 +207,7 @@ void XmlDocumentHelper::GetAttributes(std::span<const AttributeRead> reads) {
   for (std::size_t i = 0; i < std::min(count, held.size()); ++i) {
     for (std::size_t k = 0, r = next; k < reads.size(); ++k, r = r + 1 < reads.size() ? r + 1 : 0) {
       // The same bytes name the same attribute, since the names asked for are of plain name bytes.
-      if ((taken >> r & 1) != 0 || !SameName(held[i].name, reads[r].name.text)) continue;
+      if ((taken >> r & 1) != 0 || !reads[r].name.Is(held[i].name, held[i].name_room)) continue;
       taken |= 1u << r;
       done |= ReadUtf8Value(reads[r].target, held[i].value) ? 1u << r : 0;
       next = r + 1 < reads.size() ? r + 1 : 0;

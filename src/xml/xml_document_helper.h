@@ -6,7 +6,9 @@
 // otherwise. Returned elements and node lists belong to the caller.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -92,8 +94,14 @@ class XmlDocumentHelper {
   // bytes: the same bytes in the document name the same attribute.
   struct PlainName {
     consteval PlainName(const char* name) : text(name) {  // NOLINT: implicit, as a literal is written
-      for (const char* c = name; *c != '\0'; ++c) {
-        if (!IsPlainNameByte(*c)) throw "an attribute name of letters, digits and _.:- only";
+      for (; name[size] != '\0'; ++size) {
+        if (!IsPlainNameByte(name[size])) throw "an attribute name of letters, digits and _.:- only";
+      }
+      // A name of up to 15 bytes and its terminator as two little-endian
+      // words, and which of their bytes count.
+      for (std::size_t i = 0; i <= size && i < 16; ++i) {
+        words[i / 8] |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * (i % 8));
+        counted[i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
       }
     }
     // Letters, digits and "_.:-": the same bytes in every ASCII-based narrow
@@ -102,7 +110,24 @@ class XmlDocumentHelper {
       return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
              c == ':' || c == '-';
     }
+    // Whether the terminated name at `held`, of which `room` bytes may be
+    // read (see DomAttributes::Utf8Attribute), is this one: sixteen bytes
+    // compared at once where the room allows, without a branch a byte.
+    bool Is(const char* held, std::size_t room) const {
+      if constexpr (std::endian::native == std::endian::little) {
+        if (size < 16 && room >= 16) {
+          std::uint64_t low = 0, high = 0;
+          std::memcpy(&low, held, 8);
+          std::memcpy(&high, held + 8, 8);
+          return (((low ^ words[0]) & counted[0]) | ((high ^ words[1]) & counted[1])) == 0;
+        }
+      }
+      return SameName(held, text);
+    }
     const char* text;
+    std::size_t size = 0;
+    std::uint64_t words[2] = {};
+    std::uint64_t counted[2] = {};
   };
   struct AttributeRead {
     PlainName name;

@@ -359,6 +359,26 @@ TEST_F(XmlHelper, ReadsAtOnceGiveWhatEachReaderGives) {
   EXPECT_EQ(t, WideString());
 }
 
+// A plain name compares its bytes and terminator only, sixteen at once where
+// the held name's buffer goes on, byte by byte where it ends at the terminator.
+TEST(PlainName, IsTheNameHeldWhateverFollowsIt) {
+  constexpr XmlDocumentHelper::PlainName names[] = {"I", "Id1234", "PositonX", "Abcdefghijklmno", "Abcdefghijklmnop",
+                                                    "StartTime_and_more"};
+  for (const auto& name : names) {
+    const std::string text = name.text;
+    const std::string held_forms[] = {text, text.substr(0, text.size() - 1), text + "X", "x" + text.substr(1),
+                                      text.substr(0, text.size() - 1) + "Z"};
+    for (const std::string& held : held_forms) {
+      for (const char after : {'\0', '=', 'X'}) {
+        std::string buffer = held + '\0' + std::string(24, after);  // room past the terminator
+        SCOPED_TRACE(text + " against " + held);
+        EXPECT_EQ(name.Is(buffer.data(), buffer.size()), held == text);
+        EXPECT_EQ(name.Is(buffer.data(), 0), held == text);
+      }
+    }
+  }
+}
+
 TEST_F(XmlHelper, TypedValuesRoundTripThroughTheirTexts) {
   DomNodePtr root = CurrentRoot();
   document_.SetAttributeBool("b", 128);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <span>
@@ -96,10 +97,13 @@ class ReusedElement {
 
 class PugiAttributes final : public DomAttributes {
  public:
-  PugiAttributes(pugi::xml_node node, ReusedElement* reused) : node_(node), reused_(reused) {}
-  void Rebind(pugi::xml_node node, ReusedElement* reused) {
+  // `text`: the buffer the document was parsed in, if any.
+  PugiAttributes(pugi::xml_node node, ReusedElement* reused, std::span<const char> text)
+      : node_(node), reused_(reused), text_(text) {}
+  void Rebind(pugi::xml_node node, ReusedElement* reused, std::span<const char> text) {
     node_ = node;
     reused_ = reused;
+    text_ = text;
     hint_ = pugi::xml_attribute();
   }
 
@@ -130,11 +134,19 @@ class PugiAttributes final : public DomAttributes {
   // Past the last attribute pugixml gives an empty name, as for an attribute
   // made with one: the pass ends there either way (one call an attribute less).
   std::size_t GetUtf8Attributes(std::span<Utf8Attribute> held) override {
+    // A name or value parsed where it lies may be read up to the buffer's end.
+    const auto room = [begin = reinterpret_cast<std::uintptr_t>(text_.data()), size = text_.size()](const char* at) {
+      const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(at) - begin;
+      return offset < size ? size - offset : 0;
+    };
     std::size_t count = 0;
     for (pugi::xml_attribute attribute = node_.first_attribute();; attribute = attribute.next_attribute(), ++count) {
       const char* const name = attribute.name();
       if (*name == '\0') return count;
-      if (count < held.size()) held[count] = {name, attribute.value()};
+      if (count < held.size()) {
+        const char* const value = attribute.value();
+        held[count] = {name, value, room(name), room(value)};
+      }
     }
   }
 
@@ -163,6 +175,7 @@ class PugiAttributes final : public DomAttributes {
   std::string utf8_value_;  // storage every write reuses
   pugi::xml_node node_;
   ReusedElement* reused_;  // set for the element of a child writer
+  std::span<const char> text_;
   pugi::xml_attribute hint_;
 };
 
@@ -195,19 +208,7 @@ class PugiNode final : public DomNode {
 
   HRESULT AppendChild(DomNode& child) override;
 
-  HRESULT GetAttributes(DomAttributesPtr* attributes) override {
-    if (!element_) {
-      const auto type = node_.type();
-      if (type != pugi::node_element && type != pugi::node_declaration) return E_FAIL;
-    }
-    // Every DomAttributes of this backend is a PugiAttributes.
-    if (*attributes) {
-      static_cast<PugiAttributes&>(**attributes).Rebind(node_, reused_);
-    } else {
-      *attributes = std::make_unique<PugiAttributes>(node_, reused_);
-    }
-    return S_OK;
-  }
+  HRESULT GetAttributes(DomAttributesPtr* attributes) override;
 
   HRESULT SelectSingleNode(const DomName& name, DomNodePtr* found) override;
 
@@ -813,6 +814,20 @@ PugiNodeList::PugiNodeList(PugiDocument& document, pugi::xml_node parent, const 
     if (IsElementNamed(child, name)) nodes_.push_back(child);
     return true;
   });
+}
+
+HRESULT PugiNode::GetAttributes(DomAttributesPtr* attributes) {
+  if (!element_) {
+    const auto type = node_.type();
+    if (type != pugi::node_element && type != pugi::node_declaration) return E_FAIL;
+  }
+  // Every DomAttributes of this backend is a PugiAttributes.
+  if (*attributes) {
+    static_cast<PugiAttributes&>(**attributes).Rebind(node_, reused_, document_.parsed_text());
+  } else {
+    *attributes = std::make_unique<PugiAttributes>(node_, reused_, document_.parsed_text());
+  }
+  return S_OK;
 }
 
 HRESULT PugiNode::SelectSingleNode(const DomName& name, DomNodePtr* found) {
