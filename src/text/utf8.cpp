@@ -232,10 +232,93 @@ char* PutUtf8(char* out, char32_t code_point) {
   return out;
 }
 
-// The conversion into `out`, which has a unit of room for every byte of
-// `utf8`, and one more for every line feed under kAsCrLf; returns the end of
-// what was written.
-template <LineFeeds kLineFeeds>
+#if ORVEL_SSSE3_DISPATCH
+// How a byte shuffle gathers the 16-bit lanes of the bits set in an 8-bit key
+// to the front, and how many they are.
+struct LaneGathering {
+  alignas(16) std::int8_t shuffle[16];
+  std::uint8_t count;
+};
+constexpr auto kLaneGatherings = [] {
+  std::array<LaneGathering, 256> gatherings{};
+  for (unsigned key = 0; key < 256; ++key) {
+    LaneGathering& gathering = gatherings[key];
+    std::uint8_t count = 0;
+    for (unsigned lane = 0; lane < 8; ++lane) {
+      if ((key >> lane & 1) == 0) continue;
+      gathering.shuffle[2 * count] = static_cast<std::int8_t>(2 * lane);
+      gathering.shuffle[2 * count + 1] = static_cast<std::int8_t>(2 * lane + 1);
+      ++count;
+    }
+    for (unsigned rest = 2 * count; rest < 16; ++rest) gathering.shuffle[rest] = -1;
+    gathering.count = count;
+  }
+  return gatherings;
+}();
+
+// The characters of one, two and three bytes at the start of the sixteen
+// bytes at `block` that are well formed and lie wholly among its first `size`
+// (1 to 16), decoded into `next`, which has room for sixteen units more than
+// it takes: each character's unit made at its first byte's lane, then those
+// lanes gathered by byte shuffles, without a branch a character (text that
+// mixes accents or CJK with ASCII). Returns how many bytes they take, none
+// when the first character is of another kind (four bytes, malformed, or
+// under kStopAtLineFeed a line feed), which the caller decodes.
+template <bool kStopAtLineFeed>
+__attribute__((target("ssse3"))) std::size_t DecodeMixedByShuffles(const char* block, std::size_t size,
+                                                                     WideChar*& next) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  const auto bits = [](__m128i lanes) { return static_cast<unsigned>(_mm_movemask_epi8(lanes)); };
+  const auto top_bits_are = [&](int top, int value) {
+    return bits(_mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(top))),
+                                _mm_set1_epi8(static_cast<char>(value))));
+  };
+  const unsigned ascii = ~bits(bytes) & 0xFFFF;
+  const unsigned continuation = top_bits_are(0xC0, 0x80);
+  const unsigned lead2 = top_bits_are(0xE0, 0xC0) & ~top_bits_are(0xFE, 0xC0);  // C0 and C1 would be overlong
+  const unsigned lead3 = top_bits_are(0xF0, 0xE0);
+  // After E0 a continuation of A0 or more, after ED one below A0: else the
+  // character is overlong or a surrogate.
+  const unsigned next_below_a0 =
+      bits(_mm_cmpeq_epi8(_mm_and_si128(_mm_srli_si128(bytes, 1), _mm_set1_epi8(0x20)), _mm_setzero_si128()));
+  const unsigned bad_three = (top_bits_are(0xFF, 0xE0) & next_below_a0) | (top_bits_are(0xFF, 0xED) & ~next_below_a0);
+  // Where the bytes stop being characters of those kinds: a continuation
+  // where none belongs or none where one does, another lead, the end.
+  unsigned stops = ((continuation ^ (lead2 << 1 | lead3 << 1 | lead3 << 2)) & 0xFFFF) |
+                   (~(ascii | continuation | lead2 | lead3) & 0xFFFF) | bad_three | (~0u << size);
+  if (kStopAtLineFeed) stops |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+  const unsigned ends = (ascii | lead2 << 1 | lead3 << 2) & ((1u << std::countr_zero(stops)) - 1);
+  if (ends == 0) return 0;
+  const unsigned taken = 32 - static_cast<unsigned>(std::countl_zero(ends));
+  const unsigned starts = (ascii | lead2 | lead3) & ((1u << taken) - 1);
+  const __m128i zero = _mm_setzero_si128(), six_bits = _mm_set1_epi16(0x3F);
+  const __m128i second = _mm_srli_si128(bytes, 1), third = _mm_srli_si128(bytes, 2);
+  for (int half = 0; half < 2; ++half) {
+    const __m128i b0 = half == 0 ? _mm_unpacklo_epi8(bytes, zero) : _mm_unpackhi_epi8(bytes, zero);
+    const __m128i b1 = _mm_and_si128(half == 0 ? _mm_unpacklo_epi8(second, zero) : _mm_unpackhi_epi8(second, zero),
+                                     six_bits);
+    const __m128i b2 = _mm_and_si128(half == 0 ? _mm_unpacklo_epi8(third, zero) : _mm_unpackhi_epi8(third, zero),
+                                     six_bits);
+    const __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b0, _mm_set1_epi16(0x1F)), 6), b1);
+    const __m128i three =
+        _mm_or_si128(_mm_or_si128(_mm_slli_epi16(b0, 12), _mm_slli_epi16(b1, 6)), b2);  // the lane drops E0's top
+    const __m128i is_one = _mm_cmplt_epi16(b0, _mm_set1_epi16(0x80));
+    const __m128i is_three = _mm_cmpgt_epi16(b0, _mm_set1_epi16(0xDF));
+    const __m128i units = _mm_or_si128(
+        _mm_and_si128(is_one, b0),
+        _mm_andnot_si128(is_one, _mm_or_si128(_mm_and_si128(is_three, three), _mm_andnot_si128(is_three, two))));
+    const LaneGathering& gathering = kLaneGatherings[starts >> (8 * half) & 0xFF];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(next),
+                     _mm_shuffle_epi8(units, _mm_load_si128(reinterpret_cast<const __m128i*>(gathering.shuffle))));
+    next += gathering.count;
+  }
+  return taken;
+}
+#endif
+
+// The conversion into `out`, which has room for Utf16Room units; returns the
+// end of what was written. `kShuffles`: with DecodeMixedByShuffles.
+template <LineFeeds kLineFeeds, bool kShuffles>
 WideChar* DecodeUtf8(std::string_view utf8, WideChar* const out) {
   constexpr bool kCrLf = kLineFeeds == LineFeeds::kAsCrLf;
   WideChar* next = out;
@@ -250,6 +333,19 @@ WideChar* DecodeUtf8(std::string_view utf8, WideChar* const out) {
       ++i;
       continue;
     }
+#if ORVEL_SSSE3_DISPATCH
+    if constexpr (kShuffles) {
+      const std::size_t left = utf8.size() - i;
+      char last_bytes[16] = {};  // the last bytes, from a copy
+      if (left < 16) std::memcpy(last_bytes, utf8.data() + i, left);
+      const std::size_t mixed =
+          DecodeMixedByShuffles<kCrLf>(left < 16 ? last_bytes : utf8.data() + i, std::min<std::size_t>(left, 16), next);
+      if (mixed > 0) {
+        i += mixed;
+        continue;
+      }
+    }
+#endif
     // Two- and three-byte characters (accents, CJK) the short way when well formed.
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[i + k]); };
     if ((lead & 0xE0) == 0xC0 && lead >= 0xC2 && i + 1 < utf8.size() && IsContinuation(byte(1))) {
@@ -289,6 +385,25 @@ WideChar* DecodeUtf8(std::string_view utf8, WideChar* const out) {
   return next;
 }
 
+#if ORVEL_SSSE3_DISPATCH
+// The decoding with byte shuffles, built for processors that have SSSE3.
+template <LineFeeds kLineFeeds>
+__attribute__((target("ssse3"))) WideChar* DecodeUtf8ByShuffles(std::string_view utf8, WideChar* out) {
+  return DecodeUtf8<kLineFeeds, true>(utf8, out);
+}
+// Chosen once, by what the processor has.
+template <LineFeeds kLineFeeds>
+WideChar* (*const kDecodeUtf8Chosen)(std::string_view, WideChar*) = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") ? DecodeUtf8ByShuffles<kLineFeeds> : DecodeUtf8<kLineFeeds, false>;
+}();
+WideChar* (*const kDecodeUtf8)(std::string_view, WideChar*) = kDecodeUtf8Chosen<LineFeeds::kAsTheyAre>;
+WideChar* (*const kDecodeUtf8WithCrLf)(std::string_view, WideChar*) = kDecodeUtf8Chosen<LineFeeds::kAsCrLf>;
+#else
+WideChar* (*const kDecodeUtf8)(std::string_view, WideChar*) = DecodeUtf8<LineFeeds::kAsTheyAre, false>;
+WideChar* (*const kDecodeUtf8WithCrLf)(std::string_view, WideChar*) = DecodeUtf8<LineFeeds::kAsCrLf, false>;
+#endif
+
 }  // namespace
 
 WideString Utf8ToUtf16(std::string_view utf8) {
@@ -303,8 +418,7 @@ void Utf8ToUtf16(std::string_view utf8, WideString& out, LineFeeds line_feeds) {
 }
 
 WideChar* Utf8ToUtf16(std::string_view utf8, WideChar* out, LineFeeds line_feeds) {
-  return line_feeds == LineFeeds::kAsCrLf ? DecodeUtf8<LineFeeds::kAsCrLf>(utf8, out)
-                                          : DecodeUtf8<LineFeeds::kAsTheyAre>(utf8, out);
+  return line_feeds == LineFeeds::kAsCrLf ? kDecodeUtf8WithCrLf(utf8, out) : kDecodeUtf8(utf8, out);
 }
 
 std::string Utf16ToUtf8(WideStringView utf16) {

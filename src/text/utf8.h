@@ -20,9 +20,10 @@ void Utf8ToUtf16(std::string_view utf8, WideString& out, LineFeeds line_feeds = 
 // returns the end of what was written.
 WideChar* Utf8ToUtf16(std::string_view utf8, WideChar* out, LineFeeds line_feeds);
 // Room for the conversion of `bytes` bytes: never more units than bytes, and
-// under kAsCrLf a carriage return for each line feed.
+// under kAsCrLf a carriage return for each line feed; and sixteen more, which
+// the conversion may write over while it puts down eight units at a time.
 constexpr std::size_t Utf16Room(std::size_t bytes, LineFeeds line_feeds) {
-  return line_feeds == LineFeeds::kAsCrLf ? 2 * bytes : bytes;
+  return (line_feeds == LineFeeds::kAsCrLf ? 2 * bytes : bytes) + 16;
 }
 std::string Utf16ToUtf8(WideStringView utf16);
 // The same conversion into `out`, replacing its text and reusing its storage.
