@@ -163,11 +163,17 @@ __attribute__((target("ssse3"))) char* EncodeEightWithoutSurrogatesByShuffles(co
   return out;
 }
 
-// Chosen once, by what the processor has.
-char* (*const kEncodeEight)(const void*, char*) = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("ssse3") ? EncodeEightWithoutSurrogatesByShuffles : EncodeEightWithoutSurrogates;
-}();
+// Whether the processor has SSSE3, asked once.
+bool HasSsse3() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return has;
+}
+
+char* (*const kEncodeEight)(const void*, char*) =
+    HasSsse3() ? EncodeEightWithoutSurrogatesByShuffles : EncodeEightWithoutSurrogates;
 #else
 char* (*const kEncodeEight)(const void*, char*) = EncodeEightWithoutSurrogates;
 #endif
@@ -391,14 +397,10 @@ template <LineFeeds kLineFeeds>
 __attribute__((target("ssse3"))) WideChar* DecodeUtf8ByShuffles(std::string_view utf8, WideChar* out) {
   return DecodeUtf8<kLineFeeds, true>(utf8, out);
 }
-// Chosen once, by what the processor has.
-template <LineFeeds kLineFeeds>
-WideChar* (*const kDecodeUtf8Chosen)(std::string_view, WideChar*) = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("ssse3") ? DecodeUtf8ByShuffles<kLineFeeds> : DecodeUtf8<kLineFeeds, false>;
-}();
-WideChar* (*const kDecodeUtf8)(std::string_view, WideChar*) = kDecodeUtf8Chosen<LineFeeds::kAsTheyAre>;
-WideChar* (*const kDecodeUtf8WithCrLf)(std::string_view, WideChar*) = kDecodeUtf8Chosen<LineFeeds::kAsCrLf>;
+WideChar* (*const kDecodeUtf8)(std::string_view, WideChar*) =
+    HasSsse3() ? DecodeUtf8ByShuffles<LineFeeds::kAsTheyAre> : DecodeUtf8<LineFeeds::kAsTheyAre, false>;
+WideChar* (*const kDecodeUtf8WithCrLf)(std::string_view, WideChar*) =
+    HasSsse3() ? DecodeUtf8ByShuffles<LineFeeds::kAsCrLf> : DecodeUtf8<LineFeeds::kAsCrLf, false>;
 #else
 WideChar* (*const kDecodeUtf8)(std::string_view, WideChar*) = DecodeUtf8<LineFeeds::kAsTheyAre, false>;
 WideChar* (*const kDecodeUtf8WithCrLf)(std::string_view, WideChar*) = DecodeUtf8<LineFeeds::kAsCrLf, false>;
