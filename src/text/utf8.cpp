@@ -127,27 +127,34 @@ char* EncodeEightWithoutSurrogates(const void* units, char* out) {
 constexpr std::size_t kEncodeEightRoom = 28;
 
 #if ORVEL_SSSE3_DISPATCH
-// How a byte shuffle gathers the bytes of four characters out of their lanes,
-// for each pattern of four "one byte" bits (low nibble) and four "at most two"
-// bits (high nibble); -1 (0x80) leaves a zero.
+// A byte shuffle that gathers some bytes of a vector to its front, in order
+// (-1, that is 0x80, leaves a zero behind them), and how many bytes it gathers.
 struct Gathering {
   alignas(16) std::int8_t shuffle[16];
-  std::uint8_t length;
+  std::uint8_t count;
 };
-constexpr auto kGatherings = [] {
+
+// One for each 8-bit key, made by `gather(key, put)`, which puts the bytes to
+// gather with put(index).
+template <typename Gather>
+constexpr std::array<Gathering, 256> GatheringsBy(Gather gather) {
   std::array<Gathering, 256> gatherings{};
   for (unsigned key = 0; key < 256; ++key) {
     Gathering& gathering = gatherings[key];
-    std::uint8_t length = 0;
-    for (unsigned unit = 0; unit < 4; ++unit) {
-      const unsigned bytes = (key >> unit & 1) != 0 ? 1 : (key >> (4 + unit) & 1) != 0 ? 2 : 3;
-      for (unsigned byte = 0; byte < bytes; ++byte) gathering.shuffle[length++] = static_cast<std::int8_t>(4 * unit + byte);
-    }
-    for (unsigned rest = length; rest < 16; ++rest) gathering.shuffle[rest] = -1;
-    gathering.length = length;
+    gather(key, [&](unsigned index) { gathering.shuffle[gathering.count++] = static_cast<std::int8_t>(index); });
+    for (unsigned rest = gathering.count; rest < 16; ++rest) gathering.shuffle[rest] = -1;
   }
   return gatherings;
-}();
+}
+
+// The bytes of four characters out of their 32-bit lanes, for each pattern of
+// four "one byte" bits (low nibble) and four "at most two" bits (high nibble).
+constexpr auto kGatherings = GatheringsBy([](unsigned key, auto put) {
+  for (unsigned unit = 0; unit < 4; ++unit) {
+    const unsigned bytes = (key >> unit & 1) != 0 ? 1 : (key >> (4 + unit) & 1) != 0 ? 2 : 3;
+    for (unsigned byte = 0; byte < bytes; ++byte) put(4 * unit + byte);
+  }
+});
 
 // The same with a byte shuffle a half: two stores instead of eight.
 __attribute__((target("ssse3"))) char* EncodeEightWithoutSurrogatesByShuffles(const void* units, char* out) {
@@ -158,7 +165,7 @@ __attribute__((target("ssse3"))) char* EncodeEightWithoutSurrogatesByShuffles(co
     const Gathering& gathering = kGatherings[(bits >> (4 * half) & 0xF) | (bits >> (8 + 4 * half) & 0xF) << 4];
     const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(gathering.shuffle));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(lanes[half], shuffle));
-    out += gathering.length;
+    out += gathering.count;
   }
   return out;
 }
@@ -239,28 +246,14 @@ char* PutUtf8(char* out, char32_t code_point) {
 }
 
 #if ORVEL_SSSE3_DISPATCH
-// How a byte shuffle gathers the 16-bit lanes of the bits set in an 8-bit key
-// to the front, and how many they are.
-struct LaneGathering {
-  alignas(16) std::int8_t shuffle[16];
-  std::uint8_t count;
-};
-constexpr auto kLaneGatherings = [] {
-  std::array<LaneGathering, 256> gatherings{};
-  for (unsigned key = 0; key < 256; ++key) {
-    LaneGathering& gathering = gatherings[key];
-    std::uint8_t count = 0;
-    for (unsigned lane = 0; lane < 8; ++lane) {
-      if ((key >> lane & 1) == 0) continue;
-      gathering.shuffle[2 * count] = static_cast<std::int8_t>(2 * lane);
-      gathering.shuffle[2 * count + 1] = static_cast<std::int8_t>(2 * lane + 1);
-      ++count;
-    }
-    for (unsigned rest = 2 * count; rest < 16; ++rest) gathering.shuffle[rest] = -1;
-    gathering.count = count;
+// The 16-bit lanes of the bits set in an 8-bit key.
+constexpr auto kLaneGatherings = GatheringsBy([](unsigned key, auto put) {
+  for (unsigned lane = 0; lane < 8; ++lane) {
+    if ((key >> lane & 1) == 0) continue;
+    put(2 * lane);
+    put(2 * lane + 1);
   }
-  return gatherings;
-}();
+});
 
 // The characters of one, two and three bytes at the start of the sixteen
 // bytes at `block` that are well formed and lie wholly among its first `size`
@@ -313,10 +306,10 @@ __attribute__((target("ssse3"))) std::size_t DecodeMixedByShuffles(const char* b
     const __m128i units = _mm_or_si128(
         _mm_and_si128(is_one, b0),
         _mm_andnot_si128(is_one, _mm_or_si128(_mm_and_si128(is_three, three), _mm_andnot_si128(is_three, two))));
-    const LaneGathering& gathering = kLaneGatherings[starts >> (8 * half) & 0xFF];
+    const Gathering& gathering = kLaneGatherings[starts >> (8 * half) & 0xFF];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(next),
                      _mm_shuffle_epi8(units, _mm_load_si128(reinterpret_cast<const __m128i*>(gathering.shuffle))));
-    next += gathering.count;
+    next += gathering.count / 2;
   }
   return taken;
 }
