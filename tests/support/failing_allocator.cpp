@@ -1,7 +1,5 @@
 #include "support/failing_allocator.h"
 
-#include <pugixml.hpp>
-
 #include <cstdlib>
 #include <new>
 
@@ -11,27 +9,34 @@ namespace {
 thread_local long countdown = 0;  // 0: nothing armed
 thread_local bool reached = false;
 
-// The watch of FreeWatch: a few blocks of one size, remembered by address.
-constexpr int kWatchedBlocks = 64;
-thread_local std::size_t watched_size = 0;  // 0: nothing watched
-thread_local void* watched_blocks[kWatchedBlocks];
-thread_local int watched_count = 0;
-thread_local long watched_free_count = 0;
-thread_local long pugixml_free_count = 0;
+// The blocks a FreeWatch follows, remembered by address, and their frees.
+struct WatchedBlocks {
+  static constexpr int kCapacity = 64;
+  void* blocks[kCapacity];
+  int count = 0;
+  long frees = 0;
 
-void Watch(void* memory, std::size_t size) {
-  if (watched_size != 0 && size == watched_size && memory != nullptr && watched_count < kWatchedBlocks) {
-    watched_blocks[watched_count++] = memory;
+  void Add(void* memory) {
+    if (memory != nullptr && count < kCapacity) blocks[count++] = memory;
   }
-}
+  void Drop(void* memory) {
+    for (int i = 0; i < count; ++i) {
+      if (blocks[i] == memory) {
+        blocks[i] = blocks[--count];
+        ++frees;
+        return;
+      }
+    }
+  }
+};
+thread_local bool watching = false;
+thread_local std::size_t watched_size = 0;
+thread_local WatchedBlocks sized_blocks, nothrow_blocks;
 
 void Release(void* memory) {
-  for (int i = 0; i < watched_count; ++i) {
-    if (watched_blocks[i] == memory) {
-      watched_blocks[i] = watched_blocks[--watched_count];
-      ++watched_free_count;
-      break;
-    }
+  if (watching) {
+    sized_blocks.Drop(memory);
+    nothrow_blocks.Drop(memory);
   }
   std::free(memory);
 }
@@ -53,67 +58,53 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
   return std::aligned_alloc(align, (size + align - 1) / align * align);
 }
 
-}  // namespace
-
-namespace {
-
-void Free(void* memory) {
-  ++pugixml_free_count;
-  std::free(memory);
+void* AllocateThrowing(std::size_t size) {
+  void* const memory = Allocate(size);
+  if (memory == nullptr) throw std::bad_alloc();
+  if (watching && size == watched_size) sized_blocks.Add(memory);
+  return memory;
 }
 
-// pugixml's memory functions are process-wide; memory it took from its
-// defaults (malloc) is given back by the same free either way.
-void* AllocateForPugixml(std::size_t size) { return Allocate(size); }
+void* AllocateNothrow(std::size_t size) noexcept {
+  void* const memory = Allocate(size);
+  if (watching) nothrow_blocks.Add(memory);
+  return memory;
+}
 
 }  // namespace
 
 FailingAllocation::FailingAllocation(long failing_at) {
   countdown = failing_at;
   reached = false;
-  pugi::set_memory_management_functions(AllocateForPugixml, Free);
 }
 
-FailingAllocation::~FailingAllocation() {
-  countdown = 0;
-  pugi::set_memory_management_functions(std::malloc, std::free);
-}
+FailingAllocation::~FailingAllocation() { countdown = 0; }
 
 bool FailingAllocation::failed() const { return reached; }
 
 FreeWatch::FreeWatch(std::size_t size) {
   watched_size = size;
-  watched_count = 0;
-  watched_free_count = pugixml_free_count = 0;
-  pugi::set_memory_management_functions(std::malloc, Free);
+  sized_blocks = {};
+  nothrow_blocks = {};
+  watching = true;
 }
 
-FreeWatch::~FreeWatch() {
-  watched_size = 0;
-  watched_count = 0;
-  pugi::set_memory_management_functions(std::malloc, std::free);
-}
+FreeWatch::~FreeWatch() { watching = false; }
 
-long FreeWatch::pugixml_frees() const { return pugixml_free_count; }
-long FreeWatch::watched_frees() const { return watched_free_count; }
+long FreeWatch::pugixml_frees() const { return nothrow_blocks.frees; }
+long FreeWatch::watched_frees() const { return sized_blocks.frees; }
 
 }  // namespace orvel::testing
 
-using orvel::testing::Allocate;
 using orvel::testing::AllocateAligned;
+using orvel::testing::AllocateNothrow;
+using orvel::testing::AllocateThrowing;
 using orvel::testing::Release;
-using orvel::testing::Watch;
 
-void* operator new(std::size_t size) {
-  if (void* memory = Allocate(size)) {
-    Watch(memory, size);
-    return memory;
-  }
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new(std::size_t size) { return AllocateThrowing(size); }
+void* operator new[](std::size_t size) { return AllocateThrowing(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateNothrow(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateNothrow(size); }
 void* operator new(std::size_t size, std::align_val_t alignment) {
   if (void* memory = AllocateAligned(size, alignment)) return memory;
   throw std::bad_alloc();

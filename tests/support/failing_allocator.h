@@ -1,7 +1,6 @@
 // A replacement of the global operator new that can be told to fail: the
-// library and the C++ runtime, linked dynamically, allocate through it too.
-// pugixml allocates with its own functions, which the armed failure also
-// takes over for its lifetime.
+// library and the C++ runtime, linked dynamically, allocate through it too,
+// and so does the library's pugixml, with the nothrow form (its only user).
 #pragma once
 
 #include <cstddef>
@@ -9,7 +8,7 @@
 namespace orvel::testing {
 
 // While alive, the `failing_at`-th allocation on this thread (1 = the next)
-// fails: operator new throws std::bad_alloc, pugixml's allocation gives null.
+// fails: operator new throws std::bad_alloc, its nothrow form gives null.
 // Later ones succeed again.
 class FailingAllocation {
  public:
@@ -21,8 +20,8 @@ class FailingAllocation {
   bool failed() const;
 };
 
-// While alive, counts the blocks this thread gives back: those pugixml frees,
-// and those of exactly `watched_size` bytes taken with operator new meanwhile.
+// While alive, counts the blocks this thread takes and gives back: those of
+// the library's pugixml, and those of exactly `watched_size` bytes.
 class FreeWatch {
  public:
   explicit FreeWatch(std::size_t watched_size);

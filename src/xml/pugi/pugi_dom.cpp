@@ -28,6 +28,14 @@ constexpr unsigned int kParseOptions = pugi::parse_default | pugi::parse_declara
 
 class PugiDocument;
 
+// The library's own pugixml (linked in, never a host's) takes its memory as
+// the rest of the library does; set before anything is parsed or built.
+const bool kPugixmlAllocatesWithNew = [] {
+  pugi::set_memory_management_functions([](std::size_t size) { return ::operator new(size, std::nothrow); },
+                                        [](void* memory) { ::operator delete(memory); });
+  return true;
+}();
+
 // pugixml reports exhausted memory as a failed call; the library reports it
 // as std::bad_alloc, whatever allocates.
 template <typename Result>
