@@ -817,8 +817,23 @@ class PugiDocument final : public DomDocument {
   std::vector<std::unique_ptr<WrittenChildren>> written_;
 };
 
+// Asks for the memory `ahead` bytes past `at` to be brought into the cache.
+void PrefetchAhead(const void* at, std::uintptr_t ahead) {
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(at) + ahead));
+}
+
 PugiNodeList::PugiNodeList(PugiDocument& document, pugi::xml_node parent, const char* name) : document_(document) {
+  // Parsed elements lie in document order, a few hundred bytes apart, both in
+  // pugixml's pages and, by their names, in the parsed text: past the first
+  // few thousand, which are likely still in the cache, what comes a few dozen
+  // elements on is asked for now, or every element waits for memory.
+  constexpr std::size_t kCachedNodes = 2048;
+  constexpr std::uintptr_t kNodesAhead = 8192, kNamesAhead = 4096;
   document.VisitChildren(parent, [&](pugi::xml_node child) {
+    if (nodes_.size() >= kCachedNodes) {
+      PrefetchAhead(child.internal_object(), kNodesAhead);
+      PrefetchAhead(child.name(), kNamesAhead);
+    }
     if (IsElementNamed(child, name)) nodes_.push_back(child);
     return true;
   });
