@@ -169,9 +169,13 @@ class HandBack {
   const std::size_t end_;
 };
 
-// One Subtitle element as an entry.
-SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle) {
-  SubtitleEntry entry;
+// One Subtitle element read into `entry`, which it fills as a new entry;
+// only the storage of its text stays, for the text read to reuse.
+void ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, SubtitleEntry& entry) {
+  WideString text = std::move(entry.text);
+  text.clear();
+  entry = SubtitleEntry{};
+  entry.text = std::move(text);
   document.SelectElement(subtitle);
   const XmlDocumentHelper::AttributeRead reads[] = {
       {"Id", &entry.id},
@@ -183,15 +187,14 @@ SubtitleEntry ReadEntry(XmlDocumentHelper& document, DomNode* subtitle) {
   };
   document.GetAttributes(reads);
   document.ClearSelection();
-  return entry;
 }
 
 // The entries of a large document, read on several threads at once: each
 // takes its share of the Subtitle elements by their index in the list, with
 // an element reader of its own, and hands them back `per_release` at a time.
-// Each also frees its share of the texts of `earlier`, the entries read
-// before, one with each entry it reads (freed on one thread, they cost as
-// much as the read).
+// Each also takes its share of the texts of `earlier`, the entries read
+// before, one for each entry it reads to reuse (and frees what is left):
+// freed on one thread, they would cost as much as the read.
 std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std::size_t count, std::size_t workers,
                                                 std::size_t per_release, std::vector<SubtitleEntry>& earlier) {
   std::vector<SubtitleEntry> read(count);
@@ -204,8 +207,8 @@ std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std
     DomNodePtr subtitle;
     HandBack hand_back(subtitles, per_release, begin, end);
     for (std::size_t i = begin; i < end && subtitles.GetItem(static_cast<long>(i), subtitle); ++i) {
-      if (stale < stale_end) WideString().swap(earlier[stale++].text);
-      read[i] = ReadEntry(reader, subtitle.get());
+      if (stale < stale_end) read[i].text = std::move(earlier[stale++].text);
+      ReadEntry(reader, subtitle.get(), read[i]);
       found[i] = 1;
       hand_back.Read(i);
     }
@@ -288,22 +291,16 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
     entries.Assign(ReadEntriesOnWorkers(*subtitles, count, workers, per_release, earlier));
     return true;
   }
-  // Each entry read takes the place of an earlier one, whose text is freed
-  // just before: its storage, still in the cache, is the likeliest to take
-  // the new text (as on the workers). The list keeps its room.
+  // Each entry read takes the place of an earlier one, whose text's storage
+  // the new text reuses where it fits (as on the workers). The list keeps its room.
   std::vector<SubtitleEntry> read = entries.TakeEntries();
-  const std::size_t earlier = read.size();
   read.reserve(count);
   DomNodePtr subtitle;
   HandBack hand_back(*subtitles, per_release, 0, count);
   std::size_t i = 0;
   for (; i < count && subtitles->MoveToNext(subtitle); ++i) {
-    if (i < earlier) {
-      WideString().swap(read[i].text);
-      read[i] = ReadEntry(document, subtitle.get());
-    } else {
-      read.push_back(ReadEntry(document, subtitle.get()));
-    }
+    if (i == read.size()) read.emplace_back();
+    ReadEntry(document, subtitle.get(), read[i]);
     hand_back.Read(i);
   }
   read.resize(i);

@@ -69,7 +69,7 @@ struct Utf8ValueReader {
   bool operator()(WideString* text) const { return Decode(text, LineFeeds::kAsTheyAre); }
   bool operator()(XmlDocumentHelper::TextWithCrLf read) const { return Decode(read.text, LineFeeds::kAsCrLf); }
   bool Decode(WideString* text, LineFeeds line_feeds) const {
-    constexpr std::size_t kMostRoomKept = std::size_t{1} << 16;
+    constexpr std::size_t kMostRoomKept = std::size_t{1} << 16, kShortTextUnits = 16;
     const std::string_view bytes(utf8);
     const std::size_t needed = Utf16Room(bytes.size(), line_feeds);
     if (needed > kMostRoomKept) {  // a text of unusual length takes room of its own, and no more than it needs
@@ -78,7 +78,14 @@ struct Utf8ValueReader {
       return true;
     }
     if (room.size() < needed) room.resize(std::min(std::max(needed, 2 * room.size()), kMostRoomKept));
-    text->assign(room.data(), static_cast<std::size_t>(Utf8ToUtf16(bytes, room.data(), line_feeds) - room.data()));
+    const auto length = static_cast<std::size_t>(Utf8ToUtf16(bytes, room.data(), line_feeds) - room.data());
+    // The target's own storage is reused where the text fits it and fills at
+    // least half of it; otherwise the text takes storage of its own size.
+    if (text->capacity() < length || text->capacity() > 2 * length + kShortTextUnits) {
+      WideString(room.data(), length).swap(*text);
+    } else {
+      text->assign(room.data(), length);
+    }
     return true;
   }
   // Most values are numbers in their plain form; other plain ASCII is its

@@ -235,13 +235,14 @@ constexpr WorkOptions kAWorkerAnEntry{.entries_per_worker = 1, .entries_per_rele
 
 // What a read of the document at `path`, loaded for it (a read hands its
 // elements back as it goes), gives as comparable text: its result, then each
-// entry with its numbers' exact bits, after a unit separator.
+// entry with its numbers' exact bits, after a unit separator. The read
+// replaces `earlier` entries, whose texts' storage it may reuse.
 std::string ReadWith(const std::filesystem::path& path, const WorkOptions& options,
-                     const xml::LoadInParts& parts = {}) {
+                     const xml::LoadInParts& parts = {}, const SubtitleList& earlier = {}) {
   xml::XmlDocumentHelper document;
   if (document.LoadFileW(Wide(path).c_str(), parts) != S_OK) return "not loaded";
   SubtitleStyle style;
-  SubtitleList entries;
+  SubtitleList entries = earlier;
   std::string read = ReadDocument(document, style, entries, options) ? "read" : "stopped";
   for (const SubtitleEntry& e : entries) {
     std::uint32_t x, y;
@@ -333,6 +334,18 @@ TEST(ReadingOnWorkers, GivesASingleReadersEntriesForALargeDocument) {
   EXPECT_EQ(ReadWith(path, {}, DocumentParts()), single);
   EXPECT_EQ(ReadWith(path, {.entries_per_worker = 7, .entries_per_release = 1}), single);
   EXPECT_EQ(ReadWith(path, {.entries_per_release = 1, .threads_from = SIZE_MAX}), single);
+  // Replacing entries whose texts are as long, longer, shorter, or none (more
+  // of them, then fewer), by one reader and on workers.
+  for (const std::int32_t earlier_count : {25000, 15000}) {
+    SCOPED_TRACE(earlier_count);
+    SubtitleList earlier;
+    for (std::int32_t i = 0; i < earlier_count; ++i) {
+      const std::size_t length = i % 3 == 0 ? static_cast<std::size_t>(i % 37) + 5 : static_cast<std::size_t>(i % 97);
+      earlier.Append(-i, WideString(i % 500 == 0 ? 12000 : length, 'z'), -1, -2, 9.0f, 9.0f);
+    }
+    EXPECT_EQ(ReadWith(path, kOneReader, {}, earlier), single);
+    EXPECT_EQ(ReadWith(path, {.entries_per_worker = 7}, {}, earlier), single);
+  }
 }
 
 // A file is cut for a parse in parts where its bytes look like a Subtitle
