@@ -1,8 +1,9 @@
 // Load and save of whole documents: the library beside pugixml doing the same
 // work on the same file (walking every Subtitle into entries; building the
 // same tree and saving it in UTF-16 with a byte order mark beside the target,
-// then forcing the file to storage and moving it over the target, as every
-// library save does; and the same save without flush and move).
+// then forcing the file to storage, moving it over the target and forcing the
+// directory to storage, as every library save does; and the same save without
+// flush and move).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pugixml.hpp>
@@ -81,7 +82,7 @@ void SaveLibrary(benchmark::State& state) {
 }
 
 // `durable`: written beside the target, forced to storage and moved over the
-// target, as every library save is; otherwise saved in place and left in the
+// target, with the directory then forced too, as every library save is; otherwise saved in place and left in the
 // system's cache.
 void SaveWithPugixml(benchmark::State& state, bool durable) {
   const std::vector<Entry> entries = MakeEntries(state.range(0));
@@ -127,6 +128,10 @@ void SaveWithPugixml(benchmark::State& state, bool durable) {
     if (file < 0 || ::fsync(file) != 0) state.SkipWithError("the saved file could not be flushed");
     if (file >= 0) ::close(file);
     if (std::rename(written.c_str(), path.c_str()) != 0) state.SkipWithError("the saved file could not be moved");
+    // The move is durable once its directory is on storage too, as after a library save.
+    const int directory = ::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    if (directory < 0 || ::fsync(directory) != 0) state.SkipWithError("the directory could not be flushed");
+    if (directory >= 0) ::close(directory);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
