@@ -139,8 +139,9 @@ void SaveWithPugixml(benchmark::State& state, bool durable) {
 void SavePugixml(benchmark::State& state) { SaveWithPugixml(state, true); }
 void SavePugixmlUnflushed(benchmark::State& state) { SaveWithPugixml(state, false); }
 
-// Each library run stands right beside its reference run, size by size, so
-// that both meet the machine in the same state.
+// Each library run stands right beside its reference run, size by size, and
+// the runs of a size alternate round by round (the table keeps each one's
+// fastest), so that both sides meet the machine in the same states.
 using Run = void (*)(benchmark::State&);
 struct NamedRun {
   const char* name;
@@ -157,10 +158,17 @@ const bool kRegistered = [] {
        {"SaveLibraryOneThread", OnOneThread<SaveLibrary>},
        {"SavePugixmlUnflushed", SavePugixmlUnflushed}},
   };
+  constexpr int kRounds = 3;
   for (const std::vector<NamedRun>& runs : steps) {
     for (const std::int64_t n : kDocumentSizes) {
-      for (const NamedRun& run : runs) {
-        benchmark::RegisterBenchmark(run.name, run.run)->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
+      for (int round = 0; round < kRounds; ++round) {
+        for (const NamedRun& run : runs) {
+          benchmark::RegisterBenchmark(run.name, run.run)
+              ->Arg(n)
+              ->Unit(benchmark::kMillisecond)
+              ->UseRealTime()
+              ->Repetitions(1);
+        }
       }
     }
   }

@@ -29,7 +29,10 @@ class Collector : public benchmark::BenchmarkReporter {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         // The fastest repetition: the one the rest of the machine disturbed least.
         const double time = run.GetAdjustedRealTime() * ToMilliseconds(run.time_unit);
-        const auto [kept, first] = times.emplace(run.benchmark_name(), time);
+        // Runs registered several times, one repetition each, share one name.
+        benchmark::BenchmarkName name = run.run_name;
+        name.repetitions.clear();
+        const auto [kept, first] = times.emplace(name.str(), time);
         if (!first && time < kept->second) kept->second = time;
       }
     }
@@ -113,8 +116,9 @@ std::string Thousands(std::int64_t value) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--loaded-memory") == 0) return MeasureLoadedMemory(argv[2]);
   bool json = false;
-  // Three repetitions, of which the table keeps the fastest. Flags given on
-  // the command line come later and win.
+  // Three repetitions, of which the table keeps the fastest (the document
+  // steps run three alternating rounds instead). Flags given on the command
+  // line come later and win.
   char repetitions[] = "--benchmark_repetitions=3";
   std::vector<char*> arguments = {argv[0], repetitions};
   for (int i = 1; i < argc; ++i) {
