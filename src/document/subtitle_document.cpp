@@ -285,7 +285,7 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   const std::size_t workers = document.ReadsConcurrently() ? WorkersFor(count, options) : 1;
   // Given back only where it is worth the page faults of the memory's next use.
   const std::size_t batch = std::max<std::size_t>(options.entries_per_release, 1);
-  const std::size_t per_release = count / 8 >= batch ? batch : 0;
+  const std::size_t per_release = count >= options.release_from && count / 8 >= batch ? batch : 0;
   if (workers > 1) {
     std::vector<SubtitleEntry> earlier = entries.TakeEntries();
     entries.Assign(ReadEntriesOnWorkers(*subtitles, count, workers, per_release, earlier));

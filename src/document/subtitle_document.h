@@ -21,12 +21,16 @@ namespace orvel {
 
 // A document of `threads_from` entries or more is read, and built, on
 // several threads where its DOM allows it: one for every `entries_per_worker`
-// entries at least (see platform::WorkersFor). A read of eight times
-// `entries_per_release` entries or more hands back the Subtitle elements it
-// is done with that many at a time, so that the DOM may free them as it goes.
+// entries at least (see platform::WorkersFor). A read of `release_from`
+// entries or more, and of eight times `entries_per_release` at least, hands
+// back the Subtitle elements it is done with that many at a time, so that the
+// DOM may free them as it goes. A shorter list's text is small beside the
+// system's work of taking it back, which on several threads stops every
+// processor the process runs on to forget the pages.
 struct WorkOptions {
   std::size_t entries_per_worker = 1024;
   std::size_t entries_per_release = 1024;
+  std::size_t release_from = 32768;
   std::size_t threads_from = 8192;
 };
 

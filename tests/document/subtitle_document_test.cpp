@@ -231,7 +231,8 @@ TEST_F(ReadingDocuments, IncompleteDocumentsStopEarly) {
 // One reader and one writer, handing nothing back; and a worker for each entry
 // of any list, handing back each.
 constexpr WorkOptions kOneReader{.entries_per_release = SIZE_MAX, .threads_from = SIZE_MAX};
-constexpr WorkOptions kAWorkerAnEntry{.entries_per_worker = 1, .entries_per_release = 1, .threads_from = 2};
+constexpr WorkOptions kAWorkerAnEntry{
+    .entries_per_worker = 1, .entries_per_release = 1, .release_from = 0, .threads_from = 2};
 
 // What a read of the document at `path`, loaded for it (a read hands its
 // elements back as it goes), gives as comparable text: its result, then each
@@ -332,8 +333,8 @@ TEST(ReadingOnWorkers, GivesASingleReadersEntriesForALargeDocument) {
   // The default shares, parsed in parts; every worker the processors allow,
   // each entry handed back; one reader handing back each entry.
   EXPECT_EQ(ReadWith(path, {}, DocumentParts()), single);
-  EXPECT_EQ(ReadWith(path, {.entries_per_worker = 7, .entries_per_release = 1}), single);
-  EXPECT_EQ(ReadWith(path, {.entries_per_release = 1, .threads_from = SIZE_MAX}), single);
+  EXPECT_EQ(ReadWith(path, {.entries_per_worker = 7, .entries_per_release = 1, .release_from = 0}), single);
+  EXPECT_EQ(ReadWith(path, {.entries_per_release = 1, .release_from = 0, .threads_from = SIZE_MAX}), single);
   // Replacing entries whose texts are as long, longer, shorter, or none (more
   // of them, then fewer), by one reader and on workers.
   for (const std::int32_t earlier_count : {25000, 15000}) {
