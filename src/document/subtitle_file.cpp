@@ -4,6 +4,8 @@
 
 #include <type_traits>
 
+#include "platform/worker_threads.h"
+
 namespace orvel {
 namespace {
 
@@ -11,6 +13,7 @@ template <typename Char>
 HRESULT Save(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries,
              const Char* path) {
   if (entries.empty()) return E_FAIL;
+  platform::WorkerPool workers;  // one set of threads for every step of the save
   if (document.Reset() < 0) return E_FAIL;
   if (BuildDocument(document, style, entries) < 0) return E_FAIL;
   const HRESULT saved = [&] {
@@ -26,6 +29,7 @@ HRESULT Save(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const
 template <typename Char>
 LoadOutcome Load(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries, const Char* path) {
   const xml::LoadInParts parts = DocumentParts();
+  platform::WorkerPool workers;  // one set of threads for every step of the load
   const HRESULT loaded = [&] {
     if constexpr (std::is_same_v<Char, char>) {
       return document.LoadFileA(path, parts);

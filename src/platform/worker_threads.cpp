@@ -1,14 +1,19 @@
 #include "platform/worker_threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orvel::platform {
 namespace {
+
+// The pool standing on this thread, if any.
+thread_local WorkerPool* current_pool = nullptr;
 
 constexpr std::size_t kMostWorkers = 16;  // past this the reads wait on memory, not on processors
 
@@ -34,6 +39,12 @@ std::size_t WorkersFor(std::size_t items, std::size_t items_per_worker) {
 }
 
 void RunOnWorkers(std::size_t workers, const std::function<void(std::size_t worker)>& job) {
+  if (workers > 1) {
+    if (WorkerPool* const pool = WorkerPool::Current()) {
+      pool->Run(workers, job);
+      return;
+    }
+  }
   std::mutex mutex;
   std::exception_ptr failure;
   const auto run = [&](std::size_t worker) {
@@ -59,6 +70,90 @@ void RunOnWorkers(std::size_t workers, const std::function<void(std::size_t work
   for (std::size_t worker : left_over) run(worker);
   for (std::thread& thread : threads) thread.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+WorkerPool::WorkerPool() noexcept : outer_(current_pool) { current_pool = this; }
+
+WorkerPool::~WorkerPool() {
+  stopping_.store(true, std::memory_order_relaxed);
+  round_.fetch_add(kNextRound, std::memory_order_release);
+  round_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  current_pool = outer_;
+}
+
+// A job that runs a round of its own from inside a round takes threads of its own.
+WorkerPool* WorkerPool::Current() noexcept {
+  return current_pool != nullptr && !current_pool->running_round_ ? current_pool : nullptr;
+}
+
+void WorkerPool::Grow(std::size_t threads) noexcept {
+  try {
+    threads_.reserve(threads);
+    while (threads_.size() < threads) threads_.emplace_back(&WorkerPool::Serve, this, threads_.size() + 1);
+  } catch (const std::exception&) {
+    // No thread (or no memory) to be had: the round runs on the threads there are.
+  }
+}
+
+void WorkerPool::RunJob(std::size_t worker) {
+  try {
+    (*job_)(worker);
+  } catch (...) {
+    const std::lock_guard<std::mutex> lock(failure_mutex_);
+    if (!failure_) failure_ = std::current_exception();
+  }
+}
+
+// Waits until `value` is no longer `seen`: a while awake, since the next
+// round of a load usually comes within microseconds and waking a sleeping
+// thread takes far longer, then asleep.
+template <typename T>
+T AwaitChange(const std::atomic<T>& value, T seen) {
+  constexpr int kAwakeTries = 256;
+  for (int tries = 0; tries < kAwakeTries; ++tries) {
+    const T now = value.load(std::memory_order_acquire);
+    if (now != seen) return now;
+    std::this_thread::yield();
+  }
+  for (;;) {
+    value.wait(seen, std::memory_order_acquire);
+    const T now = value.load(std::memory_order_acquire);
+    if (now != seen) return now;
+  }
+}
+
+void WorkerPool::Serve(std::size_t index) {
+  std::uint32_t served = 0;
+  for (;;) {
+    served = AwaitChange(round_, served);
+    if (stopping_.load(std::memory_order_relaxed)) return;
+    if (index >= (served & kWorkersMask)) continue;  // not needed this round
+    RunJob(index);
+    if (threads_busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) threads_busy_.notify_one();
+  }
+}
+
+void WorkerPool::Run(std::size_t workers, const std::function<void(std::size_t worker)>& job) {
+  Grow(std::min<std::size_t>(workers - 1, kWorkersMask - 1));
+  const std::size_t helpers = std::min(workers - 1, threads_.size());
+  running_round_ = true;
+  job_ = &job;
+  failure_ = nullptr;
+  threads_busy_.store(helpers, std::memory_order_relaxed);
+  // Publishes the round's job; the threads that take part are in the number.
+  const std::uint32_t number = (round_.load(std::memory_order_relaxed) & ~kWorkersMask) + kNextRound;
+  round_.store(number | static_cast<std::uint32_t>(helpers + 1), std::memory_order_release);
+  round_.notify_all();
+  RunJob(0);
+  for (std::size_t worker = helpers + 1; worker < workers; ++worker) RunJob(worker);
+  for (std::size_t busy = threads_busy_.load(std::memory_order_acquire); busy != 0;
+       busy = threads_busy_.load(std::memory_order_acquire)) {
+    AwaitChange(threads_busy_, busy);
+  }
+  running_round_ = false;
+  job_ = nullptr;
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 }  // namespace orvel::platform

@@ -2,8 +2,14 @@
 // operation and joined before it returns, so a host never sees them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace orvel::platform {
 
@@ -17,5 +23,45 @@ std::size_t WorkersFor(std::size_t items, std::size_t items_per_worker);
 // exception a job throws is rethrown here. Where no thread can be started,
 // the calling thread runs that job too.
 void RunOnWorkers(std::size_t workers, const std::function<void(std::size_t worker)>& job);
+
+// Keeps the threads of RunOnWorkers for the length of one operation: while a
+// pool stands, the calls its own thread makes hand their jobs to its threads,
+// started when first needed, instead of starting threads of their own (on
+// these machines a thread takes some 40 microseconds to start and join, and a
+// load runs several steps on workers). The threads are joined when it goes.
+// A pool that no call needs starts no thread.
+class WorkerPool {
+ public:
+  WorkerPool() noexcept;
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+ private:
+  friend void RunOnWorkers(std::size_t workers, const std::function<void(std::size_t worker)>& job);
+  // The pool of the calling thread that can take a round now, or null.
+  static WorkerPool* Current() noexcept;
+  // A round of `workers` jobs, two or more.
+  void Run(std::size_t workers, const std::function<void(std::size_t worker)>& job);
+  void Grow(std::size_t threads) noexcept;
+  void Serve(std::size_t index);
+  void RunJob(std::size_t worker);
+
+  WorkerPool* const outer_;  // the pool that stood before this one
+  bool running_round_ = false;
+  std::vector<std::thread> threads_;
+
+  // A round is published by its word: the count of rounds above, and the
+  // workers that take part in it (threads 1 to that less one, and the
+  // caller) in the low byte. The job is written before the word changes;
+  // only the threads taking part read it, and the round ends after them.
+  static constexpr std::uint32_t kWorkersMask = 0xFF, kNextRound = 0x100;
+  std::atomic<std::uint32_t> round_{0};
+  std::atomic<bool> stopping_{false};
+  const std::function<void(std::size_t)>* job_ = nullptr;
+  std::atomic<std::size_t> threads_busy_{0};
+  std::mutex failure_mutex_;
+  std::exception_ptr failure_;
+};
 
 }  // namespace orvel::platform

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/worker_threads.h"
 #include "support/temp_dir.h"
 #include "text/utf8.h"
 
@@ -237,9 +238,11 @@ constexpr WorkOptions kAWorkerAnEntry{
 // What a read of the document at `path`, loaded for it (a read hands its
 // elements back as it goes), gives as comparable text: its result, then each
 // entry with its numbers' exact bits, after a unit separator. The read
-// replaces `earlier` entries, whose texts' storage it may reuse.
+// replaces `earlier` entries, whose texts' storage it may reuse. Its steps
+// share one pool of threads, as a host's load does.
 std::string ReadWith(const std::filesystem::path& path, const WorkOptions& options,
                      const xml::LoadInParts& parts = {}, const SubtitleList& earlier = {}) {
+  platform::WorkerPool workers;
   xml::XmlDocumentHelper document;
   if (document.LoadFileW(Wide(path).c_str(), parts) != S_OK) return "not loaded";
   SubtitleStyle style;
@@ -277,8 +280,10 @@ TEST(ReadingOnWorkers, GivesASingleReadersEntriesForEveryShapeOfTheCorpus) {
   EXPECT_GE(shared, 5);
 }
 
-// The file a document built with `entries_per_worker` saves.
+// The file a document built with `entries_per_worker` saves, its steps sharing
+// one pool of threads as a host's save does.
 std::string SavedWith(const SubtitleStyle& style, const SubtitleList& entries, const WorkOptions& options) {
+  platform::WorkerPool workers;
   TempDir dir;
   const auto path = dir / "built.xml";
   xml::XmlDocumentHelper document;
