@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 #include "orvel_subtitle.h"
@@ -52,6 +54,21 @@ void PreferLargePages(char* begin, std::size_t size) noexcept;
 // Gives the pages wholly inside [begin, begin + size) back to the system,
 // which reads them as zeros after.
 void ReleaseWholePages(char* begin, std::size_t size) noexcept;
+
+// A thread running `run`, with a stack of `stack_bytes` where the system lets
+// a program choose it; joined when this goes away. Throws std::system_error
+// when no thread can be started, as std::thread does.
+class JoinedThread {
+ public:
+  JoinedThread(std::size_t stack_bytes, std::function<void()> run);
+  ~JoinedThread();
+  JoinedThread(const JoinedThread&) = delete;
+  JoinedThread& operator=(const JoinedThread&) = delete;
+
+ private:
+  struct Running;
+  std::unique_ptr<Running> running_;
+};
 
 // The directory part of `path` with its trailing separator; empty for a bare name.
 WideString DirectoryPart(const WideString& path);

@@ -9,13 +9,20 @@
 #include <utility>
 #include <vector>
 
+#include "platform/native_calls.h"
+
 namespace orvel::platform {
 namespace {
 
 // The pool standing on this thread, if any.
 thread_local WorkerPool* current_pool = nullptr;
 
-constexpr std::size_t kMostWorkers = 16;  // past this the reads wait on memory, not on processors
+constexpr std::size_t kMostWorkers = 16;
+
+// The jobs are loops over buffers, with little on their stacks. Small stacks
+// start in half the time, and more of them stay in the system's cache of
+// stacks, so that a thread's start and end map and unmap no memory.
+constexpr std::size_t kWorkerStackBytes = std::size_t{1} << 20;  // past this the reads wait on memory, not on processors
 
 std::size_t WorkerLimit() {
   // Asked once: the system reads it from a file each time.
@@ -55,20 +62,21 @@ void RunOnWorkers(std::size_t workers, const std::function<void(std::size_t work
       if (!failure) failure = std::current_exception();
     }
   };
-  std::vector<std::thread> threads;
   std::vector<std::size_t> left_over;
-  threads.reserve(workers);
   left_over.reserve(workers);
-  for (std::size_t worker = 1; worker < workers; ++worker) {
-    try {
-      threads.emplace_back(run, worker);
-    } catch (const std::exception&) {  // no thread to be had (std::system_error), or no memory for one
-      left_over.push_back(worker);
+  {
+    std::vector<std::unique_ptr<native::JoinedThread>> threads;
+    threads.reserve(workers);
+    for (std::size_t worker = 1; worker < workers; ++worker) {
+      try {
+        threads.push_back(std::make_unique<native::JoinedThread>(kWorkerStackBytes, [&run, worker] { run(worker); }));
+      } catch (const std::exception&) {  // no thread to be had (std::system_error), or no memory for one
+        left_over.push_back(worker);
+      }
     }
-  }
-  run(0);
-  for (std::size_t worker : left_over) run(worker);
-  for (std::thread& thread : threads) thread.join();
+    run(0);
+    for (std::size_t worker : left_over) run(worker);
+  }  // joined here
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -78,7 +86,7 @@ WorkerPool::~WorkerPool() {
   stopping_.store(true, std::memory_order_relaxed);
   round_.fetch_add(kNextRound, std::memory_order_release);
   round_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();  // joins them
   current_pool = outer_;
 }
 
@@ -90,7 +98,10 @@ WorkerPool* WorkerPool::Current() noexcept {
 void WorkerPool::Grow(std::size_t threads) noexcept {
   try {
     threads_.reserve(threads);
-    while (threads_.size() < threads) threads_.emplace_back(&WorkerPool::Serve, this, threads_.size() + 1);
+    while (threads_.size() < threads) {
+      const std::size_t index = threads_.size() + 1;
+      threads_.push_back(std::make_unique<native::JoinedThread>(kWorkerStackBytes, [this, index] { Serve(index); }));
+    }
   } catch (const std::exception&) {
     // No thread (or no memory) to be had: the round runs on the threads there are.
   }

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace orvel::platform {
+namespace native {
+class JoinedThread;
+}
 
 // How many workers share `items` items: one for every `items_per_worker` at
 // least, at most the processors (sixteen at most). ORVEL_THREADS (or
@@ -49,7 +52,7 @@ class WorkerPool {
 
   WorkerPool* const outer_;  // the pool that stood before this one
   bool running_round_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<native::JoinedThread>> threads_;
 
   // A round is published by its word: the count of rounds above, and the
   // workers that take part in it (threads 1 to that less one, and the
