@@ -82,8 +82,8 @@ void SaveLibrary(benchmark::State& state) {
 }
 
 // `durable`: written beside the target, forced to storage and moved over the
-// target, with the directory then forced too, as every library save is; otherwise saved in place and left in the
-// system's cache.
+// target, with the directory then forced too, as every library save is;
+// otherwise saved in place and left in the system's cache.
 void SaveWithPugixml(benchmark::State& state, bool durable) {
   const std::vector<Entry> entries = MakeEntries(state.range(0));
   const std::string path = SavePath(state.range(0));

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "platform/native_calls.h"
 
@@ -17,12 +17,12 @@ namespace {
 // The pool standing on this thread, if any.
 thread_local WorkerPool* current_pool = nullptr;
 
-constexpr std::size_t kMostWorkers = 16;
+constexpr std::size_t kMostWorkers = 16;  // past this the reads wait on memory, not on processors
 
 // The jobs are loops over buffers, with little on their stacks. Small stacks
 // start in half the time, and more of them stay in the system's cache of
 // stacks, so that a thread's start and end map and unmap no memory.
-constexpr std::size_t kWorkerStackBytes = std::size_t{1} << 20;  // past this the reads wait on memory, not on processors
+constexpr std::size_t kWorkerStackBytes = std::size_t{1} << 20;
 
 std::size_t WorkerLimit() {
   // Asked once: the system reads it from a file each time.
@@ -46,38 +46,16 @@ std::size_t WorkersFor(std::size_t items, std::size_t items_per_worker) {
 }
 
 void RunOnWorkers(std::size_t workers, const std::function<void(std::size_t worker)>& job) {
-  if (workers > 1) {
-    if (WorkerPool* const pool = WorkerPool::Current()) {
-      pool->Run(workers, job);
-      return;
-    }
+  if (workers <= 1) {
+    job(0);
+    return;
   }
-  std::mutex mutex;
-  std::exception_ptr failure;
-  const auto run = [&](std::size_t worker) {
-    try {
-      job(worker);
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(mutex);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  std::vector<std::size_t> left_over;
-  left_over.reserve(workers);
-  {
-    std::vector<std::unique_ptr<native::JoinedThread>> threads;
-    threads.reserve(workers);
-    for (std::size_t worker = 1; worker < workers; ++worker) {
-      try {
-        threads.push_back(std::make_unique<native::JoinedThread>(kWorkerStackBytes, [&run, worker] { run(worker); }));
-      } catch (const std::exception&) {  // no thread to be had (std::system_error), or no memory for one
-        left_over.push_back(worker);
-      }
-    }
-    run(0);
-    for (std::size_t worker : left_over) run(worker);
-  }  // joined here
-  if (failure) std::rethrow_exception(failure);
+  if (WorkerPool* const pool = WorkerPool::Current()) {
+    pool->Run(workers, job);
+    return;
+  }
+  WorkerPool pool;  // threads for this round alone
+  pool.Run(workers, job);
 }
 
 WorkerPool::WorkerPool() noexcept : outer_(current_pool) { current_pool = this; }
@@ -85,7 +63,7 @@ WorkerPool::WorkerPool() noexcept : outer_(current_pool) { current_pool = this; 
 WorkerPool::~WorkerPool() {
   stopping_.store(true, std::memory_order_relaxed);
   round_.fetch_add(kNextRound, std::memory_order_release);
-  round_.notify_all();
+  WakeSleepers();
   threads_.clear();  // joins them
   current_pool = outer_;
 }
@@ -118,20 +96,26 @@ void WorkerPool::RunJob(std::size_t worker) {
 
 // Waits until `value` is no longer `seen`: a while awake, since the next
 // round of a load usually comes within microseconds and waking a sleeping
-// thread takes far longer, then asleep.
+// thread takes far longer, then asleep until WakeSleepers.
 template <typename T>
-T AwaitChange(const std::atomic<T>& value, T seen) {
+T WorkerPool::AwaitChange(const std::atomic<T>& value, T seen) {
   constexpr int kAwakeTries = 256;
   for (int tries = 0; tries < kAwakeTries; ++tries) {
     const T now = value.load(std::memory_order_acquire);
     if (now != seen) return now;
     std::this_thread::yield();
   }
-  for (;;) {
-    value.wait(seen, std::memory_order_acquire);
-    const T now = value.load(std::memory_order_acquire);
-    if (now != seen) return now;
-  }
+  T now = seen;
+  std::unique_lock<std::mutex> lock(sleep_mutex_);
+  woken_.wait(lock, [&] { return (now = value.load(std::memory_order_acquire)) != seen; });
+  return now;
+}
+
+// After a change a sleeper waits for: taking the lock first means no sleeper
+// is between its last look at the value and its sleep.
+void WorkerPool::WakeSleepers() {
+  { const std::lock_guard<std::mutex> lock(sleep_mutex_); }
+  woken_.notify_all();
 }
 
 void WorkerPool::Serve(std::size_t index) {
@@ -141,7 +125,7 @@ void WorkerPool::Serve(std::size_t index) {
     if (stopping_.load(std::memory_order_relaxed)) return;
     if (index >= (served & kWorkersMask)) continue;  // not needed this round
     RunJob(index);
-    if (threads_busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) threads_busy_.notify_one();
+    if (threads_busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) WakeSleepers();
   }
 }
 
@@ -155,7 +139,7 @@ void WorkerPool::Run(std::size_t workers, const std::function<void(std::size_t w
   // Publishes the round's job; the threads that take part are in the number.
   const std::uint32_t number = (round_.load(std::memory_order_relaxed) & ~kWorkersMask) + kNextRound;
   round_.store(number | static_cast<std::uint32_t>(helpers + 1), std::memory_order_release);
-  round_.notify_all();
+  WakeSleepers();
   RunJob(0);
   for (std::size_t worker = helpers + 1; worker < workers; ++worker) RunJob(worker);
   for (std::size_t busy = threads_busy_.load(std::memory_order_acquire); busy != 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -49,6 +50,9 @@ class WorkerPool {
   void Grow(std::size_t threads) noexcept;
   void Serve(std::size_t index);
   void RunJob(std::size_t worker);
+  template <typename T>
+  T AwaitChange(const std::atomic<T>& value, T seen);
+  void WakeSleepers();
 
   WorkerPool* const outer_;  // the pool that stood before this one
   bool running_round_ = false;
@@ -63,6 +67,9 @@ class WorkerPool {
   std::atomic<bool> stopping_{false};
   const std::function<void(std::size_t)>* job_ = nullptr;
   std::atomic<std::size_t> threads_busy_{0};
+  // Where the pool's threads, and its owner, sleep between changes.
+  std::mutex sleep_mutex_;
+  std::condition_variable woken_;
   std::mutex failure_mutex_;
   std::exception_ptr failure_;
 };
