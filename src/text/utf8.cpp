@@ -32,21 +32,23 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 // The ASCII run at the start of `utf8`, widened into `out`; returns its length.
 // Most text of most documents is such runs, also after an accent or a CJK
 // character. Sixteen bytes are widened at once even where the run ends among
-// them: `out` has a unit of room for every byte of `utf8`, and the units past
-// the run are written again by the caller. With `kStopAtLineFeed` a line feed
+// them: `out` has a unit of room for every byte of `utf8` and sixteen more,
+// and the units past the run are written again by the caller. The loads may
+// reach `readable` bytes, past the end. With `kStopAtLineFeed` a line feed
 // ends the run too.
 template <bool kStopAtLineFeed>
-std::size_t WidenAscii(const char* utf8, std::size_t size, WideChar* out) {
+std::size_t WidenAscii(const char* utf8, std::size_t size, std::size_t readable, WideChar* out) {
   std::size_t i = 0;
 #if ORVEL_SSE2
   const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= size; i += 16) {
+  for (; i < size && i + 16 <= readable; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8 + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
     const __m128i ends = kStopAtLineFeed ? _mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))) : bytes;
-    const int run_ends = _mm_movemask_epi8(ends);
-    if (run_ends != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(run_ends)));
+    const unsigned past_end = size - i < 16 ? ~0u << (size - i) : 0;
+    const unsigned run_ends = static_cast<unsigned>(_mm_movemask_epi8(ends)) | past_end;
+    if (run_ends != 0) return i + static_cast<std::size_t>(std::countr_zero(run_ends));
   }
 #endif
   for (; i < size && static_cast<unsigned char>(utf8[i]) < 0x80 && !(kStopAtLineFeed && utf8[i] == '\n'); ++i) {
@@ -318,12 +320,12 @@ __attribute__((target("ssse3"))) std::size_t DecodeMixedByShuffles(const char* b
 // The conversion into `out`, which has room for Utf16Room units; returns the
 // end of what was written. `kShuffles`: with DecodeMixedByShuffles.
 template <LineFeeds kLineFeeds, bool kShuffles>
-WideChar* DecodeUtf8(std::string_view utf8, WideChar* const out) {
+WideChar* DecodeUtf8(std::string_view utf8, std::size_t readable, WideChar* const out) {
   constexpr bool kCrLf = kLineFeeds == LineFeeds::kAsCrLf;
   WideChar* next = out;
   size_t i = 0;
   while (i < utf8.size()) {
-    const std::size_t ascii = WidenAscii<kCrLf>(utf8.data() + i, utf8.size() - i, next);
+    const std::size_t ascii = WidenAscii<kCrLf>(utf8.data() + i, utf8.size() - i, readable - i, next);
     i += ascii, next += ascii;
     if (i == utf8.size()) break;
     const unsigned char lead = static_cast<unsigned char>(utf8[i]);
@@ -336,9 +338,10 @@ WideChar* DecodeUtf8(std::string_view utf8, WideChar* const out) {
     if constexpr (kShuffles) {
       const std::size_t left = utf8.size() - i;
       char last_bytes[16] = {};  // the last bytes, from a copy
-      if (left < 16) std::memcpy(last_bytes, utf8.data() + i, left);
+      const bool copied = readable - i < 16;
+      if (copied) std::memcpy(last_bytes, utf8.data() + i, left);
       const std::size_t mixed =
-          DecodeMixedByShuffles<kCrLf>(left < 16 ? last_bytes : utf8.data() + i, std::min<std::size_t>(left, 16), next);
+          DecodeMixedByShuffles<kCrLf>(copied ? last_bytes : utf8.data() + i, std::min<std::size_t>(left, 16), next);
       if (mixed > 0) {
         i += mixed;
         continue;
@@ -384,19 +387,21 @@ WideChar* DecodeUtf8(std::string_view utf8, WideChar* const out) {
   return next;
 }
 
+using DecodeFunction = WideChar* (*)(std::string_view, std::size_t, WideChar*);
 #if ORVEL_SSSE3_DISPATCH
 // The decoding with byte shuffles, built for processors that have SSSE3.
 template <LineFeeds kLineFeeds>
-__attribute__((target("ssse3"))) WideChar* DecodeUtf8ByShuffles(std::string_view utf8, WideChar* out) {
-  return DecodeUtf8<kLineFeeds, true>(utf8, out);
+__attribute__((target("ssse3"))) WideChar* DecodeUtf8ByShuffles(std::string_view utf8, std::size_t readable,
+                                                                 WideChar* out) {
+  return DecodeUtf8<kLineFeeds, true>(utf8, readable, out);
 }
-WideChar* (*const kDecodeUtf8)(std::string_view, WideChar*) =
+const DecodeFunction kDecodeUtf8 =
     HasSsse3() ? DecodeUtf8ByShuffles<LineFeeds::kAsTheyAre> : DecodeUtf8<LineFeeds::kAsTheyAre, false>;
-WideChar* (*const kDecodeUtf8WithCrLf)(std::string_view, WideChar*) =
+const DecodeFunction kDecodeUtf8WithCrLf =
     HasSsse3() ? DecodeUtf8ByShuffles<LineFeeds::kAsCrLf> : DecodeUtf8<LineFeeds::kAsCrLf, false>;
 #else
-WideChar* (*const kDecodeUtf8)(std::string_view, WideChar*) = DecodeUtf8<LineFeeds::kAsTheyAre, false>;
-WideChar* (*const kDecodeUtf8WithCrLf)(std::string_view, WideChar*) = DecodeUtf8<LineFeeds::kAsCrLf, false>;
+const DecodeFunction kDecodeUtf8 = DecodeUtf8<LineFeeds::kAsTheyAre, false>;
+const DecodeFunction kDecodeUtf8WithCrLf = DecodeUtf8<LineFeeds::kAsCrLf, false>;
 #endif
 
 }  // namespace
@@ -412,8 +417,9 @@ void Utf8ToUtf16(std::string_view utf8, WideString& out, LineFeeds line_feeds) {
   out.resize(static_cast<std::size_t>(Utf8ToUtf16(utf8, out.data(), line_feeds) - out.data()));
 }
 
-WideChar* Utf8ToUtf16(std::string_view utf8, WideChar* out, LineFeeds line_feeds) {
-  return line_feeds == LineFeeds::kAsCrLf ? kDecodeUtf8WithCrLf(utf8, out) : kDecodeUtf8(utf8, out);
+WideChar* Utf8ToUtf16(std::string_view utf8, WideChar* out, LineFeeds line_feeds, std::size_t readable) {
+  readable = std::max(readable, utf8.size());
+  return line_feeds == LineFeeds::kAsCrLf ? kDecodeUtf8WithCrLf(utf8, readable, out) : kDecodeUtf8(utf8, readable, out);
 }
 
 std::string Utf16ToUtf8(WideStringView utf16) {

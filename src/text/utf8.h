@@ -17,8 +17,9 @@ WideString Utf8ToUtf16(std::string_view utf8);
 // its line feeds put down as `line_feeds` says.
 void Utf8ToUtf16(std::string_view utf8, WideString& out, LineFeeds line_feeds = LineFeeds::kAsTheyAre);
 // The same conversion into `out`, which has room for Utf16Room units;
-// returns the end of what was written.
-WideChar* Utf8ToUtf16(std::string_view utf8, WideChar* out, LineFeeds line_feeds);
+// returns the end of what was written. Where `readable` bytes from the text's
+// start may be read, past its end, the conversion loads whole blocks up to there.
+WideChar* Utf8ToUtf16(std::string_view utf8, WideChar* out, LineFeeds line_feeds, std::size_t readable = 0);
 // Room for the conversion of `bytes` bytes: never more units than bytes, and
 // under kAsCrLf a carriage return for each line feed; and sixteen more, which
 // the conversion may write over while it puts down eight units at a time.

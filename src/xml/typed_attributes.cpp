@@ -65,6 +65,7 @@ const char* NumberText(WideStringView value, NumberBuffer& buffer) {
 // ReadUtf8Value's reads by the type of their target.
 struct Utf8ValueReader {
   const char* utf8;
+  std::size_t readable;  // bytes from `utf8` on that may be read, past its terminator
   WideString& room;
   bool operator()(WideString* text) const { return Decode(text, LineFeeds::kAsTheyAre); }
   bool operator()(XmlDocumentHelper::TextWithCrLf read) const { return Decode(read.text, LineFeeds::kAsCrLf); }
@@ -78,7 +79,8 @@ struct Utf8ValueReader {
       return true;
     }
     if (room.size() < needed) room.resize(std::min(std::max(needed, 2 * room.size()), kMostRoomKept));
-    const auto length = static_cast<std::size_t>(Utf8ToUtf16(bytes, room.data(), line_feeds) - room.data());
+    const auto length =
+        static_cast<std::size_t>(Utf8ToUtf16(bytes, room.data(), line_feeds, readable) - room.data());
     // The target's own storage is reused where the text fits it and fills at
     // least half of it; otherwise the text takes storage of its own size.
     if (text->capacity() < length || text->capacity() > 2 * length + kShortTextUnits) {
@@ -182,8 +184,8 @@ HRESULT XmlDocumentHelper::GetAttributeInt64(const char* name, std::int64_t* val
   return GetAttributeNumber(name, value, ParseInt64);
 }
 
-bool XmlDocumentHelper::ReadUtf8Value(const AttributeTarget& target, const char* utf8) {
-  return std::visit(Utf8ValueReader{utf8, decoding_room_}, target);
+bool XmlDocumentHelper::ReadUtf8Value(const AttributeTarget& target, const DomAttributes::Utf8Attribute& attribute) {
+  return std::visit(Utf8ValueReader{attribute.value, attribute.value_room, decoding_room_}, target);
 }
 
 void XmlDocumentHelper::ReadOneByOne(const AttributeRead& read) {
@@ -216,7 +218,7 @@ void XmlDocumentHelper::GetAttributes(std::span<const AttributeRead> reads) {
       // The same bytes name the same attribute, since the names asked for are of plain name bytes.
       if ((taken >> r & 1) != 0 || !reads[r].name.Is(held[i].name, held[i].name_room)) continue;
       taken |= 1u << r;
-      done |= ReadUtf8Value(reads[r].target, held[i].value) ? 1u << r : 0;
+      done |= ReadUtf8Value(reads[r].target, held[i]) ? 1u << r : 0;
       next = r + 1 < reads.size() ? r + 1 : 0;
       break;
     }

@@ -167,7 +167,7 @@ class XmlDocumentHelper {
   HRESULT GetAttributeNumber(const char* name, T* value, Parse parse);
   // One read of GetAttributes from its attribute's UTF-8 value; false when
   // only its reader can take it (a number in other than plain ASCII).
-  bool ReadUtf8Value(const AttributeTarget& target, const char* utf8);
+  bool ReadUtf8Value(const AttributeTarget& target, const DomAttributes::Utf8Attribute& attribute);
   void ReadOneByOne(const AttributeRead& read);
 
   // Drops the current element; its attribute set is kept aside for the next

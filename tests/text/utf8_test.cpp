@@ -100,7 +100,8 @@ WideString DecodedByTheRule(const std::string& utf8) {
 }
 
 // Texts that mix every kind of character and malformed sequence, in runs of
-// every length, decode by the rule, also with line feeds put down as CR LF.
+// every length, decode by the rule, also with line feeds put down as CR LF,
+// and also where the bytes past the text's end may be read (any bytes).
 TEST(Utf8, RandomMixesDecodeByTheRule) {
   const std::string pieces[] = {
       "a", "xyz", "\n", "\r\n", "\xC3\xA9", "\xDF\xBF", "\xE4\xB8\xAD", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEF\xBF\xBF",
@@ -116,6 +117,15 @@ TEST(Utf8, RandomMixesDecodeByTheRule) {
     WideString with_cr_lf;
     Utf8ToUtf16(utf8, with_cr_lf, LineFeeds::kAsCrLf);
     ASSERT_EQ(with_cr_lf, WithCarriageReturns(expected)) << round;
+    std::string in_buffer = utf8;
+    for (int n = static_cast<int>(random() % 40); n > 0; --n) in_buffer += pieces[random() % std::size(pieces)];
+    for (const LineFeeds line_feeds : {LineFeeds::kAsTheyAre, LineFeeds::kAsCrLf}) {
+      WideString decoded(Utf16Room(utf8.size(), line_feeds), u'?');
+      const WideChar* const end =
+          Utf8ToUtf16(std::string_view(in_buffer).substr(0, utf8.size()), decoded.data(), line_feeds, in_buffer.size());
+      decoded.resize(static_cast<std::size_t>(end - decoded.data()));
+      ASSERT_EQ(decoded, line_feeds == LineFeeds::kAsCrLf ? with_cr_lf : expected) << round;
+    }
   }
 }
 
