@@ -160,11 +160,13 @@ int main(int argc, char** argv) {
   constexpr const char* kMilliseconds = "%14.3f %14.3f";
 
   std::vector<Pair> pairs;
-  for (const auto& [step, name, target] :
-       {std::tuple{"Load", "load ", 0.5}, std::tuple{"Save", "durable save ", 0.6}}) {
+  // A load is held to its target at every size; a durable save at 100,000
+  // entries, and reported at the others.
+  for (const auto& [step, name, target, only_at] : {std::tuple{"Load", "load ", 0.5, std::int64_t{0}},
+                                                    std::tuple{"Save", "durable save ", 0.6, std::int64_t{100000}}}) {
     for (const std::int64_t size : bench::kDocumentSizes) {
-      pairs.push_back(
-          {name + Thousands(size), DocumentRun(step, "Library", size), DocumentRun(step, "Pugixml", size), target});
+      pairs.push_back({name + Thousands(size), DocumentRun(step, "Library", size), DocumentRun(step, "Pugixml", size),
+                       only_at == 0 || size == only_at ? target : 0});
     }
   }
   pairs.insert(

@@ -79,8 +79,7 @@ struct Utf8ValueReader {
       return true;
     }
     if (room.size() < needed) room.resize(std::min(std::max(needed, 2 * room.size()), kMostRoomKept));
-    const auto length =
-        static_cast<std::size_t>(Utf8ToUtf16(bytes, room.data(), line_feeds, readable) - room.data());
+    const auto length = static_cast<std::size_t>(Utf8ToUtf16(bytes, room.data(), line_feeds, readable) - room.data());
     // The target's own storage is reused where the text fits it and fills at
     // least half of it; otherwise the text takes storage of its own size.
     if (text->capacity() < length || text->capacity() > 2 * length + kShortTextUnits) {
