@@ -336,16 +336,18 @@ WideChar* DecodeUtf8(std::string_view utf8, std::size_t readable, WideChar* cons
     }
 #if ORVEL_SSSE3_DISPATCH
     if constexpr (kShuffles) {
-      const std::size_t left = utf8.size() - i;
-      char last_bytes[16] = {};  // the last bytes, from a copy
-      const bool copied = readable - i < 16;
-      if (copied) std::memcpy(last_bytes, utf8.data() + i, left);
-      const std::size_t mixed =
-          DecodeMixedByShuffles<kCrLf>(copied ? last_bytes : utf8.data() + i, std::min<std::size_t>(left, 16), next);
-      if (mixed > 0) {
-        i += mixed;
-        continue;
+      // Mixed text goes on sixteen bytes at a time, its ASCII included, up to
+      // a character these blocks do not take.
+      std::size_t mixed = 0;
+      for (std::size_t taken = 1; taken > 0 && i < utf8.size(); i += taken, mixed += taken) {
+        const std::size_t left = utf8.size() - i;
+        char last_bytes[16] = {};  // the last bytes, from a copy
+        const bool copied = readable - i < 16;
+        if (copied) std::memcpy(last_bytes, utf8.data() + i, left);
+        taken =
+            DecodeMixedByShuffles<kCrLf>(copied ? last_bytes : utf8.data() + i, std::min<std::size_t>(left, 16), next);
       }
+      if (mixed > 0) continue;
     }
 #endif
     // Two- and three-byte characters (accents, CJK) the short way when well formed.
