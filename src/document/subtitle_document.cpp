@@ -1,6 +1,7 @@
 #include "document/subtitle_document.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <utility>
 #include <variant>
@@ -150,23 +151,30 @@ std::size_t WorkersFor(std::size_t count, const WorkOptions& options) {
 }
 
 // Hands a reader's Subtitle elements back to their list `per_release` at a
-// time (never for 0), from `first` on, the last of them once `end` is read.
+// time (never for 0), from `first` on, once `starts_at` of them have been
+// read; Finish hands back the rest, up to `end`.
 class HandBack {
  public:
-  HandBack(xml::DomNodeList& list, std::size_t per_release, std::size_t first, std::size_t end)
-      : list_(list), per_release_(per_release), first_(first), end_(end) {}
+  HandBack(xml::DomNodeList& list, std::size_t per_release, std::size_t first, std::size_t starts_at = 0)
+      : list_(list), per_release_(per_release), first_(first), starts_at_(starts_at) {}
   void Read(std::size_t index) {
     const std::size_t next = index + 1;
-    if (per_release_ == 0 || (next - first_ != per_release_ && next != end_)) return;
-    list_.ReleaseItems(static_cast<long>(first_), static_cast<long>(next));
-    first_ = next;
+    if (per_release_ != 0 && next >= starts_at_ && next - first_ >= per_release_) Release(next);
+  }
+  void Finish(std::size_t end) {
+    if (per_release_ != 0 && end >= starts_at_ && end > first_) Release(end);
   }
 
  private:
+  void Release(std::size_t end) {
+    list_.ReleaseItems(static_cast<long>(first_), static_cast<long>(end));
+    first_ = end;
+  }
+
   xml::DomNodeList& list_;
   const std::size_t per_release_;
   std::size_t first_;
-  const std::size_t end_;
+  const std::size_t starts_at_;
 };
 
 // One Subtitle element read into `entry`, which it fills as a new entry;
@@ -205,13 +213,15 @@ std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std
     XmlDocumentHelper reader{XmlDocumentHelper::ElementAccess{}};
     const std::size_t begin = count * worker / workers, end = count * (worker + 1) / workers;
     DomNodePtr subtitle;
-    HandBack hand_back(subtitles, per_release, begin, end);
-    for (std::size_t i = begin; i < end && subtitles.GetItem(static_cast<long>(i), subtitle); ++i) {
+    HandBack hand_back(subtitles, per_release, begin);
+    std::size_t i = begin;
+    for (; i < end && subtitles.GetItem(static_cast<long>(i), subtitle); ++i) {
       if (stale < stale_end) read[i].text = std::move(earlier[stale++].text);
       ReadEntry(reader, subtitle.get(), read[i]);
       found[i] = 1;
       hand_back.Read(i);
     }
+    hand_back.Finish(i);
     for (; stale < stale_end; ++stale) WideString().swap(earlier[stale].text);
   });
   // A node a list could not give is left out, as a single reader leaves it out.
@@ -280,29 +290,36 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   DomNodePtr list = document.FindChild(title.get(), "SubtitleList");
   xml::DomNodeListPtr subtitles = document.FindChildren(list.get(), "Subtitle");
   if (!subtitles) return false;
-  const long length = subtitles->Length();
-  const std::size_t count = length > 0 ? static_cast<std::size_t>(length) : 0;
-  const std::size_t workers = document.ReadsConcurrently() ? WorkersFor(count, options) : 1;
-  // Given back only where it is worth the page faults of the memory's next use.
   const std::size_t batch = std::max<std::size_t>(options.entries_per_release, 1);
-  const std::size_t per_release = count >= options.release_from && count / 8 >= batch ? batch : 0;
-  if (workers > 1) {
-    std::vector<SubtitleEntry> earlier = entries.TakeEntries();
-    entries.Assign(ReadEntriesOnWorkers(*subtitles, count, workers, per_release, earlier));
-    return true;
+  // Shared among threads only where the list is long enough, which only its
+  // length tells (no list reaches SIZE_MAX).
+  if (document.ReadsConcurrently() && platform::MostWorkers() > 1 && options.threads_from != SIZE_MAX) {
+    const long length = subtitles->Length();
+    const std::size_t count = length > 0 ? static_cast<std::size_t>(length) : 0;
+    const std::size_t workers = WorkersFor(count, options);
+    if (workers > 1) {
+      // Given back only where it is worth the page faults of the memory's next use.
+      const std::size_t per_release = count >= options.release_from && count / 8 >= batch ? batch : 0;
+      std::vector<SubtitleEntry> earlier = entries.TakeEntries();
+      entries.Assign(ReadEntriesOnWorkers(*subtitles, count, workers, per_release, earlier));
+      return true;
+    }
   }
+  // In order on this thread, the list found as it is walked: a list as long
+  // as a shared read would hand back starts to once it has been read that far.
   // Each entry read takes the place of an earlier one, whose text's storage
   // the new text reuses where it fits (as on the workers). The list keeps its room.
+  const std::size_t starts_at = std::max(options.release_from, batch > SIZE_MAX / 8 ? SIZE_MAX : 8 * batch);
   std::vector<SubtitleEntry> read = entries.TakeEntries();
-  read.reserve(count);
   DomNodePtr subtitle;
-  HandBack hand_back(*subtitles, per_release, 0, count);
+  HandBack hand_back(*subtitles, batch, 0, starts_at);
   std::size_t i = 0;
-  for (; i < count && subtitles->MoveToNext(subtitle); ++i) {
+  for (; subtitles->MoveToNext(subtitle); ++i) {
     if (i == read.size()) read.emplace_back();
     ReadEntry(document, subtitle.get(), read[i]);
     hand_back.Read(i);
   }
+  hand_back.Finish(i);
   read.resize(i);
   entries.Assign(std::move(read));
   return true;

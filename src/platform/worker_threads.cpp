@@ -45,6 +45,8 @@ std::size_t WorkersFor(std::size_t items, std::size_t items_per_worker) {
   return std::clamp<std::size_t>(items / items_per_worker, 1, WorkerLimit());
 }
 
+std::size_t MostWorkers() { return WorkerLimit(); }
+
 void RunOnWorkers(std::size_t workers, const std::function<void(std::size_t worker)>& job) {
   if (workers <= 1) {
     job(0);

@@ -21,6 +21,8 @@ class JoinedThread;
 // least, at most the processors (sixteen at most). ORVEL_THREADS (or
 // ORVEL_LOAD_THREADS) in the environment caps the number; 1 turns them off.
 std::size_t WorkersFor(std::size_t items, std::size_t items_per_worker);
+// The most workers any round may have under that cap: 1 when threads are off.
+std::size_t MostWorkers();
 
 // Runs job(0) to job(workers - 1), job(0) on the calling thread and each
 // other on a thread of its own, and returns once all have ended. The first

@@ -87,11 +87,13 @@ class DomNodeList {
   }
   // The node at `index` in document order into `node`, rebinding as
   // MoveToNext may; false, with `node` null, past the end. Where the document
-  // reads concurrently, several threads may ask at once.
+  // reads concurrently, several threads may ask at once once Length has been
+  // asked: until then a backend may find its nodes as they are asked for.
   virtual bool GetItem(long index, DomNodePtr& node) = 0;
   // The reader is done with the nodes from `first` up to `end` and with all
   // the document holds between them: nothing asks for any of it again. A
-  // backend may give back the memory that holds only them; from any thread.
+  // backend may give back the memory that holds only them; from any thread
+  // once Length has been asked, as for GetItem.
   virtual void ReleaseItems([[maybe_unused]] long first, [[maybe_unused]] long end) {}
 };
 

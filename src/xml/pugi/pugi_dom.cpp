@@ -27,6 +27,7 @@ namespace {
 constexpr unsigned int kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment;
 
 class PugiDocument;
+class ChildWalk;
 
 // The library's own pugixml (linked in, never a host's) takes its memory as
 // the rest of the library does; set before anything is parsed or built.
@@ -191,20 +192,29 @@ bool IsElementNamed(pugi::xml_node node, const char* name) {
   return node.type() == pugi::node_element && SameName(node.name(), name);
 }
 
-// The elements are found once, when the list is made (a pointer each, about
-// 3% of the tree they are in); then each node is at its index, from any thread.
+// The elements are found as the list is walked (a pointer each, about 3% of
+// the tree they are in), all of them once its length is asked; then each
+// node is at its index, from any thread.
 class PugiNodeList final : public DomNodeList {
  public:
-  PugiNodeList(PugiDocument& document, pugi::xml_node parent, const char* name);
+  PugiNodeList(PugiDocument& document, pugi::xml_node parent, std::string name);
 
-  long Length() override { return static_cast<long>(nodes_.size()); }
+  long Length() override {
+    FindUpTo(SIZE_MAX);
+    return static_cast<long>(nodes_.size());
+  }
   DomNodePtr NextNode() override;
   bool MoveToNext(DomNodePtr& node) override { return GetItem(next_++, node); }
   bool GetItem(long index, DomNodePtr& node) override;
   void ReleaseItems(long first, long end) override;
 
  private:
+  // Finds the elements up to the one at `index`, or up to the last.
+  void FindUpTo(std::size_t index);
+
   PugiDocument& document_;
+  const std::string name_;
+  std::unique_ptr<ChildWalk> walk_;  // null once every element is found
   std::vector<pugi::xml_node> nodes_;
   long next_ = 0;
 };
@@ -248,6 +258,7 @@ DomNodePtr PugiNodeList::NextNode() {
 }
 
 bool PugiNodeList::GetItem(long index, DomNodePtr& node) {
+  if (index >= 0) FindUpTo(static_cast<std::size_t>(index));
   if (index < 0 || static_cast<std::size_t>(index) >= nodes_.size()) {
     node.reset();
     return false;
@@ -589,19 +600,7 @@ class PugiDocument final : public DomDocument {
   // The children of `node` in document order, those of the parts where the
   // place holder of the parts stands; `visit` returns false to stop.
   template <typename Visit>
-  void VisitChildren(pugi::xml_node node, Visit visit) const {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-      if (child != parts_place_) {
-        if (!visit(child)) return;
-        continue;
-      }
-      for (const auto& part : parts_) {
-        for (pugi::xml_node inner = part->first_child(); inner; inner = inner.next_sibling()) {
-          if (!visit(inner)) return;
-        }
-      }
-    }
-  }
+  void VisitChildren(pugi::xml_node node, Visit visit) const;
 
   // Moves a free node into the tree under `parent`; `child` then refers to it there.
   HRESULT Append(pugi::xml_node parent, PugiNode& child, pugi::xml_node* placed) {
@@ -807,6 +806,7 @@ class PugiDocument final : public DomDocument {
   std::vector<std::unique_ptr<pugi::xml_document>> parts_;
   pugi::xml_node parts_place_;
   std::span<char> parsed_text_;
+  friend class ChildWalk;
   // pugixml has no nodes outside a tree; created nodes wait here until appended.
   pugi::xml_document free_nodes_;
   // What each child writer wrote, serialised, and the node that holds its place.
@@ -822,21 +822,68 @@ void PrefetchAhead(const void* at, std::uintptr_t ahead) {
   __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(at) + ahead));
 }
 
-PugiNodeList::PugiNodeList(PugiDocument& document, pugi::xml_node parent, const char* name) : document_(document) {
+// The children of a node one after another, as VisitChildren gives them.
+class ChildWalk {
+ public:
+  ChildWalk(const PugiDocument& document, pugi::xml_node node) : document_(document), outer_(node.first_child()) {}
+  // The next child, or null after the last.
+  pugi::xml_node Next() {
+    for (;;) {
+      if (in_parts_) {
+        if (inner_) return std::exchange(inner_, inner_.next_sibling());
+        if (++part_ < document_.parts_.size()) {
+          inner_ = document_.parts_[part_]->first_child();
+          continue;
+        }
+        in_parts_ = false;
+        outer_ = outer_.next_sibling();
+      }
+      if (!outer_) return outer_;
+      if (outer_ != document_.parts_place_) return std::exchange(outer_, outer_.next_sibling());
+      in_parts_ = true;
+      part_ = 0;
+      inner_ = document_.parts_.empty() ? pugi::xml_node() : document_.parts_.front()->first_child();
+    }
+  }
+
+ private:
+  const PugiDocument& document_;
+  pugi::xml_node outer_;  // the next child of the node, or the place holder of the parts
+  bool in_parts_ = false;
+  std::size_t part_ = 0;
+  pugi::xml_node inner_;  // among the parts: the next child of part `part_`
+};
+
+template <typename Visit>
+void PugiDocument::VisitChildren(pugi::xml_node node, Visit visit) const {
+  ChildWalk walk(*this, node);
+  for (pugi::xml_node child = walk.Next(); child; child = walk.Next()) {
+    if (!visit(child)) return;
+  }
+}
+
+PugiNodeList::PugiNodeList(PugiDocument& document, pugi::xml_node parent, std::string name)
+    : document_(document), name_(std::move(name)), walk_(std::make_unique<ChildWalk>(document, parent)) {}
+
+void PugiNodeList::FindUpTo(std::size_t index) {
   // Parsed elements lie in document order, a few hundred bytes apart, both in
   // pugixml's pages and, by their names, in the parsed text: past the first
   // few thousand, which are likely still in the cache, what comes a few dozen
   // elements on is asked for now, or every element waits for memory.
   constexpr std::size_t kCachedNodes = 2048;
   constexpr std::uintptr_t kNodesAhead = 8192, kNamesAhead = 4096;
-  document.VisitChildren(parent, [&](pugi::xml_node child) {
+  while (walk_ && nodes_.size() <= index) {
+    const pugi::xml_node child = walk_->Next();
+    if (!child) {
+      walk_.reset();
+      return;
+    }
     if (nodes_.size() >= kCachedNodes) {
       PrefetchAhead(child.internal_object(), kNodesAhead);
       PrefetchAhead(child.name(), kNamesAhead);
     }
-    if (IsElementNamed(child, name)) nodes_.push_back(child);
-    return true;
-  });
+    if (IsElementNamed(child, name_.c_str())) nodes_.push_back(child);
+  }
 }
 
 HRESULT PugiNode::GetAttributes(DomAttributesPtr* attributes) {
@@ -868,9 +915,13 @@ HRESULT PugiNode::SelectSingleNode(const DomName& name, DomNodePtr* found) {
 // next element's; the text of the last one, whose end is not known, is kept.
 void PugiNodeList::ReleaseItems(long first, long end) {
   const std::span<char> text = document_.parsed_text();
-  if (text.empty() || first < 0 || end <= first || static_cast<std::size_t>(end) > nodes_.size()) return;
+  if (text.empty() || first < 0 || end <= first) return;
+  FindUpTo(static_cast<std::size_t>(end));
+  if (static_cast<std::size_t>(end) > nodes_.size()) return;
+  // Up to the name of the element after the last, or of the last where none follows.
+  const auto bound = static_cast<std::size_t>(end) == nodes_.size() ? nodes_.size() - 1 : static_cast<std::size_t>(end);
   const char* const from = nodes_[static_cast<std::size_t>(first)].name();
-  const char* const to = nodes_[static_cast<std::size_t>(end) - (end == Length() ? 1 : 0)].name();
+  const char* const to = nodes_[bound].name();
   if (from < text.data() || to > text.data() + text.size() || to <= from) return;
   platform::ReleaseWholePages(text.data() + (from - text.data()), static_cast<std::size_t>(to - from));
 }
