@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "orvel_subtitle.h"
+#include "side_by_side.h"
 #include "text/utf8.h"
 #include "workload.h"
 
@@ -139,15 +140,7 @@ void SaveWithPugixml(benchmark::State& state, bool durable) {
 void SavePugixml(benchmark::State& state) { SaveWithPugixml(state, true); }
 void SavePugixmlUnflushed(benchmark::State& state) { SaveWithPugixml(state, false); }
 
-// Each library run stands right beside its reference run, size by size, and
-// the runs of a size alternate round by round (the table keeps each one's
-// fastest), so that both sides meet the machine in the same states.
-using Run = void (*)(benchmark::State&);
-struct NamedRun {
-  const char* name;
-  Run run;
-};
-
+// Each library run stands right beside its reference run, size by size.
 const bool kRegistered = [] {
   // The library, its reference, then the runs beside them: the library on one
   // thread, and pugixml without flush and move.
@@ -158,18 +151,11 @@ const bool kRegistered = [] {
        {"SaveLibraryOneThread", OnOneThread<SaveLibrary>},
        {"SavePugixmlUnflushed", SavePugixmlUnflushed}},
   };
-  constexpr int kRounds = 3;
   for (const std::vector<NamedRun>& runs : steps) {
     for (const std::int64_t n : kDocumentSizes) {
-      for (int round = 0; round < kRounds; ++round) {
-        for (const NamedRun& run : runs) {
-          benchmark::RegisterBenchmark(run.name, run.run)
-              ->Arg(n)
-              ->Unit(benchmark::kMillisecond)
-              ->UseRealTime()
-              ->Repetitions(1);
-        }
-      }
+      RegisterSideBySide(runs, [n](benchmark::internal::Benchmark* run) {
+        run->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
+      });
     }
   }
   return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "orvel_subtitle.h"
+#include "side_by_side.h"
 #include "workload.h"
 
 namespace bench {
@@ -38,8 +39,12 @@ void ListVector(benchmark::State& state) {
   }
 }
 
-BENCHMARK(ListLibrary)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ListVector)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+const bool kRegistered = [] {
+  RegisterSideBySide(
+      {{"ListLibrary", ListLibrary}, {"ListVector", ListVector}},
+      [](benchmark::internal::Benchmark* run) { run->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime(); });
+  return true;
+}();
 
 }  // namespace
 }  // namespace bench

@@ -116,9 +116,9 @@ std::string Thousands(std::int64_t value) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--loaded-memory") == 0) return MeasureLoadedMemory(argv[2]);
   bool json = false;
-  // Three repetitions, of which the table keeps the fastest (the document
-  // steps run three alternating rounds instead). Flags given on the command
-  // line come later and win.
+  // Three repetitions, of which the table keeps the fastest, for any run not
+  // registered side by side with its reference in alternating rounds. Flags
+  // given on the command line come later and win.
   char repetitions[] = "--benchmark_repetitions=3";
   std::vector<char*> arguments = {argv[0], repetitions};
   for (int i = 1; i < argc; ++i) {

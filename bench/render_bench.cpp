@@ -11,9 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orvel_subtitle.h"
+#include "side_by_side.h"
 #include "text/utf8.h"
 #include "workload.h"
 
@@ -165,22 +167,31 @@ void FillMemset(benchmark::State& state) {
   }
 }
 
-// Each library run right beside its libass reference, when there is one.
+// Each library run right beside its references (libass, when it is there).
+const bool kRegistered = [] {
+  const auto in_microseconds = [](benchmark::internal::Benchmark* run) {
+    run->Unit(benchmark::kMicrosecond)->UseRealTime();
+  };
+  const NamedRun fresh = {"RenderFreshLibrary", RenderFreshLibrary};
+  const NamedRun repeated = {"RenderRepeatedLibrary", RenderRepeatedLibrary};
 #if ORVEL_BENCH_LIBASS
-#define LIBASS_BENCHMARK(function, arguments) \
-  BENCHMARK(function) arguments->Unit(benchmark::kMicrosecond)->UseRealTime()
+  const std::vector<NamedRun> fresh_runs = {
+      fresh, {"RenderFreshLibass", RenderFreshLibass}, {"RenderFreshLibassBlurred", RenderFreshLibassBlurred}};
+  const std::vector<NamedRun> repeated_runs = {repeated, {"RenderRepeatedLibass", RenderRepeatedLibass}};
 #else
-#define LIBASS_BENCHMARK(function, arguments) static_assert(true)
+  const std::vector<NamedRun> fresh_runs = {fresh};
+  const std::vector<NamedRun> repeated_runs = {repeated};
 #endif
-// Fresh texts on the PAL frame and on a full HD one.
-#define FRESH_SIZES Args({kWidth, kHeight})->Args({1920, 1080})
-BENCHMARK(RenderFreshLibrary)->FRESH_SIZES->Unit(benchmark::kMicrosecond)->UseRealTime();
-LIBASS_BENCHMARK(RenderFreshLibass, ->FRESH_SIZES);
-LIBASS_BENCHMARK(RenderFreshLibassBlurred, ->FRESH_SIZES);
-BENCHMARK(RenderRepeatedLibrary)->Unit(benchmark::kMicrosecond)->UseRealTime();
-LIBASS_BENCHMARK(RenderRepeatedLibass, );
-BENCHMARK(FillLibrary)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(FillMemset)->Unit(benchmark::kMicrosecond)->UseRealTime();
+  // Fresh texts on the PAL frame and on a full HD one.
+  for (const auto& [width, height] : {std::pair{kWidth, kHeight}, std::pair{1920, 1080}}) {
+    RegisterSideBySide(fresh_runs, [&, width = width, height = height](benchmark::internal::Benchmark* run) {
+      in_microseconds(run->Args({width, height}));
+    });
+  }
+  RegisterSideBySide(repeated_runs, in_microseconds);
+  RegisterSideBySide({{"FillLibrary", FillLibrary}, {"FillMemset", FillMemset}}, in_microseconds);
+  return true;
+}();
 
 }  // namespace
 }  // namespace bench
