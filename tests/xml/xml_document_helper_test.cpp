@@ -136,20 +136,26 @@ TEST_F(XmlHelper, QueriesMatchChildElementsByExactNameInDocumentOrder) {
     EXPECT_EQ(n, expected);
   }
   EXPECT_EQ(fonts->NextNode(), nullptr);
-  // Asked by index and walked before its length is asked, a list gives the same nodes.
-  DomNodeListPtr walked = document_.FindChildren(title.get(), "Font");
+  // Asked by index, or walked, before its length is asked, a list gives the same nodes.
+  DomNodeListPtr by_index = document_.FindChildren(title.get(), "Font");
   DomNodePtr font;
   for (const auto& [index, expected] : {std::pair{1, 2}, std::pair{0, 1}}) {
-    ASSERT_TRUE(walked->GetItem(index, font));
+    ASSERT_TRUE(by_index->GetItem(index, font));
     ASSERT_EQ(document_.SelectElement(font.get()), S_OK);
     document_.GetAttributeInt32("n", &n);
     EXPECT_EQ(n, expected);
   }
-  ASSERT_TRUE(walked->MoveToNext(font));
-  ASSERT_TRUE(walked->MoveToNext(font));
+  EXPECT_EQ(by_index->Length(), 2);
+  EXPECT_FALSE(by_index->GetItem(2, font));
+  DomNodeListPtr walked = document_.FindChildren(title.get(), "Font");
+  for (std::int32_t expected : {1, 2}) {
+    ASSERT_TRUE(walked->MoveToNext(font));
+    ASSERT_EQ(document_.SelectElement(font.get()), S_OK);
+    document_.GetAttributeInt32("n", &n);
+    EXPECT_EQ(n, expected);
+  }
   EXPECT_FALSE(walked->MoveToNext(font));
   EXPECT_EQ(walked->Length(), 2);
-  EXPECT_FALSE(walked->GetItem(2, font));
   DomNodeListPtr none = document_.FindChildren(title.get(), "Missing");
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(none->Length(), 0);
