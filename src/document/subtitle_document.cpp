@@ -150,6 +150,13 @@ std::size_t WorkersFor(std::size_t count, const WorkOptions& options) {
   return count >= options.threads_from ? platform::WorkersFor(count, options.entries_per_worker) : 1;
 }
 
+// How many entries a list has at least for its read to hand back its elements:
+// only there is it worth the page faults of the memory's next use.
+std::size_t HandBackFrom(const WorkOptions& options) {
+  const std::size_t batch = std::max<std::size_t>(options.entries_per_release, 1);
+  return std::max(options.release_from, batch > SIZE_MAX / 8 ? SIZE_MAX : 8 * batch);
+}
+
 // Hands a reader's Subtitle elements back to their list `per_release` at a
 // time (never for 0), from `first` on, once `starts_at` of them have been
 // read; Finish hands back the rest, up to `end`.
@@ -298,8 +305,7 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
     const std::size_t count = length > 0 ? static_cast<std::size_t>(length) : 0;
     const std::size_t workers = WorkersFor(count, options);
     if (workers > 1) {
-      // Given back only where it is worth the page faults of the memory's next use.
-      const std::size_t per_release = count >= options.release_from && count / 8 >= batch ? batch : 0;
+      const std::size_t per_release = count >= HandBackFrom(options) ? batch : 0;
       std::vector<SubtitleEntry> earlier = entries.TakeEntries();
       entries.Assign(ReadEntriesOnWorkers(*subtitles, count, workers, per_release, earlier));
       return true;
@@ -309,10 +315,9 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   // as a shared read would hand back starts to once it has been read that far.
   // Each entry read takes the place of an earlier one, whose text's storage
   // the new text reuses where it fits (as on the workers). The list keeps its room.
-  const std::size_t starts_at = std::max(options.release_from, batch > SIZE_MAX / 8 ? SIZE_MAX : 8 * batch);
   std::vector<SubtitleEntry> read = entries.TakeEntries();
   DomNodePtr subtitle;
-  HandBack hand_back(*subtitles, batch, 0, starts_at);
+  HandBack hand_back(*subtitles, batch, 0, HandBackFrom(options));
   std::size_t i = 0;
   for (; subtitles->MoveToNext(subtitle); ++i) {
     if (i == read.size()) read.emplace_back();

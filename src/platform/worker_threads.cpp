@@ -24,7 +24,9 @@ constexpr std::size_t kMostWorkers = 16;  // past this the reads wait on memory,
 // stacks, so that a thread's start and end map and unmap no memory.
 constexpr std::size_t kWorkerStackBytes = std::size_t{1} << 20;
 
-std::size_t WorkerLimit() {
+}  // namespace
+
+std::size_t MostWorkers() {
   // Asked once: the system reads it from a file each time.
   static const std::size_t processors = std::thread::hardware_concurrency();
   std::size_t limit = std::clamp<std::size_t>(processors, 1, kMostWorkers);
@@ -39,13 +41,9 @@ std::size_t WorkerLimit() {
   return limit;
 }
 
-}  // namespace
-
 std::size_t WorkersFor(std::size_t items, std::size_t items_per_worker) {
-  return std::clamp<std::size_t>(items / items_per_worker, 1, WorkerLimit());
+  return std::clamp<std::size_t>(items / items_per_worker, 1, MostWorkers());
 }
-
-std::size_t MostWorkers() { return WorkerLimit(); }
 
 void RunOnWorkers(std::size_t workers, const std::function<void(std::size_t worker)>& job) {
   if (workers <= 1) {
