@@ -61,6 +61,17 @@ HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
   }
 }
 
+HRESULT ReadFileInOrder(const WideString& path, const OrderedRead& read) {
+  native::ReadingFile file(path);
+  if (!file.is_open()) return E_FAIL;
+  std::size_t offset = 0;
+  return read(file.size(), [&](char* into, std::size_t room) {
+    const std::ptrdiff_t got = file.Read(into, room, offset);
+    if (got > 0) offset += static_cast<std::size_t>(got);
+    return got;
+  });
+}
+
 HRESULT CreateFileBeside(const WideString& target, WideString* created) {
   // A short name of fixed length: a target whose name is near the system's
   // limit still gets a temporary file beside it.
@@ -86,9 +97,9 @@ HRESULT CreateFileBeside(const WideString& target, WideString* created) {
 }
 
 const FileSystemCalls& SystemFileSystemCalls() {
-  static constexpr FileSystemCalls kCalls = {ReadWholeFile,        native::WriteWholeFile, native::ResolveSaveTarget,
-                                             CreateFileBeside,     native::IsWritableFile, native::FlushFile,
-                                             native::MoveFileOver, native::RemoveFile};
+  static constexpr FileSystemCalls kCalls = {
+      ReadWholeFile,          ReadFileInOrder,   native::WriteWholeFile, native::ResolveSaveTarget, CreateFileBeside,
+      native::IsWritableFile, native::FlushFile, native::MoveFileOver,   native::RemoveFile};
   return kCalls;
 }
 

@@ -67,11 +67,21 @@ void ReleaseWholePages(char* begin, std::size_t size) noexcept;
 using WritePiece = std::function<bool(std::string_view piece)>;
 using FileContent = std::function<void(const WritePiece& write)>;
 
+// A file's next bytes, read in order into `room` bytes at `into`: how many,
+// 0 at the end, -1 on failure.
+using ReadNext = std::function<std::ptrdiff_t(char* into, std::size_t room)>;
+// What reads a file in order, from the size the system reported at opening
+// and the reads of its bytes; its result is the whole read's.
+using OrderedRead = std::function<HRESULT(std::size_t size, const ReadNext& next)>;
+
 // The system calls loads and saves are made of, in one table, so that tests
 // can make any of them fail on every platform. Paths are UTF-16.
 struct FileSystemCalls {
   // The whole content of a regular file; E_FAIL when it cannot be read.
   HRESULT (*read_whole_file)(const WideString& path, FileBytes* bytes);
+  // A regular file read by `read` in order, for a reader that turns it into
+  // another form as it comes; E_FAIL when it cannot be opened.
+  HRESULT (*read_file_in_order)(const WideString& path, const OrderedRead& read);
   // Replaces the content of the existing file at `path` with every piece of
   // `content`; not yet forced to storage.
   HRESULT (*write_whole_file)(const WideString& path, const FileContent& content);
@@ -93,8 +103,9 @@ constexpr HRESULT kDirectoryRefused = static_cast<HRESULT>(0x80070005);  // E_AC
 
 // The platform's own calls.
 const FileSystemCalls& SystemFileSystemCalls();
-// The two of them that are the same on every platform, over its native calls.
+// Those of them that are the same on every platform, over its native calls.
 HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes);
+HRESULT ReadFileInOrder(const WideString& path, const OrderedRead& read);
 HRESULT CreateFileBeside(const WideString& target, WideString* created);
 // The calls in use: the platform's own, unless a test replaced some.
 FileSystemCalls& FileSystem();

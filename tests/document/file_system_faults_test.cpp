@@ -3,6 +3,7 @@
 // byte for byte and no temporary file is left; a load reads nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -100,10 +101,53 @@ TEST_F(FileSystemFaults, ARefusedDirectoryOverwritesOnlyAWritableFile) {
 TEST_F(FileSystemFaults, AFileThatCannotBeReadLoadsNothing) {
   ASSERT_EQ(Save(), S_OK);
   if (!testing::UsesPortableDom()) GTEST_SKIP() << "the platform DOM reads its file itself";
-  FileSystem().read_whole_file = [](const WideString&, platform::FileBytes*) { return E_FAIL; };
+  const struct {
+    const char* what;
+    void (*fault)(FileSystemCalls& calls);
+  } cases[] = {
+      {"no read opens it",
+       [](FileSystemCalls& c) {
+         c.read_whole_file = [](const WideString&, platform::FileBytes*) { return E_FAIL; };
+         c.read_file_in_order = [](const WideString&, const platform::OrderedRead&) { return E_FAIL; };
+       }},
+      {"a read in order that fails after its first bytes",
+       [](FileSystemCalls& c) {
+         c.read_file_in_order = [](const WideString& path, const platform::OrderedRead& read) {
+           return platform::SystemFileSystemCalls().read_file_in_order(
+               path, [&](std::size_t size, const platform::ReadNext& next) {
+                 std::size_t given = 0;
+                 return read(size, [&](char* into, std::size_t room) -> std::ptrdiff_t {
+                   if (given >= 4) return -1;
+                   const std::ptrdiff_t got = next(into, std::min<std::size_t>(room, 4 - given));
+                   given += got > 0 ? static_cast<std::size_t>(got) : 0;
+                   return got;
+                 });
+               });
+         };
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileSystem() = platform::SystemFileSystemCalls();
+    c.fault(FileSystem());
+    SubtitleList loaded;
+    EXPECT_EQ(LoadSubtitleFile(document_, style_, loaded, Wide(target_).c_str()), LoadOutcome::kNothingRead);
+    EXPECT_TRUE(loaded.empty());
+  }
+}
+
+// A file longer than the system said at opening, as one still being written
+// is, is read to its end.
+TEST_F(FileSystemFaults, AFileThatGrewSinceItWasOpenedLoadsWhole) {
+  ASSERT_EQ(Save(), S_OK);
+  if (!testing::UsesPortableDom()) GTEST_SKIP() << "the platform DOM reads its file itself";
+  FileSystem().read_file_in_order = [](const WideString& path, const platform::OrderedRead& read) {
+    return platform::SystemFileSystemCalls().read_file_in_order(
+        path, [&](std::size_t, const platform::ReadNext& next) { return read(4, next); });
+  };
   SubtitleList loaded;
-  EXPECT_EQ(LoadSubtitleFile(document_, style_, loaded, Wide(target_).c_str()), LoadOutcome::kNothingRead);
-  EXPECT_TRUE(loaded.empty());
+  EXPECT_EQ(LoadSubtitleFile(document_, style_, loaded, Wide(target_).c_str()), LoadOutcome::kReadWithEntries);
+  EXPECT_EQ(loaded.count(), entries_.count());
 }
 
 }  // namespace

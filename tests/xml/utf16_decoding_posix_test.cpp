@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "text/utf8.h"
 #include "xml/xml_document_helper.h"
@@ -91,9 +92,10 @@ TEST(Utf16Decoding, GivesPugixmlsTextForSurrogatesOddLengthsAndEveryRunLength) {
 }
 
 // A file of several megabytes is converted in parts on several threads, each
-// measured first. Mostly surrogate pairs, with lone ones among them, put the
-// parts' boundaries among surrogates; every value must be pugixml's own.
-TEST(Utf16Decoding, ALargeFileConvertedInPartsGivesPugixmlsValues) {
+// measured first, or with threads off in pieces as it is read. Mostly
+// surrogate pairs, with lone ones among them, put the parts' and the pieces'
+// boundaries among surrogates; every value must be pugixml's own.
+TEST(Utf16Decoding, ALargeFileConvertedInPartsOrInPiecesGivesPugixmlsValues) {
   const std::u16string pieces[] = {
       u"\U0001F600", std::u16string{0xD800}, std::u16string{0xDC00}, u"\U0001F601", u"\u00E9", u"\u4E2D"};
   std::u16string text = u"\uFEFF<r>";
@@ -112,20 +114,24 @@ TEST(Utf16Decoding, ALargeFileConvertedInPartsGivesPugixmlsValues) {
 
   pugi::xml_document reference;
   ASSERT_TRUE(reference.load_buffer(bytes.data(), bytes.size(), kLoadOptions, pugi::encoding_auto));
-  xml::XmlDocumentHelper document;
-  ASSERT_EQ(document.LoadFileW(testing::Wide(path).c_str()), S_OK);
-  xml::DomNodeListPtr elements = document.FindChildren(document.FindRoot("r").get(), "e");
-  ASSERT_NE(elements, nullptr);
-  ASSERT_EQ(elements->Length(), kElements);
-  xml::DomNodePtr element;
-  WideString value;
-  int i = 0;
-  for (const pugi::xml_node expected : reference.child("r").children("e")) {
-    ASSERT_TRUE(elements->MoveToNext(element));
-    ASSERT_EQ(document.SelectElement(element.get()), S_OK);
-    ASSERT_EQ(document.GetAttributeTextW("t", value), S_OK);
-    ASSERT_EQ(value, Utf8ToUtf16(expected.attribute("t").value())) << "element " << i;
-    ++i;
+  for (const char* threads : {"", "1"}) {
+    SCOPED_TRACE(std::string("ORVEL_THREADS=") + threads);
+    const testing::ScopedEnvironment setting("ORVEL_THREADS", threads);
+    xml::XmlDocumentHelper document;
+    ASSERT_EQ(document.LoadFileW(testing::Wide(path).c_str()), S_OK);
+    xml::DomNodeListPtr elements = document.FindChildren(document.FindRoot("r").get(), "e");
+    ASSERT_NE(elements, nullptr);
+    ASSERT_EQ(elements->Length(), kElements);
+    xml::DomNodePtr element;
+    WideString value;
+    int i = 0;
+    for (const pugi::xml_node expected : reference.child("r").children("e")) {
+      ASSERT_TRUE(elements->MoveToNext(element));
+      ASSERT_EQ(document.SelectElement(element.get()), S_OK);
+      ASSERT_EQ(document.GetAttributeTextW("t", value), S_OK);
+      ASSERT_EQ(value, Utf8ToUtf16(expected.attribute("t").value())) << "element " << i;
+      ++i;
+    }
   }
 }
 

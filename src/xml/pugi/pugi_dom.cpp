@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <string>
@@ -421,17 +423,18 @@ void AddPseudoAttributes(pugi::xml_node declaration, std::string_view data) {
 
 // A file that pugixml reads as UTF-16 little endian: a byte order mark that
 // is not the start of UTF-32's, in a file of four bytes or more.
-bool IsUtf16LittleEndian(const platform::FileBytes& file) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(file.data.get());
-  return file.size >= 4 && bytes[0] == 0xFF && bytes[1] == 0xFE && (bytes[2] != 0 || bytes[3] != 0);
+bool IsUtf16LittleEndian(const char* start, std::size_t size) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(start);
+  return size >= 4 && bytes[0] == 0xFF && bytes[1] == 0xFE && (bytes[2] != 0 || bytes[3] != 0);
 }
+
+constexpr std::size_t kUnitsPerWorker = std::size_t{1} << 18;
 
 // Such a file in UTF-8, as pugixml would convert it but several times faster
 // (its byte order mark becomes UTF-8's, which the parser skips); the file's
 // storage is freed before the parse. A large file is converted in parts on
 // several threads, each measured first and then written where it belongs.
 platform::FileBytes AsUtf8(platform::FileBytes utf16) {
-  constexpr std::size_t kUnitsPerWorker = std::size_t{1} << 18;
   platform::FileBytes utf8(utf16.allocate, utf16.data.get_deleter().free);
   const auto* const bytes = reinterpret_cast<const unsigned char*>(utf16.data.get());
   const std::size_t units = utf16.size / 2;  // pugixml, too, ignores an odd last byte
@@ -471,6 +474,54 @@ platform::FileBytes AsUtf8(platform::FileBytes utf16) {
   const bool exact = std::all_of(as_measured.begin(), as_measured.end(), [](char exact) { return exact != 0; });
   utf8.size = exact ? offsets[parts] : convert(0, units, 0, utf8.capacity);
   return utf8;
+}
+
+// The same conversion as the file is read, for a file that would be
+// converted in one part: a piece at a time, each while it is still in the
+// cache, the file never in memory whole. kWhole: a file to read whole, of
+// another encoding or to be converted in parts.
+enum class PieceRead { kConverted, kWhole, kFailed };
+PieceRead ReadAsUtf8InPieces(const WideString& path, platform::FileBytes* utf8) {
+  constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
+  bool whole = false;
+  const HRESULT read =
+      platform::FileSystem().read_file_in_order(path, [&](std::size_t size, const platform::ReadNext& next) {
+        const auto piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
+        std::size_t held = 0;  // bytes at the piece's start, not yet converted
+        while (held < 4) {
+          const std::ptrdiff_t got = next(piece.get() + held, 4 - held);
+          if (got < 0) return E_FAIL;
+          if (got == 0) break;
+          held += static_cast<std::size_t>(got);
+        }
+        if (!IsUtf16LittleEndian(piece.get(), held) || platform::WorkersFor(size / 2, kUnitsPerWorker) > 1) {
+          whole = true;
+          return S_OK;
+        }
+        utf8->Clear();
+        utf8->Reserve(3 * (size / 2) + 1);  // as AsUtf8 does
+        utf8->PreferLargePages(size / 2);
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(piece.get());
+        for (;;) {
+          const std::ptrdiff_t got = next(piece.get() + held, kPieceBytes - held);
+          if (got < 0) return E_FAIL;
+          held += static_cast<std::size_t>(got);
+          std::size_t units = held / 2;
+          // A pair's first half waits for its second, unless the file ends.
+          if (got > 0 && units > 0 && (bytes[2 * units - 1] & 0xFC) == 0xD8) --units;
+          if (utf8->capacity - utf8->size < 3 * units + 1) {  // the file grew
+            utf8->Reserve(std::max(2 * utf8->capacity, utf8->size + 3 * units + 1));
+          }
+          char* const text = utf8->data.get();
+          utf8->size = static_cast<std::size_t>(
+              Utf16LeBytesToUtf8DroppingLoneSurrogates(bytes, units, text + utf8->size, text + utf8->capacity) - text);
+          if (got == 0) return S_OK;
+          held -= 2 * units;
+          std::memmove(piece.get(), piece.get() + 2 * units, held);
+        }
+      });
+  if (read < 0) return PieceRead::kFailed;
+  return whole ? PieceRead::kWhole : PieceRead::kConverted;
 }
 
 // Up to `count` places in `text` where `tag` and a character that ends an
@@ -687,8 +738,17 @@ class PugiDocument final : public DomDocument {
   // The file's text as pugixml reads it; `utf8` tells whether it is sure to
   // be UTF-8 (a UTF-16 file converted here). False when it cannot be read.
   static bool ReadText(const WideString& path, platform::FileBytes* text, bool* utf8) {
+    switch (ReadAsUtf8InPieces(path, text)) {
+      case PieceRead::kConverted:
+        *utf8 = true;
+        return true;
+      case PieceRead::kFailed:
+        return false;
+      case PieceRead::kWhole:
+        break;
+    }
     if (platform::FileSystem().read_whole_file(path, text) < 0) return false;
-    *utf8 = IsUtf16LittleEndian(*text);
+    *utf8 = IsUtf16LittleEndian(text->data.get(), text->size);
     if (*utf8) *text = AsUtf8(std::move(*text));
     return true;
   }
