@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <random>
 #include <utility>
 #include <vector>
@@ -22,6 +23,12 @@ class TemporaryFile {
 };
 
 }  // namespace
+
+FileBytes FileBytes::OnLargePages() {
+  constexpr std::align_val_t kAlignment{native::kLargePageBytes};
+  return FileBytes([](std::size_t size) { return ::operator new(size, kAlignment, std::nothrow); },
+                   [](void* bytes) { ::operator delete(bytes, kAlignment); });
+}
 
 void FileBytes::PreferLargePages(std::size_t filled) noexcept {
   if (data) native::PreferLargePages(data.get(), std::min(filled, capacity));

@@ -32,6 +32,9 @@ struct FileBytes {
 
   FileBytes() = default;
   FileBytes(Allocate allocate_with, Free free_with) : allocate(allocate_with), data(nullptr, Freeing{free_with}) {}
+  // Bytes whose room starts where a large page does, from the library's
+  // allocator: the whole of it may then be backed by large pages.
+  static FileBytes OnLargePages();
 
   Allocate allocate = std::malloc;
   std::unique_ptr<char, Freeing> data{nullptr, Freeing{std::free}};

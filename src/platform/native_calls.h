@@ -47,6 +47,8 @@ enum class Creation { kCreated, kExists, kRefused, kFailed };
 // Creates a new, empty file at `path`, never opening one that exists.
 Creation CreateNewFile(const WideString& path);
 
+// The size of a large page where PreferLargePages may give them.
+constexpr std::size_t kLargePageBytes = std::size_t{1} << 21;
 // Asks for the whole large pages in [begin, begin + size) to be backed by
 // large pages when first touched: a large file read into memory then takes
 // a page fault every two megabytes instead of every four kilobytes.

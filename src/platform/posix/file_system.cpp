@@ -62,7 +62,7 @@ namespace native {
 
 void PreferLargePages(char* begin, std::size_t size) noexcept {
   // Only pages wholly inside the range: no large page reaches past it.
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
+  constexpr std::uintptr_t kLargePage = kLargePageBytes;
   const auto first = (reinterpret_cast<std::uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
   const auto last = (reinterpret_cast<std::uintptr_t>(begin) + size) & ~(kLargePage - 1);
   if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);

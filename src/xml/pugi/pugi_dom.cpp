@@ -434,8 +434,10 @@ constexpr std::size_t kUnitsPerWorker = std::size_t{1} << 18;
 // (its byte order mark becomes UTF-8's, which the parser skips); the file's
 // storage is freed before the parse. A large file is converted in parts on
 // several threads, each measured first and then written where it belongs.
+// The text is on large pages from its first byte: where its length is not
+// known, all of its room, whose pages past the end are never touched.
 platform::FileBytes AsUtf8(platform::FileBytes utf16) {
-  platform::FileBytes utf8(utf16.allocate, utf16.data.get_deleter().free);
+  platform::FileBytes utf8 = platform::FileBytes::OnLargePages();
   const auto* const bytes = reinterpret_cast<const unsigned char*>(utf16.data.get());
   const std::size_t units = utf16.size / 2;  // pugixml, too, ignores an odd last byte
   utf8.Reserve(3 * units + 1);               // room for the worst case: the pages past the end are never touched
@@ -447,7 +449,7 @@ platform::FileBytes AsUtf8(platform::FileBytes utf16) {
   };
   const std::size_t parts = platform::WorkersFor(units, kUnitsPerWorker);
   if (parts == 1) {
-    utf8.PreferLargePages(units);  // at least a byte a unit, unless lone surrogates were dropped
+    utf8.PreferLargePages(utf8.capacity);
     utf8.size = convert(0, units, 0, utf8.capacity);
     return utf8;
   }
@@ -498,9 +500,9 @@ PieceRead ReadAsUtf8InPieces(const WideString& path, platform::FileBytes* utf8) 
           whole = true;
           return S_OK;
         }
-        utf8->Clear();
+        *utf8 = platform::FileBytes::OnLargePages();
         utf8->Reserve(3 * (size / 2) + 1);  // as AsUtf8 does
-        utf8->PreferLargePages(size / 2);
+        utf8->PreferLargePages(utf8->capacity);
         const auto* const bytes = reinterpret_cast<const unsigned char*>(piece.get());
         for (;;) {
           const std::ptrdiff_t got = next(piece.get() + held, kPieceBytes - held);
@@ -624,7 +626,7 @@ class PugiDocument final : public DomDocument {
           if (!ReadText(path, &text, &utf8)) return S_FALSE;
       }
     }
-    return LoadWhole(std::move(text));
+    return LoadWhole(std::move(text), utf8);
   }
 
   HRESULT Save(const WideString& path) override {
@@ -755,12 +757,20 @@ class PugiDocument final : public DomDocument {
 
   // The file's bytes go to pugixml, which parses UTF-8 where it lies and frees
   // text in another encoding as soon as it has converted it, before the tree
-  // is built: the file and the tree are never in memory together.
-  HRESULT LoadWhole(platform::FileBytes bytes) {
+  // is built: the file and the tree are never in memory together. Text that
+  // `converted` from UTF-16 here is kept by this document, in storage of its own kind.
+  HRESULT LoadWhole(platform::FileBytes bytes, bool converted) {
     const std::size_t size = bytes.size;
-    char* const text = bytes.data.release();
+    char* text = nullptr;
+    if (converted) {
+      text_ = std::move(bytes);
+      text = text_.data.get();
+    } else {
+      text = bytes.data.release();
+    }
     const pugi::xml_parse_result parsed =
-        document_.load_buffer_inplace_own(text, size, kParseOptions, pugi::encoding_auto);
+        converted ? document_.load_buffer_inplace(text, size, kParseOptions, pugi::encoding_auto)
+                  : document_.load_buffer_inplace_own(text, size, kParseOptions, pugi::encoding_auto);
     if (parsed.status == pugi::status_out_of_memory) {
       Clear();
       throw std::bad_alloc();  // a document too large for memory is not "no document"
