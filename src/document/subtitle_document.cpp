@@ -192,15 +192,12 @@ void ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, SubtitleEntry& en
   entry = SubtitleEntry{};
   entry.text = std::move(text);
   document.SelectElement(subtitle);
-  const XmlDocumentHelper::AttributeRead reads[] = {
-      {"Id", &entry.id},
-      {"StartTime", &entry.start_time},
-      {"EndTime", &entry.end_time},
-      {"PositionX", &entry.position_x},
-      {"PositionY", &entry.position_y},
-      {"String", XmlDocumentHelper::TextWithCrLf{&entry.text}},
-  };
-  document.GetAttributes(reads);
+  static constexpr XmlDocumentHelper::PlainName kNames[] = {"Id",        "StartTime", "EndTime",
+                                                            "PositionX", "PositionY", "String"};
+  const XmlDocumentHelper::AttributeTarget targets[] = {
+      &entry.id,         &entry.start_time, &entry.end_time,
+      &entry.position_x, &entry.position_y, XmlDocumentHelper::TextWithCrLf{&entry.text}};
+  document.GetAttributes(kNames, targets);
   document.ClearSelection();
 }
 

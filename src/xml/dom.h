@@ -125,8 +125,8 @@ class DomAttributes {
     // How many bytes from `name` and from `value` on may be read, where the
     // backend holds them in a larger buffer: readers may then take several
     // bytes at once, past the terminator. 0: only up to the terminator.
-    std::size_t name_room = 0;
-    std::size_t value_room = 0;
+    std::size_t name_room;
+    std::size_t value_room;
   };
   virtual std::size_t GetUtf8Attributes([[maybe_unused]] std::span<Utf8Attribute> held) { return 0; }
   virtual HRESULT SetValue(const DomName& name, WideStringView value) = 0;

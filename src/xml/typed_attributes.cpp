@@ -187,7 +187,7 @@ bool XmlDocumentHelper::ReadUtf8Value(const AttributeTarget& target, const DomAt
   return std::visit(Utf8ValueReader{attribute.value, attribute.value_room, decoding_room_}, target);
 }
 
-void XmlDocumentHelper::ReadOneByOne(const AttributeRead& read) {
+void XmlDocumentHelper::ReadOneByOne(const PlainName& name, const AttributeTarget& target) {
   struct Reader {
     XmlDocumentHelper& helper;
     const char* name;
@@ -200,31 +200,32 @@ void XmlDocumentHelper::ReadOneByOne(const AttributeRead& read) {
       *read.text = WithCarriageReturns(*read.text);
     }
   };
-  std::visit(Reader{*this, read.name.text}, read.target);
+  std::visit(Reader{*this, name.text}, target);
 }
 
-void XmlDocumentHelper::GetAttributes(std::span<const AttributeRead> reads) {
+void XmlDocumentHelper::GetAttributes(std::span<const PlainName> names, std::span<const AttributeTarget> targets) {
   constexpr std::size_t kMostInOnePass = 16;
   std::array<DomAttributes::Utf8Attribute, kMostInOnePass> held;
+  const std::size_t reads = names.size();
   const std::size_t count =
-      current_attributes_ && reads.size() <= kMostInOnePass ? current_attributes_->GetUtf8Attributes(held) : 0;
+      current_attributes_ && reads <= kMostInOnePass ? current_attributes_->GetUtf8Attributes(held) : 0;
   // A read is taken by the first attribute of its name, as its reader finds
   // it. A bit a read: taken, and done.
   std::uint32_t taken = 0, done = 0;
   std::size_t next = 0;  // reads usually come in the attributes' order
   for (std::size_t i = 0; i < std::min(count, held.size()); ++i) {
-    for (std::size_t k = 0, r = next; k < reads.size(); ++k, r = r + 1 < reads.size() ? r + 1 : 0) {
+    for (std::size_t k = 0, r = next; k < reads; ++k, r = r + 1 < reads ? r + 1 : 0) {
       // The same bytes name the same attribute, since the names asked for are of plain name bytes.
-      if ((taken >> r & 1) != 0 || !reads[r].name.Is(held[i].name, held[i].name_room)) continue;
+      if ((taken >> r & 1) != 0 || !names[r].Is(held[i].name, held[i].name_room)) continue;
       taken |= 1u << r;
-      done |= ReadUtf8Value(reads[r].target, held[i]) ? 1u << r : 0;
-      next = r + 1 < reads.size() ? r + 1 : 0;
+      done |= ReadUtf8Value(targets[r], held[i]) ? 1u << r : 0;
+      next = r + 1 < reads ? r + 1 : 0;
       break;
     }
   }
-  if (reads.size() <= kMostInOnePass && done == (1u << reads.size()) - 1) return;
-  for (std::size_t r = 0; r < reads.size(); ++r) {
-    if (r >= kMostInOnePass || (done >> r & 1) == 0) ReadOneByOne(reads[r]);
+  if (reads <= kMostInOnePass && done == (1u << reads) - 1) return;
+  for (std::size_t r = 0; r < reads; ++r) {
+    if (r >= kMostInOnePass || (done >> r & 1) == 0) ReadOneByOne(names[r], targets[r]);
   }
 }
 

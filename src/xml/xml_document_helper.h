@@ -129,11 +129,12 @@ class XmlDocumentHelper {
     std::uint64_t words[2] = {};
     std::uint64_t counted[2] = {};
   };
-  struct AttributeRead {
-    PlainName name;
-    AttributeTarget target;
-  };
-  void GetAttributes(std::span<const AttributeRead> reads);
+  // The attribute of each name into the target at its place: the names are
+  // usually constants (static), the targets an element's fields.
+  template <std::size_t kCount>
+  void GetAttributes(const PlainName (&names)[kCount], const AttributeTarget (&targets)[kCount]) {
+    GetAttributes(std::span<const PlainName>(names), std::span<const AttributeTarget>(targets));
+  }
   HRESULT SetAttributeTextA(const char* name, const char* value);
   HRESULT SetAttributeTextW(const char* name, const WideChar* value);
   HRESULT SetAttributeBool(const char* name, std::uint8_t value);
@@ -167,8 +168,9 @@ class XmlDocumentHelper {
   HRESULT GetAttributeNumber(const char* name, T* value, Parse parse);
   // One read of GetAttributes from its attribute's UTF-8 value; false when
   // only its reader can take it (a number in other than plain ASCII).
+  void GetAttributes(std::span<const PlainName> names, std::span<const AttributeTarget> targets);
   bool ReadUtf8Value(const AttributeTarget& target, const DomAttributes::Utf8Attribute& attribute);
-  void ReadOneByOne(const AttributeRead& read);
+  void ReadOneByOne(const PlainName& name, const AttributeTarget& target);
 
   // Drops the current element; its attribute set is kept aside for the next
   // element made current.

@@ -344,10 +344,10 @@ TEST_F(XmlHelper, ReadsAtOnceGiveWhatEachReaderGives) {
     std::int64_t j = 9, one_j = 8;
     float f = 9, one_f = 8;
     WideString t = ORVEL_WIDE("old"), one_t = ORVEL_WIDE("older"), crlf_t = ORVEL_WIDE("oldest");
-    const XmlDocumentHelper::AttributeRead reads[] = {{"i", &i}, {"j", &j}, {"f", &f}, {"t", &t}};
-    document_.GetAttributes(reads);
-    const XmlDocumentHelper::AttributeRead crlf_read[] = {{"t", XmlDocumentHelper::TextWithCrLf{&crlf_t}}};
-    document_.GetAttributes(crlf_read);
+    static constexpr XmlDocumentHelper::PlainName kNames[] = {"i", "j", "f", "t"};
+    document_.GetAttributes(kNames, {&i, &j, &f, &t});
+    static constexpr XmlDocumentHelper::PlainName kText[] = {"t"};
+    document_.GetAttributes(kText, {XmlDocumentHelper::TextWithCrLf{&crlf_t}});
     document_.GetAttributeInt32("i", &one_i);
     document_.GetAttributeInt64("j", &one_j);
     document_.GetAttributeFloat("f", &one_f);
@@ -367,14 +367,14 @@ TEST_F(XmlHelper, ReadsAtOnceGiveWhatEachReaderGives) {
   document_.SetAttributeInt64("j", 5);
   std::int32_t i = 9;
   std::int64_t j = 9;
-  const XmlDocumentHelper::AttributeRead after_nameless[] = {{"i", &i}, {"j", &j}};
-  document_.GetAttributes(after_nameless);
+  static constexpr XmlDocumentHelper::PlainName kIj[] = {"i", "j"};
+  document_.GetAttributes(kIj, {&i, &j});
   EXPECT_EQ(i, 4);
   EXPECT_EQ(j, 5);
   document_.ClearSelection();
   WideString t = ORVEL_WIDE("old");
-  const XmlDocumentHelper::AttributeRead reads[] = {{"i", &i}, {"t", &t}};
-  document_.GetAttributes(reads);  // nothing current
+  static constexpr XmlDocumentHelper::PlainName kIt[] = {"i", "t"};
+  document_.GetAttributes(kIt, {&i, &t});  // nothing current
   EXPECT_EQ(i, 0);
   EXPECT_EQ(t, WideString());
 }
