@@ -194,10 +194,13 @@ void ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, SubtitleEntry& en
   document.SelectElement(subtitle);
   static constexpr XmlDocumentHelper::PlainName kNames[] = {"Id",        "StartTime", "EndTime",
                                                             "PositionX", "PositionY", "String"};
-  const XmlDocumentHelper::AttributeTarget targets[] = {
-      &entry.id,         &entry.start_time, &entry.end_time,
-      &entry.position_x, &entry.position_y, XmlDocumentHelper::TextWithCrLf{&entry.text}};
-  document.GetAttributes(kNames, targets);
+  XmlDocumentHelper::AttributeReads reads(document, kNames);
+  reads.Read(0, &entry.id);
+  reads.Read(1, &entry.start_time);
+  reads.Read(2, &entry.end_time);
+  reads.Read(3, &entry.position_x);
+  reads.Read(4, &entry.position_y);
+  reads.ReadWithCrLf(5, &entry.text);
   document.ClearSelection();
 }
 

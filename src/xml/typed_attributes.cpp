@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <type_traits>
-#include <variant>
 
 #include "platform/narrow_text.h"
 #include "text/line_feeds.h"
@@ -62,50 +61,22 @@ const char* NumberText(WideStringView value, NumberBuffer& buffer) {
   return buffer.data();
 }
 
-// ReadUtf8Value's reads by the type of their target.
-struct Utf8ValueReader {
-  const char* utf8;
-  std::size_t readable;  // bytes from `utf8` on that may be read, past its terminator
-  WideString& room;
-  bool operator()(WideString* text) const { return Decode(text, LineFeeds::kAsTheyAre); }
-  bool operator()(XmlDocumentHelper::TextWithCrLf read) const { return Decode(read.text, LineFeeds::kAsCrLf); }
-  bool Decode(WideString* text, LineFeeds line_feeds) const {
-    constexpr std::size_t kMostRoomKept = std::size_t{1} << 16, kShortTextUnits = 16;
-    const std::string_view bytes(utf8);
-    const std::size_t needed = Utf16Room(bytes.size(), line_feeds);
-    if (needed > kMostRoomKept) {  // a text of unusual length takes room of its own, and no more than it needs
-      Utf8ToUtf16(bytes, *text, line_feeds);
-      text->shrink_to_fit();
-      return true;
-    }
-    if (room.size() < needed) room.resize(std::min(std::max(needed, 2 * room.size()), kMostRoomKept));
-    const auto length = static_cast<std::size_t>(Utf8ToUtf16(bytes, room.data(), line_feeds, readable) - room.data());
-    // The target's own storage is reused where the text fits it and fills at
-    // least half of it; otherwise the text takes storage of its own size.
-    if (text->capacity() < length || text->capacity() > 2 * length + kShortTextUnits) {
-      WideString(room.data(), length).swap(*text);
-    } else {
-      text->assign(room.data(), length);
-    }
-    return true;
-  }
-  // Most values are numbers in their plain form; other plain ASCII is its
-  // own narrow text, and anything else takes the reader's conversion.
-  template <typename Number>
-  bool operator()(Number* field) const {
-    if (ParsePlainNumber(utf8, field)) return true;
-    std::size_t length = 0;
-    unsigned char bytes = 0;
-    for (; utf8[length] != '\0' && length < kNumberTextCapacity; ++length)
-      bytes |= static_cast<unsigned char>(utf8[length]);
-    if (length >= kNumberTextCapacity || bytes >= 0x80) return false;
-    const std::string_view value(utf8, length);
-    if constexpr (std::is_same_v<Number, std::int32_t>) *field = static_cast<std::int32_t>(ParseInt32(value));
-    if constexpr (std::is_same_v<Number, std::int64_t>) *field = ParseInt64(value);
-    if constexpr (std::is_same_v<Number, float>) *field = ParseFloat(value);
-    return true;
-  }
-};
+// A number from its UTF-8 value: most values are numbers in their plain form;
+// other plain ASCII is its own narrow text. False when only its reader can
+// take it (a number in other than plain ASCII).
+template <typename Number>
+bool ReadUtf8Number(const char* utf8, Number* value) {
+  if (ParsePlainNumber(utf8, value)) return true;
+  std::size_t length = 0;
+  unsigned char bytes = 0;
+  for (; utf8[length] != '\0' && length < kNumberTextCapacity; ++length) bytes |= static_cast<unsigned char>(utf8[length]);
+  if (length >= kNumberTextCapacity || bytes >= 0x80) return false;
+  const std::string_view text(utf8, length);
+  if constexpr (std::is_same_v<Number, std::int32_t>) *value = static_cast<std::int32_t>(ParseInt32(text));
+  if constexpr (std::is_same_v<Number, std::int64_t>) *value = ParseInt64(text);
+  if constexpr (std::is_same_v<Number, float>) *value = ParseFloat(text);
+  return true;
+}
 
 }  // namespace
 
@@ -183,49 +154,74 @@ HRESULT XmlDocumentHelper::GetAttributeInt64(const char* name, std::int64_t* val
   return GetAttributeNumber(name, value, ParseInt64);
 }
 
-bool XmlDocumentHelper::ReadUtf8Value(const AttributeTarget& target, const DomAttributes::Utf8Attribute& attribute) {
-  return std::visit(Utf8ValueReader{attribute.value, attribute.value_room, decoding_room_}, target);
-}
-
-void XmlDocumentHelper::ReadOneByOne(const PlainName& name, const AttributeTarget& target) {
-  struct Reader {
-    XmlDocumentHelper& helper;
-    const char* name;
-    void operator()(std::int32_t* field) const { helper.GetAttributeInt32(name, field); }
-    void operator()(std::int64_t* field) const { helper.GetAttributeInt64(name, field); }
-    void operator()(float* field) const { helper.GetAttributeFloat(name, field); }
-    void operator()(WideString* text) const { helper.GetAttributeTextW(name, *text); }
-    void operator()(TextWithCrLf read) const {
-      helper.GetAttributeTextW(name, *read.text);
-      *read.text = WithCarriageReturns(*read.text);
-    }
-  };
-  std::visit(Reader{*this, name.text}, target);
-}
-
-void XmlDocumentHelper::GetAttributes(std::span<const PlainName> names, std::span<const AttributeTarget> targets) {
-  constexpr std::size_t kMostInOnePass = 16;
-  std::array<DomAttributes::Utf8Attribute, kMostInOnePass> held;
-  const std::size_t reads = names.size();
-  const std::size_t count =
-      current_attributes_ && reads <= kMostInOnePass ? current_attributes_->GetUtf8Attributes(held) : 0;
-  // A read is taken by the first attribute of its name, as its reader finds
-  // it. A bit a read: taken, and done.
-  std::uint32_t taken = 0, done = 0;
-  std::size_t next = 0;  // reads usually come in the attributes' order
-  for (std::size_t i = 0; i < std::min(count, held.size()); ++i) {
-    for (std::size_t k = 0, r = next; k < reads; ++k, r = r + 1 < reads ? r + 1 : 0) {
-      // The same bytes name the same attribute, since the names asked for are of plain name bytes.
-      if ((taken >> r & 1) != 0 || !names[r].Is(held[i].name, held[i].name_room)) continue;
-      taken |= 1u << r;
-      done |= ReadUtf8Value(targets[r], held[i]) ? 1u << r : 0;
-      next = r + 1 < reads ? r + 1 : 0;
-      break;
+XmlDocumentHelper::AttributeReads::AttributeReads(XmlDocumentHelper& helper, std::span<const PlainName> names)
+    : helper_(helper), names_(names) {
+  found_.fill(kNotFound);
+  const std::size_t count = helper.current_attributes_ && names.size() <= kMostInOnePass
+                                ? helper.current_attributes_->GetUtf8Attributes(held_)
+                                : 0;
+  // Names usually come in the attributes' order, each at its own place; from
+  // the first that does not, each is searched for. Since the names differ,
+  // one found at its place is the first of its name.
+  std::size_t read = 0;
+  for (; read < std::min(count, names.size()) && names[read].Is(held_[read].name, held_[read].name_room); ++read) {
+    found_[read] = static_cast<std::uint8_t>(read);
+  }
+  for (; read < names.size(); ++read) {
+    for (std::size_t i = 0; i < std::min(count, held_.size()); ++i) {
+      if (names[read].Is(held_[i].name, held_[i].name_room)) {
+        found_[read] = static_cast<std::uint8_t>(i);
+        break;
+      }
     }
   }
-  if (reads <= kMostInOnePass && done == (1u << reads) - 1) return;
-  for (std::size_t r = 0; r < reads; ++r) {
-    if (r >= kMostInOnePass || (done >> r & 1) == 0) ReadOneByOne(names[r], targets[r]);
+}
+
+template <typename Number>
+void XmlDocumentHelper::AttributeReads::ReadNumber(std::size_t read, Number* value) {
+  const DomAttributes::Utf8Attribute* const found = Found(read);
+  if (found != nullptr && ReadUtf8Number(found->value, value)) return;
+  const char* const name = names_[read].text;
+  if constexpr (std::is_same_v<Number, std::int32_t>) helper_.GetAttributeInt32(name, value);
+  if constexpr (std::is_same_v<Number, std::int64_t>) helper_.GetAttributeInt64(name, value);
+  if constexpr (std::is_same_v<Number, float>) helper_.GetAttributeFloat(name, value);
+}
+
+void XmlDocumentHelper::AttributeReads::Read(std::size_t read, std::int32_t* value) { ReadNumber(read, value); }
+void XmlDocumentHelper::AttributeReads::Read(std::size_t read, std::int64_t* value) { ReadNumber(read, value); }
+void XmlDocumentHelper::AttributeReads::Read(std::size_t read, float* value) { ReadNumber(read, value); }
+void XmlDocumentHelper::AttributeReads::Read(std::size_t read, WideString* text) {
+  Decode(read, text, LineFeeds::kAsTheyAre);
+}
+void XmlDocumentHelper::AttributeReads::ReadWithCrLf(std::size_t read, WideString* text) {
+  Decode(read, text, LineFeeds::kAsCrLf);
+}
+
+void XmlDocumentHelper::AttributeReads::Decode(std::size_t read, WideString* text, LineFeeds line_feeds) {
+  const DomAttributes::Utf8Attribute* const found = Found(read);
+  if (found == nullptr) {
+    helper_.GetAttributeTextW(names_[read].text, *text);
+    if (line_feeds == LineFeeds::kAsCrLf) *text = WithCarriageReturns(*text);
+    return;
+  }
+  constexpr std::size_t kMostRoomKept = std::size_t{1} << 16, kShortTextUnits = 16;
+  const std::string_view bytes(found->value);
+  const std::size_t needed = Utf16Room(bytes.size(), line_feeds);
+  if (needed > kMostRoomKept) {  // a text of unusual length takes room of its own, and no more than it needs
+    Utf8ToUtf16(bytes, *text, line_feeds);
+    text->shrink_to_fit();
+    return;
+  }
+  WideString& room = helper_.decoding_room_;
+  if (room.size() < needed) room.resize(std::min(std::max(needed, 2 * room.size()), kMostRoomKept));
+  const auto length =
+      static_cast<std::size_t>(Utf8ToUtf16(bytes, room.data(), line_feeds, found->value_room) - room.data());
+  // The target's own storage is reused where the text fits it and fills at
+  // least half of it; otherwise the text takes storage of its own size.
+  if (text->capacity() < length || text->capacity() > 2 * length + kShortTextUnits) {
+    WideString(room.data(), length).swap(*text);
+  } else {
+    text->assign(room.data(), length);
   }
 }
 

@@ -6,15 +6,16 @@
 // otherwise. Returned elements and node lists belong to the caller.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
-#include <variant>
 
 #include "orvel_subtitle.h"
+#include "text/line_feeds.h"
 #include "text/wide_string.h"
 #include "xml/dom.h"
 
@@ -81,15 +82,6 @@ class XmlDocumentHelper {
   HRESULT GetAttributeUInt32(const char* name, std::uint32_t* value);
   HRESULT GetAttributeFloat(const char* name, float* value);
   HRESULT GetAttributeInt64(const char* name, std::int64_t* value);
-  // Several reads at once, each giving its target what the reader of its
-  // type gives (GetAttributeTextW into a WideString, and then
-  // WithCarriageReturns for a TextWithCrLf): a backend that holds UTF-8
-  // finds them all in one pass over the element's attributes.
-  // A text read with its line feeds put down as CR LF (text/line_feeds.h).
-  struct TextWithCrLf {
-    WideString* text;
-  };
-  using AttributeTarget = std::variant<std::int32_t*, std::int64_t*, float*, WideString*, TextWithCrLf>;
   // A name fixed when the program is built, checked then to be of plain name
   // bytes: the same bytes in the document name the same attribute.
   struct PlainName {
@@ -129,12 +121,41 @@ class XmlDocumentHelper {
     std::uint64_t words[2] = {};
     std::uint64_t counted[2] = {};
   };
-  // The attribute of each name into the target at its place: the names are
-  // usually constants (static), the targets an element's fields.
-  template <std::size_t kCount>
-  void GetAttributes(const PlainName (&names)[kCount], const AttributeTarget (&targets)[kCount]) {
-    GetAttributes(std::span<const PlainName>(names), std::span<const AttributeTarget>(targets));
-  }
+  // The attributes of the current element that `names` name, found in one
+  // pass over its attributes where the backend holds UTF-8. Each read then
+  // gives its target what the reader of its type gives (GetAttributeInt32,
+  // GetAttributeInt64, GetAttributeFloat, GetAttributeTextW), and
+  // ReadWithCrLf that text with its line feeds put down as CR LF
+  // (text/line_feeds.h); `read` is the name's place in `names`, whose names
+  // differ from each other. A name is taken by its first attribute, as its
+  // reader finds it; one the pass did not find is left to that reader.
+  class AttributeReads {
+   public:
+    AttributeReads(XmlDocumentHelper& helper, std::span<const PlainName> names);
+    AttributeReads(const AttributeReads&) = delete;
+    AttributeReads& operator=(const AttributeReads&) = delete;
+    void Read(std::size_t read, std::int32_t* value);
+    void Read(std::size_t read, std::int64_t* value);
+    void Read(std::size_t read, float* value);
+    void Read(std::size_t read, WideString* text);
+    void ReadWithCrLf(std::size_t read, WideString* text);
+
+   private:
+    static constexpr std::size_t kMostInOnePass = 16;
+    static constexpr std::uint8_t kNotFound = 0xFF;
+    // Its attribute among those held, or null.
+    const DomAttributes::Utf8Attribute* Found(std::size_t read) const {
+      return read < found_.size() && found_[read] != kNotFound ? &held_[found_[read]] : nullptr;
+    }
+    template <typename Number>
+    void ReadNumber(std::size_t read, Number* value);
+    void Decode(std::size_t read, WideString* text, LineFeeds line_feeds);
+
+    XmlDocumentHelper& helper_;
+    std::span<const PlainName> names_;
+    std::array<DomAttributes::Utf8Attribute, kMostInOnePass> held_;
+    std::array<std::uint8_t, kMostInOnePass> found_;
+  };
   HRESULT SetAttributeTextA(const char* name, const char* value);
   HRESULT SetAttributeTextW(const char* name, const WideChar* value);
   HRESULT SetAttributeBool(const char* name, std::uint8_t value);
@@ -166,11 +187,6 @@ class XmlDocumentHelper {
   // Reads a boolean or number from its narrow text, of at most 259 bytes.
   template <typename T, typename Parse>
   HRESULT GetAttributeNumber(const char* name, T* value, Parse parse);
-  // One read of GetAttributes from its attribute's UTF-8 value; false when
-  // only its reader can take it (a number in other than plain ASCII).
-  void GetAttributes(std::span<const PlainName> names, std::span<const AttributeTarget> targets);
-  bool ReadUtf8Value(const AttributeTarget& target, const DomAttributes::Utf8Attribute& attribute);
-  void ReadOneByOne(const PlainName& name, const AttributeTarget& target);
 
   // Drops the current element; its attribute set is kept aside for the next
   // element made current.
@@ -183,7 +199,7 @@ class XmlDocumentHelper {
   DomAttributesPtr spare_attributes_;
   // Storage every attribute read, and a write that must replace characters, reuses.
   WideString scratch_value_;
-  // Where GetAttributes decodes a text before copying it out at its size;
+  // Where AttributeReads decodes a text before copying it out at its size;
   // it only grows (up to a limit), so that no read fills it first.
   WideString decoding_room_;
   HRESULT creation_result_ = E_FAIL;

@@ -344,10 +344,15 @@ TEST_F(XmlHelper, ReadsAtOnceGiveWhatEachReaderGives) {
     std::int64_t j = 9, one_j = 8;
     float f = 9, one_f = 8;
     WideString t = ORVEL_WIDE("old"), one_t = ORVEL_WIDE("older"), crlf_t = ORVEL_WIDE("oldest");
-    static constexpr XmlDocumentHelper::PlainName kNames[] = {"i", "j", "f", "t"};
-    document_.GetAttributes(kNames, {&i, &j, &f, &t});
-    static constexpr XmlDocumentHelper::PlainName kText[] = {"t"};
-    document_.GetAttributes(kText, {XmlDocumentHelper::TextWithCrLf{&crlf_t}});
+    {
+      static constexpr XmlDocumentHelper::PlainName kNames[] = {"i", "j", "f", "t"};
+      XmlDocumentHelper::AttributeReads reads(document_, kNames);
+      reads.Read(0, &i);
+      reads.Read(1, &j);
+      reads.Read(2, &f);
+      reads.Read(3, &t);
+      reads.ReadWithCrLf(3, &crlf_t);
+    }
     document_.GetAttributeInt32("i", &one_i);
     document_.GetAttributeInt64("j", &one_j);
     document_.GetAttributeFloat("f", &one_f);
@@ -368,13 +373,17 @@ TEST_F(XmlHelper, ReadsAtOnceGiveWhatEachReaderGives) {
   std::int32_t i = 9;
   std::int64_t j = 9;
   static constexpr XmlDocumentHelper::PlainName kIj[] = {"i", "j"};
-  document_.GetAttributes(kIj, {&i, &j});
+  XmlDocumentHelper::AttributeReads after_nameless(document_, kIj);
+  after_nameless.Read(0, &i);
+  after_nameless.Read(1, &j);
   EXPECT_EQ(i, 4);
   EXPECT_EQ(j, 5);
   document_.ClearSelection();
   WideString t = ORVEL_WIDE("old");
   static constexpr XmlDocumentHelper::PlainName kIt[] = {"i", "t"};
-  document_.GetAttributes(kIt, {&i, &t});  // nothing current
+  XmlDocumentHelper::AttributeReads nothing_current(document_, kIt);
+  nothing_current.Read(0, &i);
+  nothing_current.Read(1, &t);
   EXPECT_EQ(i, 0);
   EXPECT_EQ(t, WideString());
 }
