@@ -69,7 +69,9 @@ bool ReadUtf8Number(const char* utf8, Number* value) {
   if (ParsePlainNumber(utf8, value)) return true;
   std::size_t length = 0;
   unsigned char bytes = 0;
-  for (; utf8[length] != '\0' && length < kNumberTextCapacity; ++length) bytes |= static_cast<unsigned char>(utf8[length]);
+  for (; utf8[length] != '\0' && length < kNumberTextCapacity; ++length) {
+    bytes |= static_cast<unsigned char>(utf8[length]);
+  }
   if (length >= kNumberTextCapacity || bytes >= 0x80) return false;
   const std::string_view text(utf8, length);
   if constexpr (std::is_same_v<Number, std::int32_t>) *value = static_cast<std::int32_t>(ParseInt32(text));
