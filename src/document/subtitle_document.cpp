@@ -184,13 +184,10 @@ class HandBack {
   const std::size_t starts_at_;
 };
 
-// One Subtitle element read into `entry`, which it fills as a new entry;
-// only the storage of its text stays, for the text read to reuse.
+// One Subtitle element read into `entry`: a read sets every field, to zero or
+// empty where its attribute is missing, and the text's storage stays for the
+// text read to reuse.
 void ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, SubtitleEntry& entry) {
-  WideString text = std::move(entry.text);
-  text.clear();
-  entry = SubtitleEntry{};
-  entry.text = std::move(text);
   document.SelectElement(subtitle);
   static constexpr XmlDocumentHelper::PlainName kNames[] = {"Id",        "StartTime", "EndTime",
                                                             "PositionX", "PositionY", "String"};

@@ -948,11 +948,12 @@ void PugiNodeList::FindUpTo(std::size_t index) {
       walk_.reset();
       return;
     }
+    const char* const name = child.name();
     if (nodes_.size() >= kCachedNodes) {
       PrefetchAhead(child.internal_object(), kNodesAhead);
-      PrefetchAhead(child.name(), kNamesAhead);
+      PrefetchAhead(name, kNamesAhead);
     }
-    if (IsElementNamed(child, name_.c_str())) nodes_.push_back(child);
+    if (child.type() == pugi::node_element && SameName(name, name_.c_str())) nodes_.push_back(child);
   }
 }
 
