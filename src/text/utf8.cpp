@@ -87,23 +87,24 @@ bool EncodeEightInLanes(const void* units, __m128i (&lanes)[2], unsigned& bits) 
   if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, top5), _mm_set1_epi16(static_cast<short>(0xD800)))) != 0) {
     return false;
   }
+  const auto blend = [](__m128i where, __m128i then, __m128i otherwise) {
+    return _mm_or_si128(_mm_and_si128(where, then), _mm_andnot_si128(where, otherwise));
+  };
   const __m128i below_80 = _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
   const __m128i below_800 = _mm_cmpeq_epi16(_mm_and_si128(block, top5), zero);
-  const __m128i six_bits = _mm_set1_epi32(0x3F), continuation = _mm_set1_epi32(0x80);
-  for (int half = 0; half < 2; ++half) {
-    const __m128i unit = half == 0 ? _mm_unpacklo_epi16(block, zero) : _mm_unpackhi_epi16(block, zero);
-    const __m128i is_one = half == 0 ? _mm_unpacklo_epi16(below_80, below_80) : _mm_unpackhi_epi16(below_80, below_80);
-    const __m128i is_two =
-        half == 0 ? _mm_unpacklo_epi16(below_800, below_800) : _mm_unpackhi_epi16(below_800, below_800);
-    const __m128i last = _mm_slli_epi32(_mm_or_si128(_mm_and_si128(unit, six_bits), continuation), 8);
-    const __m128i two = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(unit, 6), _mm_set1_epi32(0xC0)), last);
-    const __m128i middle =
-        _mm_slli_epi32(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(unit, 6), six_bits), continuation), 8);
-    const __m128i three = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(unit, 12), _mm_set1_epi32(0xE0)),
-                                       _mm_or_si128(middle, _mm_slli_epi32(last, 8)));
-    const __m128i two_or_three = _mm_or_si128(_mm_and_si128(is_two, two), _mm_andnot_si128(is_two, three));
-    lanes[half] = _mm_or_si128(_mm_and_si128(is_one, unit), _mm_andnot_si128(is_one, two_or_three));
-  }
+  // Every byte a character may take, in the 16-bit lane of its unit: its
+  // first and second bytes in one vector, its third (a last byte) in another.
+  const __m128i six_bits = _mm_set1_epi16(0x3F), continuation = _mm_set1_epi16(0x80);
+  const __m128i last = _mm_or_si128(_mm_and_si128(block, six_bits), continuation);
+  const __m128i above_six = _mm_srli_epi16(block, 6);
+  const __m128i middle = _mm_or_si128(_mm_and_si128(above_six, six_bits), continuation);
+  const __m128i lead = blend(below_800, _mm_or_si128(above_six, _mm_set1_epi16(0xC0)),
+                             _mm_or_si128(_mm_srli_epi16(block, 12), _mm_set1_epi16(0xE0)));
+  const __m128i first = blend(below_80, block, lead);
+  const __m128i second = blend(below_800, last, middle);
+  const __m128i first_two = _mm_or_si128(first, _mm_slli_epi16(second, 8));
+  lanes[0] = _mm_unpacklo_epi16(first_two, last);
+  lanes[1] = _mm_unpackhi_epi16(first_two, last);
   bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(below_80, below_800)));
   return true;
 }
