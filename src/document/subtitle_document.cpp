@@ -184,11 +184,10 @@ class HandBack {
   const std::size_t starts_at_;
 };
 
-// One Subtitle element read into `entry`: a read sets every field, to zero or
-// empty where its attribute is missing, and the text's storage stays for the
-// text read to reuse.
-void ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, SubtitleEntry& entry) {
-  document.SelectElement(subtitle);
+// The current Subtitle element read into `entry`: a read sets every field, to
+// zero or empty where its attribute is missing, and the text's storage stays
+// for the text read to reuse.
+void ReadEntry(XmlDocumentHelper& document, SubtitleEntry& entry) {
   static constexpr XmlDocumentHelper::PlainName kNames[] = {"Id",        "StartTime", "EndTime",
                                                             "PositionX", "PositionY", "String"};
   XmlDocumentHelper::AttributeReads reads(document, kNames);
@@ -198,7 +197,6 @@ void ReadEntry(XmlDocumentHelper& document, DomNode* subtitle, SubtitleEntry& en
   reads.Read(3, &entry.position_x);
   reads.Read(4, &entry.position_y);
   reads.ReadWithCrLf(5, &entry.text);
-  document.ClearSelection();
 }
 
 // The entries of a large document, read on several threads at once: each
@@ -221,7 +219,8 @@ std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std
     std::size_t i = begin;
     for (; i < end && subtitles.GetItem(static_cast<long>(i), subtitle); ++i) {
       if (stale < stale_end) read[i].text = std::move(earlier[stale++].text);
-      ReadEntry(reader, subtitle.get(), read[i]);
+      reader.SelectElement(subtitle.get());
+      ReadEntry(reader, read[i]);
       found[i] = 1;
       hand_back.Read(i);
     }
@@ -313,12 +312,11 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   // Each entry read takes the place of an earlier one, whose text's storage
   // the new text reuses where it fits (as on the workers). The list keeps its room.
   std::vector<SubtitleEntry> read = entries.TakeEntries();
-  DomNodePtr subtitle;
   HandBack hand_back(*subtitles, batch, 0, HandBackFrom(options));
   std::size_t i = 0;
-  for (; subtitles->MoveToNext(subtitle); ++i) {
+  for (; document.SelectNext(*subtitles); ++i) {
     if (i == read.size()) read.emplace_back();
-    ReadEntry(document, subtitle.get(), read[i]);
+    ReadEntry(document, read[i]);
     hand_back.Read(i);
   }
   hand_back.Finish(i);

@@ -85,6 +85,15 @@ class DomNodeList {
     node = NextNode();
     return node != nullptr;
   }
+  // Moves on to the next node as MoveToNext does and gives its attribute set,
+  // as DomNode::GetAttributes does, into `attributes` (null where it has
+  // none), for a reader that reads only attributes, node after node: a
+  // backend may give it without a node object. False after the last.
+  virtual bool MoveToNextAttributes(DomAttributesPtr& attributes) {
+    if (!MoveToNext(walked_)) return false;
+    if (walked_->GetAttributes(&attributes) < 0) attributes.reset();
+    return true;
+  }
   // The node at `index` in document order into `node`, rebinding as
   // MoveToNext may; false, with `node` null, past the end. Where the document
   // reads concurrently, several threads may ask at once once Length has been
@@ -95,6 +104,9 @@ class DomNodeList {
   // backend may give back the memory that holds only them; from any thread
   // once Length has been asked, as for GetItem.
   virtual void ReleaseItems([[maybe_unused]] long first, [[maybe_unused]] long end) {}
+
+ private:
+  DomNodePtr walked_;  // the node MoveToNextAttributes rebinds
 };
 
 // The attribute set of one node.

@@ -77,6 +77,14 @@ HRESULT XmlDocumentHelper::SelectElement(DomNode* element) {
   return S_OK;
 }
 
+bool XmlDocumentHelper::SelectNext(DomNodeList& list) {
+  ForgetCurrent();
+  current_attributes_ = std::move(spare_attributes_);
+  if (list.MoveToNextAttributes(current_attributes_)) return true;
+  ForgetCurrent();
+  return false;
+}
+
 HRESULT XmlDocumentHelper::ClearSelection() {
   ForgetCurrent();
   return S_OK;

@@ -44,6 +44,9 @@ class XmlDocumentHelper {
   HRESULT Reset();
 
   HRESULT SelectElement(DomNode* element);
+  // Makes the next node of `list` current, as SelectElement would; false,
+  // with none current, after the last.
+  bool SelectNext(DomNodeList& list);
   HRESULT ClearSelection();
 
   DomNodePtr CreateRootElement(const char* name);

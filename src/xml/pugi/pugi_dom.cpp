@@ -190,6 +190,17 @@ class PugiAttributes final : public DomAttributes {
   pugi::xml_attribute hint_;
 };
 
+// `node`'s attribute set into `attributes`, rebinding the one it holds: every
+// DomAttributes of this backend is a PugiAttributes.
+void BindAttributes(DomAttributesPtr& attributes, pugi::xml_node node, ReusedElement* reused,
+                    std::span<const char> text) {
+  if (attributes) {
+    static_cast<PugiAttributes&>(*attributes).Rebind(node, reused, text);
+  } else {
+    attributes = std::make_unique<PugiAttributes>(node, reused, text);
+  }
+}
+
 bool IsElementNamed(pugi::xml_node node, const char* name) {
   return node.type() == pugi::node_element && SameName(node.name(), name);
 }
@@ -207,6 +218,7 @@ class PugiNodeList final : public DomNodeList {
   }
   DomNodePtr NextNode() override;
   bool MoveToNext(DomNodePtr& node) override { return GetItem(next_++, node); }
+  bool MoveToNextAttributes(DomAttributesPtr& attributes) override;
   bool GetItem(long index, DomNodePtr& node) override;
   void ReleaseItems(long first, long end) override;
 
@@ -957,17 +969,20 @@ void PugiNodeList::FindUpTo(std::size_t index) {
   }
 }
 
+bool PugiNodeList::MoveToNextAttributes(DomAttributesPtr& attributes) {
+  const long index = next_++;
+  FindUpTo(static_cast<std::size_t>(index));
+  if (static_cast<std::size_t>(index) >= nodes_.size()) return false;
+  BindAttributes(attributes, nodes_[static_cast<std::size_t>(index)], nullptr, document_.parsed_text());
+  return true;
+}
+
 HRESULT PugiNode::GetAttributes(DomAttributesPtr* attributes) {
   if (!element_) {
     const auto type = node_.type();
     if (type != pugi::node_element && type != pugi::node_declaration) return E_FAIL;
   }
-  // Every DomAttributes of this backend is a PugiAttributes.
-  if (*attributes) {
-    static_cast<PugiAttributes&>(**attributes).Rebind(node_, reused_, document_.parsed_text());
-  } else {
-    *attributes = std::make_unique<PugiAttributes>(node_, reused_, document_.parsed_text());
-  }
+  BindAttributes(*attributes, node_, reused_, document_.parsed_text());
   return S_OK;
 }
 
