@@ -24,10 +24,17 @@ class TemporaryFile {
 
 }  // namespace
 
-FileBytes FileBytes::OnLargePages() {
+FileBytes FileBytes::ToWrite(std::size_t needed) {
+  // The C library keeps memory for rooms of up to 32 MB and maps larger ones afresh.
+  constexpr std::size_t kManyLargePages = 16 * native::kLargePageBytes;
   constexpr std::align_val_t kAlignment{native::kLargePageBytes};
-  return FileBytes([](std::size_t size) { return ::operator new(size, kAlignment, std::nothrow); },
-                   [](void* bytes) { ::operator delete(bytes, kAlignment); });
+  FileBytes bytes = needed >= kManyLargePages
+                        ? FileBytes([](std::size_t size) { return ::operator new(size, kAlignment, std::nothrow); },
+                                    [](void* room) { ::operator delete(room, kAlignment); })
+                        : FileBytes([](std::size_t size) { return ::operator new(size, std::nothrow); },
+                                    [](void* room) { ::operator delete(room); });
+  bytes.Reserve(needed);
+  return bytes;
 }
 
 void FileBytes::PreferLargePages(std::size_t filled) noexcept {

@@ -32,9 +32,12 @@ struct FileBytes {
 
   FileBytes() = default;
   FileBytes(Allocate allocate_with, Free free_with) : allocate(allocate_with), data(nullptr, Freeing{free_with}) {}
-  // Bytes whose room starts where a large page does, from the library's
-  // allocator: the whole of it may then be backed by large pages.
-  static FileBytes OnLargePages();
+  // Empty bytes with room for `needed`, from the library's allocator, about to
+  // be written once. A room of many large pages starts where one does, so
+  // that all of it may be backed by them; a smaller room comes as the
+  // allocator gives it, which is the same memory a room of that size had
+  // before: pages already there, with no fault at all.
+  static FileBytes ToWrite(std::size_t needed);
 
   Allocate allocate = std::malloc;
   std::unique_ptr<char, Freeing> data{nullptr, Freeing{std::free}};

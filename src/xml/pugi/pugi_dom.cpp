@@ -446,13 +446,13 @@ constexpr std::size_t kUnitsPerWorker = std::size_t{1} << 18;
 // (its byte order mark becomes UTF-8's, which the parser skips); the file's
 // storage is freed before the parse. A large file is converted in parts on
 // several threads, each measured first and then written where it belongs.
-// The text is on large pages from its first byte: where its length is not
-// known, all of its room, whose pages past the end are never touched.
+// A large text is on large pages from its first byte: where its length is
+// not known, all of its room, whose pages past the end are never touched.
 platform::FileBytes AsUtf8(platform::FileBytes utf16) {
-  platform::FileBytes utf8 = platform::FileBytes::OnLargePages();
   const auto* const bytes = reinterpret_cast<const unsigned char*>(utf16.data.get());
   const std::size_t units = utf16.size / 2;  // pugixml, too, ignores an odd last byte
-  utf8.Reserve(3 * units + 1);               // room for the worst case: the pages past the end are never touched
+  // Room for the worst case: the pages past the end are never touched.
+  platform::FileBytes utf8 = platform::FileBytes::ToWrite(3 * units + 1);
   // Units [from, to) into the bytes [at, end) of the UTF-8; where it ends.
   const auto convert = [&](std::size_t from, std::size_t to, std::size_t at, std::size_t end) {
     char* const text = utf8.data.get();
@@ -512,8 +512,7 @@ PieceRead ReadAsUtf8InPieces(const WideString& path, platform::FileBytes* utf8) 
           whole = true;
           return S_OK;
         }
-        *utf8 = platform::FileBytes::OnLargePages();
-        utf8->Reserve(3 * (size / 2) + 1);  // as AsUtf8 does
+        *utf8 = platform::FileBytes::ToWrite(3 * (size / 2) + 1);  // as AsUtf8 does
         utf8->PreferLargePages(utf8->capacity);
         const auto* const bytes = reinterpret_cast<const unsigned char*>(piece.get());
         for (;;) {
