@@ -15,7 +15,10 @@
 //   written as character references so that they survive a load.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -41,6 +44,39 @@ inline bool SameName(const char* a, const char* b) {
   }
   return false;
 }
+
+// A name compared with held names sixteen bytes at once: the name and its
+// terminator, when it has at most 15 bytes, as two little-endian words, and
+// which of their bytes count.
+class NameWords {
+ public:
+  constexpr explicit NameWords(std::string_view name) : size_(name.size()) {
+    for (std::size_t i = 0; i <= size_ && i < 16; ++i) {
+      const auto byte = static_cast<unsigned char>(i < size_ ? name[i] : '\0');
+      words_[i / 8] |= std::uint64_t{byte} << (8 * (i % 8));
+      counted_[i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
+    }
+  }
+  // Whether the terminated name at `held`, of which `room` bytes may be read
+  // (see DomAttributes::Utf8Attribute), is `name`, the one this was made
+  // of: without a branch a byte where the room allows.
+  bool Match(const char* held, std::size_t room, const char* name) const {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (size_ < 16 && room >= 16) {
+        std::uint64_t low = 0, high = 0;
+        std::memcpy(&low, held, 8);
+        std::memcpy(&high, held + 8, 8);
+        return (((low ^ words_[0]) & counted_[0]) | ((high ^ words_[1]) & counted_[1])) == 0;
+      }
+    }
+    return SameName(held, name);
+  }
+
+ private:
+  std::size_t size_;
+  std::uint64_t words_[2] = {};
+  std::uint64_t counted_[2] = {};
+};
 
 // Where a backend may cut a large file to parse it in parts, each on a thread
 // of its own: before the start tags of the elements named `at` (plain ASCII),

@@ -7,9 +7,7 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -88,17 +86,8 @@ class XmlDocumentHelper {
   // A name fixed when the program is built, checked then to be of plain name
   // bytes: the same bytes in the document name the same attribute.
   struct PlainName {
-    consteval PlainName(const char* name) : text(name) {  // NOLINT: implicit, as a literal is written
-      for (; name[size] != '\0'; ++size) {
-        if (!IsPlainNameByte(name[size])) throw "an attribute name of letters, digits and _.:- only";
-      }
-      // A name of up to 15 bytes and its terminator as two little-endian
-      // words, and which of their bytes count.
-      for (std::size_t i = 0; i <= size && i < 16; ++i) {
-        words[i / 8] |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * (i % 8));
-        counted[i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
-      }
-    }
+    // NOLINTNEXTLINE: implicit, as a literal is written
+    consteval PlainName(const char* name) : text(name), words(Checked(name)) {}
     // Letters, digits and "_.:-": the same bytes in every ASCII-based narrow
     // encoding, and in UTF-8 and (unit by unit) UTF-16.
     static constexpr bool IsPlainNameByte(char c) {
@@ -106,23 +95,19 @@ class XmlDocumentHelper {
              c == ':' || c == '-';
     }
     // Whether the terminated name at `held`, of which `room` bytes may be
-    // read (see DomAttributes::Utf8Attribute), is this one: sixteen bytes
-    // compared at once where the room allows, without a branch a byte.
-    bool Is(const char* held, std::size_t room) const {
-      if constexpr (std::endian::native == std::endian::little) {
-        if (size < 16 && room >= 16) {
-          std::uint64_t low = 0, high = 0;
-          std::memcpy(&low, held, 8);
-          std::memcpy(&high, held + 8, 8);
-          return (((low ^ words[0]) & counted[0]) | ((high ^ words[1]) & counted[1])) == 0;
-        }
-      }
-      return SameName(held, text);
-    }
+    // read (see DomAttributes::Utf8Attribute), is this one.
+    bool Is(const char* held, std::size_t room) const { return words.Match(held, room, text); }
     const char* text;
-    std::size_t size = 0;
-    std::uint64_t words[2] = {};
-    std::uint64_t counted[2] = {};
+    NameWords words;
+
+   private:
+    static consteval std::string_view Checked(const char* name) {
+      const std::string_view bytes(name);
+      for (const char c : bytes) {
+        if (!IsPlainNameByte(c)) throw "an attribute name of letters, digits and _.:- only";
+      }
+      return bytes;
+    }
   };
   // The attributes of the current element that `names` name, found in one
   // pass over its attributes where the backend holds UTF-8. Each read then

@@ -47,6 +47,13 @@ Result Allocated(Result result) {
   return result;
 }
 
+// How many bytes from `at` on may be read: up to the end of `text` for a name
+// or value parsed where it lies there, else none past its terminator.
+std::size_t RoomIn(std::span<const char> text, const char* at) {
+  const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(at) - reinterpret_cast<std::uintptr_t>(text.data());
+  return offset < text.size() ? text.size() - offset : 0;
+}
+
 // A name as pugixml takes it: ASCII as it comes, UTF-16 converted.
 class Utf8Name {
  public:
@@ -145,11 +152,7 @@ class PugiAttributes final : public DomAttributes {
   // Past the last attribute pugixml gives an empty name, as for an attribute
   // made with one: the pass ends there either way (one call an attribute less).
   std::size_t GetUtf8Attributes(std::span<Utf8Attribute> held) override {
-    // A name or value parsed where it lies may be read up to the buffer's end.
-    const auto room = [begin = reinterpret_cast<std::uintptr_t>(text_.data()), size = text_.size()](const char* at) {
-      const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(at) - begin;
-      return offset < size ? size - offset : 0;
-    };
+    const auto room = [text = text_](const char* at) { return RoomIn(text, at); };
     std::size_t count = 0;
     for (pugi::xml_attribute attribute = node_.first_attribute();; attribute = attribute.next_attribute(), ++count) {
       const char* const name = attribute.name();
@@ -228,6 +231,7 @@ class PugiNodeList final : public DomNodeList {
 
   PugiDocument& document_;
   const std::string name_;
+  const NameWords name_words_;
   std::unique_ptr<ChildWalk> walk_;  // null once every element is found
   std::vector<pugi::xml_node> nodes_;
   long next_ = 0;
@@ -944,7 +948,10 @@ void PugiDocument::VisitChildren(pugi::xml_node node, Visit visit) const {
 }
 
 PugiNodeList::PugiNodeList(PugiDocument& document, pugi::xml_node parent, std::string name)
-    : document_(document), name_(std::move(name)), walk_(std::make_unique<ChildWalk>(document, parent)) {}
+    : document_(document),
+      name_(std::move(name)),
+      name_words_(name_),
+      walk_(std::make_unique<ChildWalk>(document, parent)) {}
 
 void PugiNodeList::FindUpTo(std::size_t index) {
   // Parsed elements lie in document order, a few hundred bytes apart, both in
@@ -953,6 +960,7 @@ void PugiNodeList::FindUpTo(std::size_t index) {
   // elements on is asked for now, or every element waits for memory.
   constexpr std::size_t kCachedNodes = 2048;
   constexpr std::uintptr_t kNodesAhead = 8192, kNamesAhead = 4096;
+  const std::span<const char> text = document_.parsed_text();
   while (walk_ && nodes_.size() <= index) {
     const pugi::xml_node child = walk_->Next();
     if (!child) {
@@ -964,7 +972,9 @@ void PugiNodeList::FindUpTo(std::size_t index) {
       PrefetchAhead(child.internal_object(), kNodesAhead);
       PrefetchAhead(name, kNamesAhead);
     }
-    if (child.type() == pugi::node_element && SameName(name, name_.c_str())) nodes_.push_back(child);
+    if (child.type() == pugi::node_element && name_words_.Match(name, RoomIn(text, name), name_.c_str())) {
+      nodes_.push_back(child);
+    }
   }
 }
 
