@@ -772,8 +772,9 @@ class PugiDocument final : public DomDocument {
 
   // The file's bytes go to pugixml, which parses UTF-8 where it lies and frees
   // text in another encoding as soon as it has converted it, before the tree
-  // is built: the file and the tree are never in memory together. Text that
-  // `converted` from UTF-16 here is kept by this document, in storage of its own kind.
+  // is built: the file and the tree are never in memory together. Text
+  // converted here from UTF-16 (`converted`) stays with this document: its
+  // storage is not pugixml's to free.
   HRESULT LoadWhole(platform::FileBytes bytes, bool converted) {
     const std::size_t size = bytes.size;
     char* text = nullptr;
