@@ -504,18 +504,20 @@ PieceRead ReadAsUtf8InPieces(const WideString& path, platform::FileBytes* utf8) 
   bool whole = false;
   const HRESULT read =
       platform::FileSystem().read_file_in_order(path, [&](std::size_t size, const platform::ReadNext& next) {
-        const auto piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
-        std::size_t held = 0;  // bytes at the piece's start, not yet converted
-        while (held < 4) {
-          const std::ptrdiff_t got = next(piece.get() + held, 4 - held);
+        char mark[4];
+        std::size_t held = 0;  // bytes read, not yet converted
+        while (held < sizeof mark) {
+          const std::ptrdiff_t got = next(mark + held, sizeof mark - held);
           if (got < 0) return E_FAIL;
           if (got == 0) break;
           held += static_cast<std::size_t>(got);
         }
-        if (!IsUtf16LittleEndian(piece.get(), held) || platform::WorkersFor(size / 2, kUnitsPerWorker) > 1) {
+        if (!IsUtf16LittleEndian(mark, held) || platform::WorkersFor(size / 2, kUnitsPerWorker) > 1) {
           whole = true;
           return S_OK;
         }
+        const auto piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
+        std::memcpy(piece.get(), mark, held);
         *utf8 = platform::FileBytes::ToWrite(3 * (size / 2) + 1);  // as AsUtf8 does
         utf8->PreferLargePages(utf8->capacity);
         const auto* const bytes = reinterpret_cast<const unsigned char*>(piece.get());
