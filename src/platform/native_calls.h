@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "orvel_subtitle.h"
 #include "platform/file_system.h"
@@ -71,6 +73,13 @@ class JoinedThread {
   struct Running;
   std::unique_ptr<Running> running_;
 };
+
+// The processors of the calling thread's CPU set (which the threads it
+// starts inherit); 0 when the system does not say.
+std::size_t AffinityProcessors();
+// The `cpu.max` texts of the process's control group and of each group above
+// it, any of which may limit it; none where the platform has no such limit.
+std::vector<std::string> CpuQuotaTexts();
 
 // The directory part of `path` with its trailing separator; empty for a bare name.
 WideString DirectoryPart(const WideString& path);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/native_calls.h"
+#include "platform/processor_count.h"
 
 namespace orvel::platform {
 namespace {
@@ -27,8 +28,8 @@ constexpr std::size_t kWorkerStackBytes = std::size_t{1} << 20;
 }  // namespace
 
 std::size_t MostWorkers() {
-  // Asked once: the system reads it from a file each time.
-  static const std::size_t processors = std::thread::hardware_concurrency();
+  // Asked once: the system reads it from files each time.
+  static const std::size_t processors = UsableProcessors();
   std::size_t limit = std::clamp<std::size_t>(processors, 1, kMostWorkers);
   // ORVEL_LOAD_THREADS is the name of earlier versions, which shared loads only.
   for (const char* variable : {"ORVEL_THREADS", "ORVEL_LOAD_THREADS"}) {

@@ -70,7 +70,7 @@ import style options (unset ones keep the library's defaults, or the ASS file's 
   --position X,Y           where cues without a position of their own go (default 0.5,0.9)
 render options:
   --canvas WxH (default 720x576)  --colors FACE,BACKGROUND,BORDER  --index N  --sheet FILE
-  --jobs N                 threads that draw (default: every core)
+  --jobs N                 threads that draw (default: every processor this process may use)
 disc export options (--canvas, --colors and --jobs as for render; streams stay transparent around the text):
   --canvas WxH             default 1920x1080 for .sup and BDN, 720x576 for DVD (720x480 too)
   --fps R                  23.976 (default), 24, 25, 29.97, 29.97df, 50, 59.94, 59.94df

@@ -43,7 +43,7 @@ std::pair<float, float> DefaultPosition(const Arguments& arguments);
 // --canvas WxH, 720x576 by default.
 std::pair<std::int32_t, std::int32_t> Canvas(const Arguments& arguments);
 RenderColors Colors(const Arguments& arguments);
-// --jobs N, every core by default.
+// --jobs N; by default every processor the process may use.
 std::size_t Jobs(const Arguments& arguments);
 
 }  // namespace tool

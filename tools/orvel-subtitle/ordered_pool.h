@@ -14,10 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/processor_count.h"
+
 namespace tool {
 
-// All cores unless asked otherwise.
-inline std::size_t DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+// Every processor the process may use unless asked otherwise.
+inline std::size_t DefaultJobs() { return orvel::platform::UsableProcessors(); }
 
 // `make_worker` runs once on each thread and returns what does one item there;
 // `take` gets each result in order. Items run at most a few per thread ahead

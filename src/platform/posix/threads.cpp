@@ -1,6 +1,8 @@
 #include <pthread.h>
+#include <sched.h>
 
 #include <cerrno>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -34,5 +36,40 @@ JoinedThread::JoinedThread(std::size_t stack_bytes, std::function<void()> run)
 }
 
 JoinedThread::~JoinedThread() { pthread_join(running_->thread, nullptr); }
+
+std::size_t AffinityProcessors() {
+  // The set is as large as the system's processor numbers reach: grown until it holds them.
+  for (std::size_t capacity = 1024; capacity <= (std::size_t{1} << 20); capacity *= 2) {
+    cpu_set_t* set = CPU_ALLOC(capacity);
+    if (set == nullptr) return 0;
+    const std::size_t bytes = CPU_ALLOC_SIZE(capacity);
+    const bool read = sched_getaffinity(0, bytes, set) == 0;
+    const int count = read ? CPU_COUNT_S(bytes, set) : 0;
+    CPU_FREE(set);
+    if (read) return static_cast<std::size_t>(count);
+    if (errno != EINVAL) return 0;
+  }
+  return 0;
+}
+
+std::vector<std::string> CpuQuotaTexts() {
+  // Version 2 control groups: the process's group is the line "0::/PATH".
+  std::ifstream groups("/proc/self/cgroup");
+  std::string group;
+  for (std::string line; std::getline(groups, line);) {
+    if (line.rfind("0::", 0) == 0) group = line.substr(3);
+  }
+  std::vector<std::string> texts;
+  if (group.empty() || group.front() != '/') return texts;
+  for (;;) {
+    std::ifstream cpu_max("/sys/fs/cgroup" + (group == "/" ? std::string() : group) + "/cpu.max");
+    std::string text;
+    if (cpu_max && std::getline(cpu_max, text)) texts.push_back(text);
+    if (group == "/") break;
+    const std::size_t slash = group.rfind('/');
+    group.erase(slash == 0 ? 1 : slash);
+  }
+  return texts;
+}
 
 }  // namespace orvel::platform::native
