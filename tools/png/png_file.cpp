@@ -2,6 +2,11 @@
 
 #include <png.h>
 
+#include <cstdio>
+#include <memory>
+
+#include "rgba_png_encoder.h"
+
 namespace orvel::png {
 namespace {
 
@@ -21,8 +26,11 @@ png_image Image(std::int32_t width, std::int32_t height, png_uint_32 format) {
 
 bool WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, std::int32_t width,
               std::int32_t height) {
-  png_image image = Image(width, height, kWordFormat);
-  return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+  const std::string bytes = EncodeRgbaPng(pixels, width, height);
+  if (bytes.empty()) return false;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
+  return std::fflush(file.get()) == 0;
 }
 
 bool WriteIndexedPng(const std::string& path, const std::vector<std::uint8_t>& indices, std::int32_t width,

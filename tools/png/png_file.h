@@ -1,5 +1,5 @@
-// PNG files of the engine's pictures, through libpng: the one PNG reader and
-// writer of the tool, the demo and the tests.
+// PNG files of the engine's pictures: the one PNG reader and writer of the tool,
+// the demo and the tests (libpng reads them and writes palette ones).
 #pragma once
 
 #include <cstdint>
