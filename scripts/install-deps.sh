@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config dpkg-dev libgtest-dev libbenchmark-dev
   libpugixml-dev locales libxml2-utils
-  libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev libunibreak-dev libpng-dev
+  libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev libunibreak-dev libpng-dev zlib1g-dev
   libass-dev libuchardet-dev libxml2-dev fonts-liberation fonts-dejavu-core fonts-wqy-microhei
   libimagequant-dev libavcodec-dev libavformat-dev libavutil-dev ffmpeg dvdauthor)
 if [ "${ORVEL_SKIP_WINDOWS:-0}" != 1 ]; then
