@@ -31,6 +31,13 @@ std::string FaceName(const OrvelWideChar (&name)[32]) {
   return orvel::Utf16ToUtf8(orvel::WideStringView(name, length));
 }
 
+// The record holds each size twice; where the copies differ the smaller is the
+// canvas, so that a buffer of either size is never written past.
+std::int32_t CanvasWidth(const orvel::TitleCanvasInfo& canvas) { return std::min(canvas.width, canvas.width_repeated); }
+std::int32_t CanvasHeight(const orvel::TitleCanvasInfo& canvas) {
+  return std::min(canvas.height, canvas.height_repeated);
+}
+
 }  // namespace
 
 KestrinEngine::KestrinEngine() {
@@ -79,7 +86,7 @@ std::string KestrinEngine::Records() const {
 }
 
 HRESULT KestrinEngine::RenderToBuffer(std::uint32_t* pixels, float) {
-  const std::int32_t width = canvas_.width, height = canvas_.height;
+  const std::int32_t width = CanvasWidth(canvas_), height = CanvasHeight(canvas_);
   if (pixels == nullptr || width <= 0 || height <= 0 || std::int64_t{width} * height > INT32_MAX) return E_INVALIDARG;
   std::string records = Records();
   if (!drawn_.image || drawn_.text != text_ || drawn_.records != records) {
@@ -92,7 +99,7 @@ HRESULT KestrinEngine::RenderToBuffer(std::uint32_t* pixels, float) {
 }
 
 std::unique_ptr<TitleImage> KestrinEngine::Draw() {
-  const std::int32_t width = canvas_.width, height = canvas_.height;
+  const std::int32_t width = CanvasWidth(canvas_), height = CanvasHeight(canvas_);
   const bool face = face_.enable != 0, border = border_.enable != 0 && border_.size > 0;
   const bool shadow = shadow_.enable != 0;
   if (!face && !border && !shadow) return nullptr;

@@ -56,7 +56,7 @@ HRESULT Orvel_Subtitle::FinishLoad(LoadOutcome outcome) {
     case LoadOutcome::kReadWithEntries:
       break;
   }
-  return TransferStyle(title_->get(), style_, render_) < 0 ? E_FAIL : S_OK;
+  return TransferStyle(title_->get(), style_, render_, title_->canvas()) < 0 ? E_FAIL : S_OK;
 }
 
 HRESULT Orvel_Subtitle::SaveToFileW(const OrvelWideChar* path) {
@@ -74,7 +74,7 @@ HRESULT Orvel_Subtitle::GetSubtitleCount(std::int32_t* count) {
 
 HRESULT Orvel_Subtitle::RenderSubtitle(std::int32_t index, std::uint32_t* pixels, std::int64_t* start,
                                        std::int64_t* end) {
-  return orvel::RenderSubtitle(title_->get(), render_, entries_, index, pixels, start, end);
+  return orvel::RenderSubtitle(title_->get(), render_, title_->canvas(), entries_, index, pixels, start, end);
 }
 
 HRESULT Orvel_Subtitle::GetFaceEnable(std::uint8_t* v) { return Report(v, style_.face_enable); }

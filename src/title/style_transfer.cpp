@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "title/engine_record.h"
 
@@ -77,20 +76,6 @@ void TransferParagraph(TitleHost& engine, const SubtitleStyle& style) {
   engine.SetParagraphInfo(&paragraph);
 }
 
-void TransferCanvas(TitleHost& engine, const RenderSettings& render) {
-  EngineRecord<TitleCanvasInfo> record;
-  TitleCanvasInfo& canvas = *record.get();
-  engine.GetCanvasInfo(&canvas);
-  canvas.cleared_8 = 0;
-  canvas.width = canvas.width_repeated = render.canvas_width;
-  canvas.height = canvas.height_repeated = render.canvas_height;
-  // Scales are divided in double precision and only then narrowed.
-  canvas.width_scale = static_cast<float>(static_cast<double>(render.canvas_width) / kReferenceCanvasWidth);
-  canvas.height_scale = static_cast<float>(static_cast<double>(render.canvas_height) / kReferenceCanvasHeight);
-  std::memset(canvas.cleared_36, 0, sizeof canvas.cleared_36);
-  engine.SetCanvasInfo(&canvas);
-}
-
 void TransferAspect(TitleHost& engine, const SubtitleStyle& style) {
   EngineRecord<TitleAspectInfo> record;
   TitleAspectInfo& aspect = *record.get();
@@ -106,14 +91,15 @@ void TransferAspect(TitleHost& engine, const SubtitleStyle& style) {
 
 }  // namespace
 
-HRESULT TransferStyle(TitleHost* engine, const SubtitleStyle& style, const RenderSettings& render) {
+HRESULT TransferStyle(TitleHost* engine, const SubtitleStyle& style, const RenderSettings& render,
+                      EngineCanvas& canvas) {
   if (engine == nullptr) return E_FAIL;
   TransferFont(*engine, style);
   TransferFace(*engine, style, render);
   TransferBorder(*engine, style, render);
   TransferShadow(*engine, style);
   TransferParagraph(*engine, style);
-  TransferCanvas(*engine, render);
+  canvas.HandOver(*engine, render);
   TransferAspect(*engine, style);  // last, though its slots sit between shadow and paragraph
   return S_OK;
 }

@@ -5,10 +5,13 @@
 #include "host/subtitle_style.h"
 #include "orvel_subtitle.h"
 #include "orvel_title_engine.h"
+#include "title/engine_canvas.h"
 
 namespace orvel {
 
 // E_FAIL without an engine, else S_OK; the engine's own results are not read.
-HRESULT TransferStyle(TitleHost* engine, const SubtitleStyle& style, const RenderSettings& render);
+// `canvas` keeps the size handed over.
+HRESULT TransferStyle(TitleHost* engine, const SubtitleStyle& style, const RenderSettings& render,
+                      EngineCanvas& canvas);
 
 }  // namespace orvel

@@ -19,13 +19,17 @@ void FillBackground(const RenderSettings& render, std::uint32_t* pixels) {
   }
 }
 
-HRESULT RenderSubtitle(TitleHost* engine, const RenderSettings& render, const SubtitleList& entries, std::int32_t index,
-                       std::uint32_t* pixels, std::int64_t* start, std::int64_t* end) {
+HRESULT RenderSubtitle(TitleHost* engine, const RenderSettings& render, EngineCanvas& canvas,
+                       const SubtitleList& entries, std::int32_t index, std::uint32_t* pixels, std::int64_t* start,
+                       std::int64_t* end) {
   if (pixels == nullptr || start == nullptr || end == nullptr) return E_POINTER;
   if (engine == nullptr) return E_FAIL;
   FillBackground(render, pixels);
   if (index < 0 || index >= entries.count()) return E_INVALIDARG;
   const SubtitleEntry& entry = entries.at(static_cast<std::size_t>(index));
+  // The buffer holds the current canvas: an engine still drawing for the one
+  // of the last load, a larger one, would write past it.
+  canvas.HandOverIfChanged(*engine, render);
 
   EngineRecord<TitlePositionInfo> record;
   TitlePositionInfo& position = *record.get();

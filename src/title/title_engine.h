@@ -5,6 +5,7 @@
 
 #include "platform/dynamic_library.h"
 #include "orvel_title_engine.h"
+#include "title/engine_canvas.h"
 
 namespace orvel {
 
@@ -21,10 +22,13 @@ class TitleEngine {
 
   // Null when the host has no engine; that never changes after construction.
   TitleHost* get() const { return engine_; }
+  // The canvas size the engine was last handed.
+  EngineCanvas& canvas() { return canvas_; }
 
  private:
   platform::DynamicLibrary library_;
   TitleHost* engine_ = nullptr;
+  EngineCanvas canvas_;
 };
 
 }  // namespace orvel

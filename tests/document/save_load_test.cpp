@@ -299,7 +299,9 @@ TEST_F(SaveLoad, ASecondLoadReplacesTheEntriesAndAnEmptyListEmptiesThem) {
   EXPECT_EQ(TakeCallNames(), kStyleTransferCalls);  // the style still reached the engine
 }
 
-TEST_F(SaveLoad, RenderSettingsReachTheEngineOnlyWithALoad) {
+// Colours reach the engine only with a load; a canvas size changed after it
+// with the next render, which draws into a buffer of that size.
+TEST_F(SaveLoad, RenderColoursReachTheEngineWithALoadAndACanvasChangeWithTheNextRender) {
   ParserHost reader = NewParser();
   reader->SetCanvasSize(720, 576, 0);
   reader->SetRenderColors(0xAAAAAAAA, 0x0, 0xBBBBBBBB);
@@ -313,10 +315,15 @@ TEST_F(SaveLoad, RenderSettingsReachTheEngineOnlyWithALoad) {
   std::vector<std::uint32_t> pixels(720 * 576, 7);
   std::int64_t start, end;
   reader->RenderSubtitle(0, pixels.data(), &start, &end);
-  EXPECT_EQ(CallNames(TakeCalls()), (std::vector<std::string>{"GetPositionInfo", "SetPositionInfo", "PreTextFirst",
-                                                              "PreTextSecond", "SetTitleText", "RenderToBuffer"}));
+  const std::vector<Call> render = TakeCalls();
+  EXPECT_EQ(CallNames(render),
+            (std::vector<std::string>{"GetCanvasInfo", "SetCanvasInfo", "GetPositionInfo", "SetPositionInfo",
+                                      "PreTextFirst", "PreTextSecond", "SetTitleText", "RenderToBuffer"}));
+  EXPECT_EQ(LastRecord<TitleCanvasInfo>(render, "SetCanvasInfo").height_repeated, 240);
   EXPECT_EQ(pixels[320 * 240 - 1], 0u);  // the host fills for the current canvas
   EXPECT_EQ(pixels[320 * 240], 7u);
+  reader->RenderSubtitle(0, pixels.data(), &start, &end);
+  EXPECT_EQ(TakeCallNames().front(), "GetPositionInfo");  // handed over once
 
   ASSERT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), S_OK);
   EXPECT_EQ(LastRecord<TitleCanvasInfo>(TakeCalls(), "SetCanvasInfo").width, 320);

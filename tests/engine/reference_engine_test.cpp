@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "orvel_kestrin_report.h"
 #include "orvel_title_engine.h"
+#include "support/test_platform.h"
 
 namespace orvel {
 namespace {
@@ -284,6 +286,43 @@ TEST_F(ReferenceEngine, ABlockThatWouldLeaveTheCanvasIsMovedInside) {
   EXPECT_LT(box.bottom, kHeight);
   Place(-1000, -1000);
   EXPECT_GE(Bounds(Draw()).left, 0);
+}
+
+// A buffer of exactly the canvas, followed by a page that may not be touched:
+// whatever the canvas, placement, outline and shadow, nothing is written past
+// it. Where the record's two copies of a size differ, the smaller one counts.
+TEST_F(ReferenceEngine, NothingIsWrittenPastTheCanvasItWasGiven) {
+  struct Size {
+    std::int32_t width, height, width_repeated, height_repeated;
+  };
+  const Size sizes[] = {{64, 64, 64, 64}, {64, 64, 720, 576}, {720, 576, 64, 64}, {1, 1, 1, 1},
+                        {7, 5, 7, 5},     {64, 1, 64, 1},     {1, 64, 1, 64}};
+  const float places[][2] = {{160, 100}, {318, 239}, {0, 0}, {-1000, 5000}, {1e9f, 1e9f}};
+  Border(true, 12, 0x00000000);
+  Shadow(true, 40, 40, 6, 1);
+  Text(u"Hello world\nand a second, longer line \u4E2D\u6587");
+  for (const Size& size : sizes) {
+    TitleCanvasInfo canvas;
+    engine_->GetCanvasInfo(&canvas);
+    canvas.width = size.width, canvas.width_repeated = size.width_repeated;
+    canvas.height = size.height, canvas.height_repeated = size.height_repeated;
+    canvas.width_scale = kWidth / 320.0f;  // the drawing's size, not the canvas's
+    canvas.height_scale = kHeight / 240.0f;
+    engine_->SetCanvasInfo(&canvas);
+    const std::size_t count = static_cast<std::size_t>(std::min(size.width, size.width_repeated)) *
+                              static_cast<std::size_t>(std::min(size.height, size.height_repeated));
+    for (const auto& place : places) {
+      SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " / " << size.width_repeated << "x"
+                                        << size.height_repeated << " at " << place[0] << ", " << place[1]);
+      testing::GuardedPixels pixels(count);
+      std::fill_n(pixels.data(), count, kBackground);
+      Place(place[0], place[1]);
+      EXPECT_EQ(engine_->RenderToBuffer(pixels.data(), 1.0f), S_OK);
+      if (count == 64 * 64 && place[0] == 318) {
+        EXPECT_NE(std::count(pixels.data(), pixels.data() + count, kBackground), 64 * 64);  // it drew
+      }
+    }
+  }
 }
 
 // Only what the canvas can show is laid out: a text far longer than the

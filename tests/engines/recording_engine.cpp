@@ -1,6 +1,9 @@
-// A title engine that draws nothing and reports every call. Its records are
+// A title engine that draws nothing and reports every call; it only writes the
+// last pixel of its canvas back as it finds it, as an engine drawing there
+// would write it, so that a buffer smaller than that canvas faults. Its records are
 // larger than the fields the host knows, as a real engine's may be, and start
 // filled with a byte pattern, so a test sees which bytes the host wrote.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -86,6 +89,14 @@ class RecordingEngine final : public TitleHost {
     record.pixels = pixels;
     record.scale = scale;
     OrvelSendCallRecord(record);
+    std::int32_t width, height;
+    std::memcpy(&width, canvas_.bytes + 20, sizeof width);
+    std::memcpy(&height, canvas_.bytes + 24, sizeof height);
+    const std::int64_t count = std::int64_t{width} * height;
+    if (pixels != nullptr && width > 0 && height > 0 && count <= INT32_MAX) {
+      volatile std::uint32_t* last = pixels + (count - 1);
+      *last = *last;
+    }
     return S_OK;
   }
 

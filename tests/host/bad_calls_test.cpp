@@ -2,6 +2,7 @@
 // result the README's table of bad calls states, and nothing crashes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <stdexcept>
@@ -69,6 +70,21 @@ TEST(BadCalls, CanvasSizesThatCannotBeFilledFillNothing) {
     EXPECT_EQ(reader->SetCanvasSize(size[0], size[1], -1), S_OK);
     EXPECT_EQ(reader->RenderSubtitle(0, pixels.data(), &start, &end), S_OK);
     EXPECT_EQ(pixels[0], 7u) << size[0] << " by " << size[1];
+  }
+}
+
+// The engine draws with the canvas of the load until told otherwise; a buffer
+// sized for a smaller canvas set since ends at a page that may not be touched.
+TEST(BadCalls, ARenderWritesOnlyTheCanvasOfTheCall) {
+  ParserHost reader = NewParser();
+  reader->SetCanvasSize(720, 576, 0);
+  ASSERT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), S_OK);
+  std::int64_t start = 0, end = 0;
+  for (const std::int32_t side : {64, 1, 0}) {
+    SCOPED_TRACE(side);
+    reader->SetCanvasSize(side, side, 0);
+    GuardedPixels pixels(std::max(side * side, 1));
+    EXPECT_EQ(reader->RenderSubtitle(0, pixels.data(), &start, &end), S_OK);
   }
 }
 

@@ -1,3 +1,7 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -15,6 +19,19 @@ std::vector<int> TakeQuitRequests() { return std::exchange(quit_requests, {}); }
 
 ThreadApartment::ThreadApartment() = default;
 ThreadApartment::~ThreadApartment() = default;
+
+GuardedPixels::GuardedPixels(std::size_t count) : count_(count) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t room = (count * sizeof(std::uint32_t) + page - 1) / page * page;
+  mapped_bytes_ = room + page;
+  mapping_ = mmap(nullptr, mapped_bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping_ == MAP_FAILED || mprotect(static_cast<char*>(mapping_) + room, page, PROT_NONE) != 0) {
+    throw std::bad_alloc();
+  }
+  pixels_ = reinterpret_cast<std::uint32_t*>(static_cast<char*>(mapping_) + room) - count;
+}
+
+GuardedPixels::~GuardedPixels() { munmap(mapping_, mapped_bytes_); }
 
 bool RunningUnderWine() { return false; }
 

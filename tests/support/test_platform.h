@@ -2,6 +2,8 @@
 // implementation per platform (platform_posix.cpp, platform_win32.cpp).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace orvel::testing {
@@ -16,6 +18,25 @@ class ThreadApartment {
   ~ThreadApartment();
   ThreadApartment(const ThreadApartment&) = delete;
   ThreadApartment& operator=(const ThreadApartment&) = delete;
+};
+
+// Room for `count` pixels that ends where a page begins that may not be
+// touched: a write one pixel past the room faults at once.
+class GuardedPixels {
+ public:
+  explicit GuardedPixels(std::size_t count);
+  ~GuardedPixels();
+  GuardedPixels(const GuardedPixels&) = delete;
+  GuardedPixels& operator=(const GuardedPixels&) = delete;
+
+  std::uint32_t* data() const { return pixels_; }
+  std::size_t size() const { return count_; }
+
+ private:
+  void* mapping_ = nullptr;
+  std::size_t mapped_bytes_ = 0;
+  std::uint32_t* pixels_ = nullptr;
+  std::size_t count_ = 0;
 };
 
 // True when the tests run under Wine rather than on Windows or Linux.

@@ -29,7 +29,7 @@ class StyleTransfer : public ::testing::Test {
 
   // Runs a transfer and returns its calls.
   std::vector<Call> Transfer() {
-    EXPECT_EQ(TransferStyle(engine_.get(), style_, render_), S_OK);
+    EXPECT_EQ(TransferStyle(engine_.get(), style_, render_, canvas_), S_OK);
     std::vector<Call> calls = TakeCalls();
     EXPECT_EQ(CallNames(calls), testing::kStyleTransferCalls);
     return calls;
@@ -44,6 +44,7 @@ class StyleTransfer : public ::testing::Test {
   TitleEngine engine_;
   SubtitleStyle style_;
   RenderSettings render_;
+  EngineCanvas canvas_;
 };
 
 // Byte ranges [begin, end) of each record that the host writes.
@@ -244,7 +245,8 @@ TEST_F(StyleTransfer, ChangedStyleValuesGoOverUnchanged) {
 }
 
 TEST(StyleTransferWithoutEngine, FailsAndTouchesNothing) {
-  EXPECT_EQ(TransferStyle(nullptr, SubtitleStyle{}, RenderSettings{}), E_FAIL);
+  EngineCanvas canvas;
+  EXPECT_EQ(TransferStyle(nullptr, SubtitleStyle{}, RenderSettings{}, canvas), E_FAIL);
 }
 
 }  // namespace

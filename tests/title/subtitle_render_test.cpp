@@ -30,11 +30,12 @@ class Render : public ::testing::Test {
     render_.background_color = kBackground;
     entries_.Append(5, WideString(ORVEL_WIDE("Hello\r\nWorld")), INT64_MIN, INT64_MAX, 0.5f, 0.5f);
     entries_.Append(6, WideString(), 10, 5, -0.25f, 2.0f);
+    canvas_.HandOver(*engine_.get(), render_);  // as the load before
     TakeCalls();
   }
 
   HRESULT Draw(std::int32_t index, TitleHost* engine) {
-    return RenderSubtitle(engine, render_, entries_, index, pixels_.data(), &start_, &end_);
+    return RenderSubtitle(engine, render_, canvas_, entries_, index, pixels_.data(), &start_, &end_);
   }
   HRESULT Draw(std::int32_t index) { return Draw(index, engine_.get()); }
 
@@ -47,6 +48,7 @@ class Render : public ::testing::Test {
 
   TitleEngine engine_;
   RenderSettings render_;
+  EngineCanvas canvas_;
   SubtitleList entries_;
   std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(16, kUntouched);
   std::int64_t start_ = 111, end_ = 222;
@@ -91,6 +93,37 @@ TEST_F(Render, RenderingTwiceRepeatsTheSameCalls) {
   EXPECT_EQ(TakeCallNames(), first);
 }
 
+// The buffer holds the canvas of the call; an engine that still held the
+// last load's, larger one, would draw past its end.
+TEST_F(Render, ACanvasChangedSinceTheEngineGotOneIsHandedOverFirst) {
+  const std::vector<std::string> kDrawing = {"GetPositionInfo", "SetPositionInfo", "PreTextFirst",
+                                             "PreTextSecond",   "SetTitleText",    "RenderToBuffer"};
+  std::vector<std::string> handed_over = {"GetCanvasInfo", "SetCanvasInfo"};
+  handed_over.insert(handed_over.end(), kDrawing.begin(), kDrawing.end());
+  render_.canvas_width = 2;
+  EXPECT_EQ(Draw(5), E_INVALIDARG);  // nothing drawn, nothing handed over
+  EXPECT_TRUE(TakeCalls().empty());
+  EXPECT_EQ(Draw(0), S_OK);
+  const auto calls = TakeCalls();
+  EXPECT_EQ(CallNames(calls), handed_over);
+  const auto canvas = LastRecord<TitleCanvasInfo>(calls, "SetCanvasInfo");
+  EXPECT_EQ(canvas.width, 2);
+  EXPECT_EQ(canvas.width_repeated, 2);
+  EXPECT_EQ(canvas.height, 3);
+  EXPECT_EQ(canvas.height_repeated, 3);
+  EXPECT_EQ(canvas.width_scale, 2.0f / 320);
+  EXPECT_EQ(canvas.height_scale, static_cast<float>(3.0 / 240));
+  EXPECT_EQ(Draw(0), S_OK);  // the engine holds it now
+  EXPECT_EQ(TakeCallNames(), kDrawing);
+  render_.canvas_width = 0;  // no pixel: the engine must not draw for the old canvas either
+  EXPECT_EQ(Draw(0), S_OK);
+  EXPECT_EQ(LastRecord<TitleCanvasInfo>(TakeCalls(), "SetCanvasInfo").width, 0);
+
+  EngineCanvas never_handed;  // an engine's own canvas is not the host's
+  EXPECT_EQ(RenderSubtitle(engine_.get(), render_, never_handed, entries_, 0, pixels_.data(), &start_, &end_), S_OK);
+  EXPECT_EQ(TakeCallNames(), handed_over);
+}
+
 TEST_F(Render, FailuresInTheirOrder) {
   struct Case {
     const char* what;
@@ -114,7 +147,7 @@ TEST_F(Render, FailuresInTheirOrder) {
     pixels_.assign(16, kUntouched);
     start_ = 111, end_ = 222;
     const HRESULT result =
-        RenderSubtitle(c.engine ? engine_.get() : nullptr, render_, entries_, c.index,
+        RenderSubtitle(c.engine ? engine_.get() : nullptr, render_, canvas_, entries_, c.index,
                        c.buffer ? pixels_.data() : nullptr, c.start ? &start_ : nullptr, c.end ? &end_ : nullptr);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(FilledPixels(), c.filled);
