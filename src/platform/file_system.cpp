@@ -112,8 +112,9 @@ HRESULT CreateFileBeside(const WideString& target, WideString* created) {
 
 const FileSystemCalls& SystemFileSystemCalls() {
   static constexpr FileSystemCalls kCalls = {
-      ReadWholeFile,          ReadFileInOrder,   native::WriteWholeFile, native::ResolveSaveTarget, CreateFileBeside,
-      native::IsWritableFile, native::FlushFile, native::MoveFileOver,   native::RemoveFile};
+      ReadWholeFile,     ReadFileInOrder,           native::WriteWholeFile, native::ResolveSaveTarget,
+      CreateFileBeside,  native::InspectSaveTarget, native::FlushFile,      native::MoveFileOver,
+      native::RemoveFile};
   return kCalls;
 }
 
@@ -124,16 +125,28 @@ FileSystemCalls& FileSystem() {
 
 HRESULT SaveFile(const WideString& target, const std::function<HRESULT(const WideString& path)>& write) {
   const FileSystemCalls& calls = FileSystem();
+  const SaveTarget kind = calls.inspect_save_target(target);
+  const auto in_place = [&] {
+    const HRESULT written = write(target);
+    return written < 0 ? written : calls.flush_file(target);
+  };
+  switch (kind) {
+    case SaveTarget::kRefused:
+      return E_FAIL;
+    case SaveTarget::kStream:  // nothing to keep, nothing to flush
+      return write(target) < 0 ? E_FAIL : S_OK;
+    case SaveTarget::kLinkedFile:  // a new file would leave the other names with the old content
+      return in_place();
+    case SaveTarget::kNew:
+    case SaveTarget::kFile:
+      break;
+  }
   WideString resolved;
   if (calls.resolve_save_target(target, &resolved) < 0) return E_FAIL;
   TemporaryFile temporary;
   const HRESULT created = calls.create_file_beside(resolved, &temporary.path);
-  if (created == kDirectoryRefused && calls.is_writable_file(resolved)) {
-    // No new file may go beside it: overwrite in place, as a plain save does.
-    // This one case keeps no earlier file when the write fails part way.
-    const HRESULT written = write(resolved);
-    return written < 0 ? written : calls.flush_file(resolved);
-  }
+  // No new file may go beside it: overwrite in place, as a plain save does.
+  if (created == kDirectoryRefused && kind == SaveTarget::kFile) return in_place();
   if (created < 0) return E_FAIL;
   HRESULT result = write(temporary.path);
   if (result >= 0) result = calls.flush_file(temporary.path);

@@ -80,6 +80,15 @@ using ReadNext = std::function<std::ptrdiff_t(char* into, std::size_t room)>;
 // and the reads of its bytes; its result is the whole read's.
 using OrderedRead = std::function<HRESULT(std::size_t size, const ReadNext& next)>;
 
+// What a plain write to a save's path would open, links followed.
+enum class SaveTarget {
+  kNew,         // nothing there yet
+  kFile,        // a regular file the process may write, of one name
+  kLinkedFile,  // the same with other hard links: replacing it would part them
+  kStream,      // a FIFO or character device: written through, never replaced
+  kRefused,     // a directory, another kind of file, or a file the process may not write
+};
+
 // The system calls loads and saves are made of, in one table, so that tests
 // can make any of them fail on every platform. Paths are UTF-16.
 struct FileSystemCalls {
@@ -96,7 +105,7 @@ struct FileSystemCalls {
   // A new, empty file of a unique, short name in the directory of `target`;
   // kDirectoryRefused when that directory takes no new file.
   HRESULT (*create_file_beside)(const WideString& target, WideString* created);
-  bool (*is_writable_file)(const WideString& path);
+  SaveTarget (*inspect_save_target)(const WideString& path);
   HRESULT (*flush_file)(const WideString& path);
   // Moves `source` over `target` in one step; an existing target's
   // permissions, owner and group go to the moved file where the process may
@@ -120,9 +129,11 @@ FileSystemCalls& FileSystem();
 // write, so that the file already there is never lost: `write` fills a new
 // file beside the target, which is forced to storage and moved over it in one
 // step, keeping its permissions, owner and group. A target that is a symbolic
-// link stays one; the file it points to is replaced. The one exception: a
-// writable file in a directory that refuses new files is overwritten in place,
-// flushed, as a plain save would do it. On failure nothing is left behind.
+// link stays one; the file it points to is replaced. A file the process may
+// not write is refused, and a FIFO or device is written through. Two kinds of
+// file are overwritten in place and flushed, as a plain save would do it, with
+// no earlier file kept: one with other hard links, and one in a directory that
+// refuses new files. On failure nothing is left behind.
 HRESULT SaveFile(const WideString& target, const std::function<HRESULT(const WideString& path)>& write);
 
 }  // namespace orvel::platform

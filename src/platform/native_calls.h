@@ -40,7 +40,7 @@ class ReadingFile {
 // The file system calls that differ by platform, as FileSystemCalls names them.
 HRESULT WriteWholeFile(const WideString& path, const FileContent& content);
 HRESULT ResolveSaveTarget(const WideString& path, WideString* target);
-bool IsWritableFile(const WideString& path);
+SaveTarget InspectSaveTarget(const WideString& path);
 HRESULT FlushFile(const WideString& path);
 HRESULT MoveFileOver(const WideString& source, const WideString& target);
 void RemoveFile(const WideString& path) noexcept;

@@ -1,11 +1,14 @@
 // Saves that the file system refuses part way or outright: E_FAIL, the
 // earlier document byte for byte, and no temporary file left behind. And
 // saves that must change nothing but the file's content: links, long names,
-// owners, directories that take no new file.
+// owners, directories that take no new file, FIFOs and devices, files the
+// process may not write and files of several names.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -127,6 +130,89 @@ TEST_F(DiskFaults, OwnerGroupAndModeAreKept) {
   EXPECT_EQ(saved.st_uid, 65534u);
   EXPECT_EQ(saved.st_gid, 65534u);
   EXPECT_EQ(saved.st_mode & 07777, 0640u);
+}
+
+// What a reader of the FIFO, opened beside the save, finds in it afterwards.
+std::string DrainFifo(int reader) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(got));
+  return bytes;
+}
+
+// A FIFO or a device is written through as a plain write would write it, a
+// link to one too, and stays what it was: nothing is renamed over it.
+TEST_F(DiskFaults, FifosAndDevicesAreWrittenThroughAndStayWhatTheyWere) {
+  DumperHost small = NewDumper();  // its document fits in a FIFO's buffer
+  small->AddSubtitle(1, ORVEL_WIDE("one entry"), 0, 1, 0, 0);
+  const auto fifo = dir_ / "fifo", fifo_link = dir_ / "fifo-link";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::filesystem::create_symlink("fifo", fifo_link);
+  for (const auto& path : {fifo, fifo_link}) {
+    SCOPED_TRACE(path);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(small->SaveToFileW(Wide(path).c_str()), S_OK);
+    EXPECT_EQ(DrainFifo(reader).rfind("\xFF\xFE<\0?\0x\0m\0l\0", 0), 0u);
+    ::close(reader);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  }
+  // Nobody reading: it fails at once rather than wait for a reader.
+  EXPECT_EQ(small->SaveToFileW(Wide(fifo).c_str()), E_FAIL);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_TRUE(std::filesystem::is_symlink(fifo_link));
+
+  if (geteuid() == 0) {  // a node of its own, as /dev/null is: replacing it would harm nobody
+    const auto device = dir_ / "null", device_link = dir_ / "null-link";
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    std::filesystem::create_symlink("null", device_link);
+    for (const auto& path : {device, device_link}) {
+      EXPECT_EQ(writer_->SaveToFileW(Wide(path).c_str()), S_OK) << path;
+      EXPECT_TRUE(std::filesystem::is_character_file(device)) << path;
+    }
+  }
+  EXPECT_EQ(FileNames(dir_.path()).size(), geteuid() == 0 ? 5u : 3u);  // no temporary file left
+
+  // Standard output, here a pipe: what the save wrote comes out of it.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int pipe_ends[2];
+        if (::pipe(pipe_ends) != 0 || ::dup2(pipe_ends[1], STDOUT_FILENO) < 0) std::_Exit(2);
+        ::fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
+        if (small->SaveToFileW(ORVEL_WIDE("/dev/stdout")) != S_OK) std::_Exit(3);
+        std::_Exit(DrainFifo(pipe_ends[0]).rfind("\xFF\xFE<\0?\0x\0m\0l\0", 0) == 0 ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A save does not do what a plain write could not: a file the user may not
+// write stays as it was, with its owner, though its directory takes new files.
+TEST_F(DiskFaults, AFileTheUserMayNotWriteIsRefused) {
+  if (geteuid() == 0) ASSERT_EQ(::chown(target_.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(target_.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);  // anyone may add and rename files here
+  const uid_t owner = ::geteuid();
+  ExpectWithoutRoot([&] {
+    struct stat after;
+    return SaveFailedCleanly() && ::stat(target_.c_str(), &after) == 0 && after.st_uid == owner;
+  });
+}
+
+// Moving a new file over a name of a file with hard links would leave its
+// other names with the old content: it is rewritten in place.
+TEST_F(DiskFaults, AFileWithOtherHardLinksIsRewrittenInPlace) {
+  const auto other = dir_ / "other-name.xml";
+  std::filesystem::create_hard_link(target_, other);
+  struct stat before, after;
+  ASSERT_EQ(::stat(target_.c_str(), &before), 0);
+  ASSERT_EQ(writer_->SaveToFileW(Wide(target_).c_str()), S_OK);
+  ASSERT_EQ(::stat(target_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_TRUE(SavedDocumentAt(other));
+  EXPECT_EQ(ReadBytes(other), ReadBytes(target_));
+  EXPECT_EQ(FileNames(dir_.path()).size(), 2u);
 }
 
 TEST_F(DiskFaults, ANarrowPathTheLocaleCannotReadOpensNothing) {

@@ -89,10 +89,14 @@ TEST_F(FileSystemFaults, EachFailingCallFailsTheSaveAndKeepsTheEarlierDocument) 
 
 TEST_F(FileSystemFaults, ARefusedDirectoryOverwritesOnlyAWritableFile) {
   FileSystem().create_file_beside = [](const WideString&, WideString*) { return platform::kDirectoryRefused; };
-  FileSystem().is_writable_file = [](const WideString&) { return false; };
-  EXPECT_EQ(Save(), E_FAIL);
-  EXPECT_EQ(ReadBytes(target_), kEarlier);
-  FileSystem().is_writable_file = [](const WideString&) { return true; };
+  for (const auto kind : {platform::SaveTarget::kRefused, platform::SaveTarget::kNew}) {
+    FileSystem().inspect_save_target = kind == platform::SaveTarget::kNew
+                                           ? [](const WideString&) { return platform::SaveTarget::kNew; }
+                                           : [](const WideString&) { return platform::SaveTarget::kRefused; };
+    EXPECT_EQ(Save(), E_FAIL);
+    EXPECT_EQ(ReadBytes(target_), kEarlier);
+  }
+  FileSystem().inspect_save_target = [](const WideString&) { return platform::SaveTarget::kFile; };
   EXPECT_EQ(Save(), S_OK);
   EXPECT_NE(ReadBytes(target_), kEarlier);
   EXPECT_EQ(FileNames(dir_.path()), std::vector<std::string>{"target.xml"});

@@ -33,6 +33,8 @@ GuardedPixels::GuardedPixels(std::size_t count) : count_(count) {
 
 GuardedPixels::~GuardedPixels() { munmap(mapping_, mapped_bytes_); }
 
+bool FilePermissionsApply() { return geteuid() != 0; }
+
 bool RunningUnderWine() { return false; }
 
 bool ExceptionsReachCaller() { return true; }

@@ -36,6 +36,8 @@ GuardedPixels::GuardedPixels(std::size_t count) : count_(count) {
 
 GuardedPixels::~GuardedPixels() { VirtualFree(mapping_, 0, MEM_RELEASE); }
 
+bool FilePermissionsApply() { return true; }
+
 bool RunningUnderWine() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;

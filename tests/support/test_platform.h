@@ -39,6 +39,9 @@ class GuardedPixels {
   std::size_t count_ = 0;
 };
 
+// False where the tests may write every file whatever its permissions (as root on Linux).
+bool FilePermissionsApply();
+
 // True when the tests run under Wine rather than on Windows or Linux.
 bool RunningUnderWine();
 

@@ -78,8 +78,10 @@ void ReleaseWholePages(char* begin, std::size_t size) noexcept {
 HRESULT WriteWholeFile(const WideString& path, const FileContent& content) {
   std::string native;
   if (!NativePath(path, &native)) return E_FAIL;
-  FileDescriptor file(OpenRetrying(native, O_WRONLY | O_TRUNC));
-  if (!file.valid()) return E_FAIL;
+  // A FIFO without a reader fails at once instead of waiting for one; once
+  // open, writes wait for the reader as a plain write does.
+  FileDescriptor file(OpenRetrying(native, O_WRONLY | O_TRUNC | O_NONBLOCK));
+  if (!file.valid() || ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) return E_FAIL;
   // Every megabyte or so starts on its way to storage while the rest is
   // made, so the flush that follows waits for little more than the last of
   // it; a small file goes to storage in one request, at the flush.
@@ -125,11 +127,17 @@ HRESULT ResolveSaveTarget(const WideString& path, WideString* target) {
   return E_FAIL;  // a loop of links, as open() would find with ELOOP
 }
 
-bool IsWritableFile(const WideString& path) {
+SaveTarget InspectSaveTarget(const WideString& path) {
   std::string native;
   struct stat info;
-  if (!NativePath(path, &native) || ::stat(native.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  return ::access(native.c_str(), W_OK) == 0;
+  if (!NativePath(path, &native)) return SaveTarget::kRefused;
+  if (::stat(native.c_str(), &info) != 0) return errno == ENOENT ? SaveTarget::kNew : SaveTarget::kRefused;
+  if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) return SaveTarget::kStream;
+  // With the process's effective ids, as open() would decide.
+  if (!S_ISREG(info.st_mode) || ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0) {
+    return SaveTarget::kRefused;
+  }
+  return info.st_nlink > 1 ? SaveTarget::kLinkedFile : SaveTarget::kFile;
 }
 
 HRESULT FlushFile(const WideString& path) {

@@ -69,10 +69,23 @@ HRESULT ResolveSaveTarget(const WideString& path, WideString* target) {
   return S_OK;
 }
 
-bool IsWritableFile(const WideString& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
-  return Open(path, GENERIC_WRITE, OPEN_EXISTING).valid();
+SaveTarget InspectSaveTarget(const WideString& path) {
+  FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? SaveTarget::kNew : SaveTarget::kRefused;
+  }
+  const DWORD type = GetFileType(file.get());
+  if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) return SaveTarget::kStream;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0 ||
+      !Open(path, GENERIC_WRITE, OPEN_EXISTING).valid()) {
+    return SaveTarget::kRefused;
+  }
+  return information.nNumberOfLinks > 1 ? SaveTarget::kLinkedFile : SaveTarget::kFile;
 }
 
 HRESULT FlushFile(const WideString& path) {
