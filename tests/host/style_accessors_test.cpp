@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
+#include "orvel_title_engine.h"
+#include "support/call_log.h"
 #include "support/hosts.h"
 #include "support/temp_dir.h"
 
@@ -106,6 +109,38 @@ TEST(StyleAccessors, SetFontNameSucceedsWhateverItGets) {
   EXPECT_EQ(dumper->SetFontName(fits.c_str()), S_OK);
   EXPECT_EQ(dumper->SetFontName(too_long.c_str()), S_OK);
   EXPECT_EQ(dumper->SetFontName(nullptr), S_OK);
+}
+
+// What a name set on a writer becomes, read back through a saved document
+// into the font record the engine gets: a name that does not fit is dropped
+// whole, never cut to 31 units.
+TEST(StyleAccessors, SetFontNameKeepsANameThatFitsAndEmptiesOneThatDoesNot) {
+  using Name = std::basic_string<OrvelWideChar>;
+  const Name fits(31, 'x'), just_too_long(32, 'y'), far_too_long(100, 'z');
+  const struct {
+    const char* what;
+    const OrvelWideChar* name;
+    Name read_back;
+  } cases[] = {
+      {"31 units", fits.c_str(), fits},
+      {"32 units", just_too_long.c_str(), Name()},
+      {"100 units", far_too_long.c_str(), Name()},
+      {"null", nullptr, Name()},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DumperHost dumper = NewDumper();
+    dumper->SetFontName(ORVEL_WIDE("Earlier"));
+    EXPECT_EQ(dumper->SetFontName(c.name), S_OK);
+    dumper->AddSubtitle(1, ORVEL_WIDE("x"), 0, 1, 0, 0);
+    ASSERT_EQ(dumper->SaveToFileW(Wide(dir / "font.xml").c_str()), S_OK);
+    ParserHost parser = NewParser();
+    TakeCalls();
+    ASSERT_EQ(parser->LoadFromFileW(Wide(dir / "font.xml").c_str()), S_OK);
+    const TitleFontInfo font = LastRecord<TitleFontInfo>(TakeCalls(), "SetFontInfo");
+    EXPECT_EQ(Name(font.name), c.read_back);
+  }
 }
 
 }  // namespace
