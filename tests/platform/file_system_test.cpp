@@ -51,7 +51,8 @@ TEST(SavingFiles, HardLinksStayOneFileAndReadOnlyFilesAreRefused) {
   std::filesystem::create_hard_link(target, other);
   ASSERT_EQ(SaveText(target, "saved"), S_OK);
   EXPECT_EQ(testing::ReadBytes(other), "saved");
-  EXPECT_EQ(std::filesystem::hard_link_count(target), 2u);
+  testing::WriteBytes(other, "still one file");
+  EXPECT_EQ(testing::ReadBytes(target), "still one file");
   EXPECT_EQ(testing::FileNames(dir.path()).size(), 2u);
 
   std::filesystem::remove(other);
@@ -61,7 +62,7 @@ TEST(SavingFiles, HardLinksStayOneFileAndReadOnlyFilesAreRefused) {
       std::filesystem::perm_options::remove);
   if (!testing::FilePermissionsApply()) GTEST_SKIP() << "the tests may write any file (the rest runs unprivileged)";
   EXPECT_EQ(SaveText(target, "refused"), E_FAIL);
-  EXPECT_EQ(testing::ReadBytes(target), "saved");
+  EXPECT_EQ(testing::ReadBytes(target), "still one file");
   EXPECT_EQ(testing::FileNames(dir.path()).size(), 1u);
 }
 
