@@ -1,6 +1,8 @@
-// Disc streams from the command-line tool, read back by decoders nobody here
-// wrote: ffprobe and ffmpeg for .sup and .idx/.sub, dvdauthor's spumux for
-// spumux XML, and a strict XML parser for BDN.
+// Disc streams from the command-line tool, read back by decoders and muxers
+// nobody here wrote: ffprobe and ffmpeg for .sup and .idx/.sub, mkvmerge for
+// both, tesseract for the text on decoded frames, dvdauthor's spumux for
+// spumux XML, and a strict XML parser for BDN; every .sup also goes through
+// the decoder model's check.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <pugixml.hpp>
@@ -8,10 +10,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "disc/pgs_model.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
@@ -110,6 +115,44 @@ struct Timing {
 const std::vector<Timing> kScriptTimes = {{1001, 2503}, {3000, 4250}, {5011, 6000}, {6000, 7999}};
 constexpr const char* kColors = "--colors '#FFFF40,#000000,#2040C0'";
 
+// The default rate, 24000/1001 frames a second: a time's nearest frame, and
+// that frame's start on the 90 kHz clock and in microseconds as ffprobe shows it.
+long long FrameOf(long long ms) { return (2 * ms * 24000 + 1001000) / 2002000; }
+long long FrameTicks(long long frame) { return (2 * frame * 90000 * 1001 + 24000) / 48000; }
+long long GridMicroseconds(long long ms) { return (FrameTicks(FrameOf(ms)) * 1000 + 45) / 90; }
+
+// What the decoder model's check finds in a stream written at the default rate.
+std::vector<std::string> ModelViolations(const std::string& stream) {
+  tool::disc::PgsModelCheck check(24000, 1001);
+  check.Feed(ReadBytes(stream));
+  std::vector<std::string> violations = check.Finish();
+  if (check.display_sets() == 0) violations.push_back("no display set");
+  return violations;
+}
+
+// Each display set's presentation time, composition state and object count.
+struct DisplaySet {
+  long long pts;
+  int state, objects;
+  bool operator==(const DisplaySet& o) const { return pts == o.pts && state == o.state && objects == o.objects; }
+};
+std::ostream& operator<<(std::ostream& out, const DisplaySet& set) {
+  return out << "{" << set.pts << ", " << set.state << ", " << set.objects << "}";
+}
+std::vector<DisplaySet> DisplaySets(const std::string& bytes) {
+  std::vector<DisplaySet> sets;
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  for (std::size_t i = 0; i + 13 <= bytes.size();) {
+    const std::size_t size = at(i + 11) << 8 | at(i + 12);
+    if (at(i + 10) == 0x16) {
+      const long long pts = static_cast<long long>(at(i + 2)) << 24 | at(i + 3) << 16 | at(i + 4) << 8 | at(i + 5);
+      sets.push_back({pts, static_cast<int>(at(i + 13 + 7)), static_cast<int>(at(i + 13 + 10))});
+    }
+    i += 13 + size;
+  }
+  return sets;
+}
+
 class DiscExport : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -171,25 +214,39 @@ TEST_F(DiscExport, PresentationGraphicsShowEachEntryAtItsTicksAndDecodeAsRendere
   const Outcome run = Tool("export " + document + " -o " + Path("movie.sup") + " --canvas 1920x1080 " + kColors);
   ASSERT_EQ(run.exit_code, 0) << run.output;
 
-  // A display set at every start, a clearing one at every end but where the next entry starts.
+  EXPECT_EQ(ModelViolations(Path("movie.sup")), std::vector<std::string>{});
+
+  // A display set on the video frame of every start, a clearing one at every
+  // end but where the next entry starts; epochs start where there is time.
   std::vector<std::pair<long long, int>> expected;
+  std::vector<DisplaySet> expected_sets;
   for (std::size_t i = 0; i < kScriptTimes.size(); ++i) {
-    expected.emplace_back(kScriptTimes[i].start_ms * 1000, 1);
+    expected.emplace_back(GridMicroseconds(kScriptTimes[i].start_ms), 1);
+    expected_sets.push_back({FrameTicks(FrameOf(kScriptTimes[i].start_ms)), 0x80, 1});
     if (i + 1 == kScriptTimes.size() || kScriptTimes[i + 1].start_ms != kScriptTimes[i].end_ms) {
-      expected.emplace_back(kScriptTimes[i].end_ms * 1000, 0);
+      expected.emplace_back(GridMicroseconds(kScriptTimes[i].end_ms), 0);
+      expected_sets.push_back({FrameTicks(FrameOf(kScriptTimes[i].end_ms)), 0, 0});
     }
   }
   EXPECT_EQ(DecodedFrames(Path("movie.sup")), expected);
-  // Every segment carries its display set's time in the 90 kHz clock.
-  std::vector<long long> ticks, expected_ticks;
-  for (const auto& [microseconds, rects] : expected) expected_ticks.push_back(microseconds * 90 / 1000);
-  const Outcome packets =
-      Shell("ffprobe -v error -show_packets -show_entries packet=pts -of csv=p=0 " + Path("movie.sup"));
+  EXPECT_EQ(DisplaySets(ReadBytes(dir_ / "movie.sup")), expected_sets);
+  // Decoding times as the model has them, and none going back: ffmpeg muxes the
+  // stream into a transport stream without a word.
+  const Outcome packets = Shell("ffprobe -v error -show_packets -show_entries packet=pts,dts -of csv=p=0 " +
+                                Path("movie.sup"));
+  long long last_dts = -1;
+  int earlier = 0;
   for (const std::string& line : Lines(packets.output)) {
-    const long long tick = std::atoll(line.c_str());
-    if (ticks.empty() || ticks.back() != tick) ticks.push_back(tick);
+    long long pts = 0, dts = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lld,%lld", &pts, &dts), 2) << line;
+    EXPECT_GE(dts, last_dts);
+    earlier += dts < pts;
+    last_dts = dts;
   }
-  EXPECT_EQ(ticks, expected_ticks);
+  EXPECT_GT(earlier, 0);
+  const Outcome muxed = Shell("ffmpeg -v warning -y -i " + Path("movie.sup") + " -map 0 -c copy " + Path("movie.m2ts"));
+  EXPECT_EQ(muxed.exit_code, 0) << muxed.output;
+  EXPECT_EQ(muxed.output.find("DTS"), std::string::npos) << muxed.output;
 
   for (int entry : {0, 2, 3}) {
     SCOPED_TRACE("entry " + std::to_string(entry));
@@ -209,6 +266,7 @@ TEST_F(DiscExport, PresentationGraphicsAreTheSameBytesOnOneCoreAndOnMany) {
   ASSERT_EQ(Tool("export " + document + " -o " + Path("many.sup") + " --jobs 8").exit_code, 0);
   const std::string one = ReadBytes(dir_ / "one.sup");
   EXPECT_GT(one.size(), 1000u);
+  EXPECT_EQ(ModelViolations(Path("one.sup")), std::vector<std::string>{});
   EXPECT_TRUE(one == ReadBytes(dir_ / "many.sup"));
 }
 
@@ -222,9 +280,91 @@ TEST_F(DiscExport, OverlappingEntriesShareTheScreenWhileBothShow) {
                                         "00:02.500 --> 00:03.000 line:85%\nBottom too\n");
   const Outcome run = Tool("export " + document + " -o " + Path("overlap.sup"));
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  const std::vector<std::pair<long long, int>> expected = {
-      {1000000, 1}, {2000000, 2}, {2500000, 1}, {3000000, 1}, {4000000, 0}};
+  const std::vector<std::pair<long long, int>> expected = {{GridMicroseconds(1000), 1},
+                                                           {GridMicroseconds(2000), 2},
+                                                           {GridMicroseconds(2500), 1},
+                                                           {GridMicroseconds(3000), 1},
+                                                           {GridMicroseconds(4000), 0}};
   EXPECT_EQ(DecodedFrames(Path("overlap.sup")), expected);
+  EXPECT_EQ(ModelViolations(Path("overlap.sup")), std::vector<std::string>{});
+}
+
+TEST_F(DiscExport, CuesTooCloseToDecodeAreShownInTheEpochMergedOrMovedWithANoteEach) {
+  // At 23.976 fps: contiguous on the frame grid; a frame's gap before a cue that
+  // fits the epoch's window; one before a taller cue; a cue a frame after one
+  // elsewhere on the screen.
+  const std::string document = Document("close",
+                                        "1\n00:00:01,000 --> 00:00:02,000\nOne line\n\n"
+                                        "2\n00:00:02,001 --> 00:00:03,000\nOne more\n\n"
+                                        "3\n00:00:03,042 --> 00:00:04,000\nClose\n\n"
+                                        "4\n00:00:04,042 --> 00:00:04,084\nTwo\nlines\n\n"
+                                        "5\n00:00:04,084 --> 00:00:05,000\n{\\an8}Top\n");
+  const Outcome run = Tool("export " + document + " -o " + Path("close.sup") + " --canvas 1920x1080");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(ModelViolations(Path("close.sup")), std::vector<std::string>{});
+  const std::vector<DisplaySet> expected = {
+      {FrameTicks(24), 0x80, 1}, {FrameTicks(48), 0x80, 1}, {FrameTicks(72), 0, 0}, {FrameTicks(73), 0x40, 1},
+      {FrameTicks(97), 0x80, 1}, {FrameTicks(99), 0x80, 1}, {FrameTicks(120), 0, 0}};
+  EXPECT_EQ(DisplaySets(ReadBytes(dir_ / "close.sup")), expected);
+  const std::vector<std::string> lines = Lines(run.output);
+  const auto notes = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("close.sup: entr") != std::string::npos;
+  });
+  EXPECT_EQ(notes, 2) << run.output;
+  EXPECT_NE(run.output.find("close.sup: entry 2: shown until 00:00:04.045, 1 frame(s) longer, where entry 3 starts"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("close.sup: entry 4: shown from 00:00:04.129, 1 frame(s) late"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(DecodedFrames(Path("close.sup")).size(), expected.size());
+}
+
+// The check finds what the streams of a writer without the model had: no
+// decoding times, times between frames, a display set cut short, and an
+// acquisition point that changes the epoch's windows.
+TEST_F(DiscExport, TheDecoderModelCheckFindsStreamsThatBreakIt) {
+  const std::string document = Document("scripts", kScripts);
+  ASSERT_EQ(Tool("export " + document + " -o " + Path("good.sup")).exit_code, 0);
+  const std::string good = ReadBytes(dir_ / "good.sup");
+  auto segments = [&](const std::function<void(std::string&, std::size_t, int)>& change) {
+    std::string bytes = good;
+    int composition = 0;
+    for (std::size_t i = 0; i + 13 <= bytes.size();) {
+      const std::size_t size = static_cast<unsigned char>(bytes[i + 11]) << 8 | static_cast<unsigned char>(bytes[i + 12]);
+      change(bytes, i, bytes[i + 10] == 0x16 ? composition++ : -1);
+      i += 13 + size;
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"no decoding times", segments([](std::string& b, std::size_t i, int) { b.replace(i + 6, 4, 4, '\0'); }),
+       "before the display set before is presented"},
+      {"a tick past a frame", segments([](std::string& b, std::size_t i, int c) {
+         if (c == 2) b[i + 5] = static_cast<char>(b[i + 5] + 1);
+       }),
+       "presented between two video frames"},
+      {"cut short", good.substr(0, good.size() - 5), "cut short"},
+      {"windows changed without an epoch start", segments([](std::string& b, std::size_t i, int c) {
+         if (c == 2) b[i + 13 + 7] = 0x40;
+       }),
+       "the windows change inside an epoch"},
+  };
+  EXPECT_EQ(ModelViolations(Path("good.sup")), std::vector<std::string>{});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tool::disc::PgsModelCheck check(24000, 1001);
+    check.Feed(c.bytes);
+    const std::vector<std::string> violations = check.Finish();
+    ASSERT_FALSE(violations.empty());
+    EXPECT_TRUE(std::any_of(violations.begin(), violations.end(),
+                            [&](const std::string& v) { return v.find(c.found) != std::string::npos; }))
+        << violations.front();
+  }
 }
 
 TEST_F(DiscExport, BdnEventsCarryTimecodesAtEveryFrameRateAndPngsOfTheSizesTheyState) {

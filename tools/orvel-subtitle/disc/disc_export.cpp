@@ -51,7 +51,7 @@ std::unique_ptr<StreamWriter> MakeWriter(const std::string& document, const Disc
     if (width != 720 || (height != 576 && height != 480)) throw UsageError("--canvas: DVD takes 720x576 or 720x480");
     return std::make_unique<SpumuxWriter>(options.output, height, style);
   }
-  if (options.format == "pgs") return std::make_unique<PgsWriter>(options.output, width, height, rate);
+  if (options.format == "pgs") return std::make_unique<PgsWriter>(options.output, width, height, rate, style);
   if (options.format == "bdn") {
     return std::make_unique<BdnWriter>(options.output, std::filesystem::path(document).stem().string(), width, height,
                                        rate);
@@ -91,9 +91,10 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
     times = TimesOf(stored);
     style = StyleOf(stored.style, colors);
   }
-  const Timeline timeline = PlanFrames(times);
-  for (const std::string& note : timeline.notes) std::cerr << document << ": " << note << "\n";
+  Timeline timeline = PlanFrames(times);
   std::unique_ptr<StreamWriter> writer = MakeWriter(document, options, width, height, rate, style);
+  writer->Plan(timeline);
+  for (const std::string& note : timeline.notes) std::cerr << document << ": " << note << "\n";
   for (const Frame& frame : timeline.frames) writer->Check(frame);
 
   // Entries whose pictures reach the canvas's edge, where the engine cuts what lies past it.

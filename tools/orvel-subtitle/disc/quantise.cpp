@@ -1,41 +1,10 @@
 #include "disc/quantise.h"
 
-#include <libimagequant.h>
-#include <omp.h>
-
-#include <memory>
-#include <string>
-
-#include "cues.h"
+#include <algorithm>
+#include <cmath>
 
 namespace tool::disc {
 namespace {
-
-struct AttrFree {
-  void operator()(liq_attr* p) const { liq_attr_destroy(p); }
-};
-struct ImageFree {
-  void operator()(liq_image* p) const { liq_image_destroy(p); }
-};
-struct HistogramFree {
-  void operator()(liq_histogram* p) const { liq_histogram_destroy(p); }
-};
-struct ResultFree {
-  void operator()(liq_result* p) const { liq_result_destroy(p); }
-};
-
-// libimagequant's bytes are R, G, B, A.
-std::vector<std::uint8_t> RgbaBytes(const Picture& picture) {
-  std::vector<std::uint8_t> bytes(picture.pixels.size() * 4);
-  for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-    const std::uint32_t p = picture.pixels[i];
-    // Fully transparent pixels all count as one colour.
-    const std::uint32_t q = (p >> 24) == 0 ? 0 : p;
-    bytes[i * 4] = static_cast<std::uint8_t>(q >> 16), bytes[i * 4 + 1] = static_cast<std::uint8_t>(q >> 8);
-    bytes[i * 4 + 2] = static_cast<std::uint8_t>(q), bytes[i * 4 + 3] = static_cast<std::uint8_t>(q >> 24);
-  }
-  return bytes;
-}
 
 int Distance(std::uint32_t a, std::uint32_t b) {
   int sum = 0;
@@ -46,60 +15,110 @@ int Distance(std::uint32_t a, std::uint32_t b) {
   return sum;
 }
 
-}  // namespace
+// A colour with premultiplied alpha, where blending is a straight line.
+struct Premultiplied {
+  int r, g, b, a;
+};
 
-std::vector<IndexedPicture> Quantise(const std::vector<Picture>& pictures, int most, Palette& palette) {
-  // The work is spread over entries by the caller; the quantiser's own threads
-  // would only compete with them.
-  static thread_local const bool single = (omp_set_num_threads(1), true);
-  (void)single;
-  std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
-  liq_set_max_colors(attr.get(), most);
-  // Text, outline and shadow need few refinement passes: speed 8 takes a third
-  // less time than the default 4 and gives no larger streams.
-  liq_set_speed(attr.get(), 8);
-  std::unique_ptr<liq_histogram, HistogramFree> histogram(liq_histogram_create(attr.get()));
-  std::vector<std::vector<std::uint8_t>> bytes;
-  std::vector<std::unique_ptr<liq_image, ImageFree>> images;
-  for (const Picture& picture : pictures) {
-    bytes.push_back(RgbaBytes(picture));
-    images.emplace_back(
-        liq_image_create_rgba(attr.get(), bytes.back().data(), picture.box.width, picture.box.height, 0));
-    if (!images.back() || liq_histogram_add_image(histogram.get(), attr.get(), images.back().get()) != LIQ_OK) {
-      throw WorkError("a picture of " + std::to_string(picture.box.width) + "x" + std::to_string(picture.box.height) +
-                      " could not be quantised");
-    }
-  }
-  liq_result* raw = nullptr;
-  if (liq_histogram_quantize(histogram.get(), attr.get(), &raw) != LIQ_OK) throw WorkError("quantisation failed");
-  std::unique_ptr<liq_result, ResultFree> result(raw);
-  liq_set_dithering_level(result.get(), 0.0f);  // flat runs: smaller streams, crisper edges
-  std::vector<IndexedPicture> out;
-  for (std::size_t i = 0; i < pictures.size(); ++i) {
-    IndexedPicture indexed{pictures[i].box, std::vector<std::uint8_t>(pictures[i].pixels.size())};
-    liq_write_remapped_image(result.get(), images[i].get(), indexed.indices.data(), indexed.indices.size());
-    out.push_back(std::move(indexed));
-  }
-  // The palette is known only after remapping.
-  const liq_palette* entries = liq_get_palette(result.get());
-  palette.colours.clear();
-  std::size_t clearest = 0;
-  for (unsigned i = 0; i < entries->count; ++i) {
-    const liq_color& c = entries->entries[i];
-    palette.colours.push_back(std::uint32_t{c.a} << 24 | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
-    if (c.a < palette.colours[clearest] >> 24) clearest = i;
-  }
-  // Run-length codes favour index 0, and transparency is the commonest colour.
-  if (clearest != 0) {
-    std::swap(palette.colours[0], palette.colours[clearest]);
-    for (IndexedPicture& picture : out) {
-      for (std::uint8_t& index : picture.indices) {
-        if (index == 0)
-          index = static_cast<std::uint8_t>(clearest);
-        else if (index == clearest)
-          index = 0;
+Premultiplied Premultiply(std::uint32_t argb) {
+  const int a = static_cast<int>(argb >> 24);
+  auto channel = [a](std::uint32_t value) { return (static_cast<int>(value & 0xFF) * a + 127) / 255; };
+  return {channel(argb >> 16), channel(argb >> 8), channel(argb), a};
+}
+
+std::uint32_t Straight(const Premultiplied& p) {
+  if (p.a == 0) return 0;
+  auto channel = [&](int value) { return static_cast<std::uint32_t>(std::min(255, (value * 255 + p.a / 2) / p.a)); };
+  return static_cast<std::uint32_t>(p.a) << 24 | channel(p.r) << 16 | channel(p.g) << 8 | channel(p.b);
+}
+
+// Alpha counts twice: a wrong opacity shows over any video, a wrong shade of a
+// faint pixel hardly.
+int Distance(const Premultiplied& x, const Premultiplied& y) {
+  const int r = x.r - y.r, g = x.g - y.g, b = x.b - y.b, a = x.a - y.a;
+  return r * r + g * g + b * b + 2 * a * a;
+}
+
+// Transparency, face, border, shadow, and blends of every pair of them.
+std::vector<Premultiplied> Candidates(const StyleColours& colours) {
+  const Premultiplied ends[] = {{0, 0, 0, 0}, Premultiply(colours.face), Premultiply(colours.border),
+                                Premultiply(colours.shadow)};
+  std::vector<Premultiplied> out(std::begin(ends), std::end(ends));
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t j = i + 1; j < 4; ++j) {
+      for (int k = 1; k <= kBlendLevels; ++k) {
+        auto mix = [&](int x, int y) { return (x * k + y * (kBlendLevels + 1 - k) + kBlendLevels / 2) / (kBlendLevels + 1); };
+        out.push_back({mix(ends[i].r, ends[j].r), mix(ends[i].g, ends[j].g), mix(ends[i].b, ends[j].b),
+                       mix(ends[i].a, ends[j].a)});
       }
     }
+  }
+  return out;
+}
+
+// The nearest candidate of each pixel colour, remembered: a picture holds few
+// colours, most of them in long runs.
+class NearestCandidate {
+ public:
+  explicit NearestCandidate(std::vector<Premultiplied> candidates) : candidates_(std::move(candidates)) {}
+
+  std::uint8_t operator()(std::uint32_t pixel) {
+    if ((pixel >> 24) == 0) return 0;
+    Slot& slot = slots_[(pixel * 2654435761u) >> (32 - kSlotBits)];
+    if (slot.filled && slot.pixel == pixel) return slot.index;
+    const Premultiplied p = Premultiply(pixel);
+    std::size_t best = 0;
+    int best_distance = Distance(p, candidates_[0]);
+    for (std::size_t i = 1; i < candidates_.size(); ++i) {
+      const int d = Distance(p, candidates_[i]);
+      if (d < best_distance) best = i, best_distance = d;
+    }
+    slot = {pixel, static_cast<std::uint8_t>(best), true};
+    return slot.index;
+  }
+
+ private:
+  static constexpr int kSlotBits = 12;
+  struct Slot {
+    std::uint32_t pixel = 0;
+    std::uint8_t index = 0;
+    bool filled = false;
+  };
+  std::vector<Premultiplied> candidates_;
+  std::vector<Slot> slots_ = std::vector<Slot>(std::size_t{1} << kSlotBits);
+};
+
+}  // namespace
+
+std::vector<IndexedPicture> Quantise(const std::vector<Picture>& pictures, const StyleColours& colours,
+                                     Palette& palette) {
+  const std::vector<Premultiplied> candidates = Candidates(colours);
+  NearestCandidate nearest(candidates);
+  std::vector<IndexedPicture> out;
+  std::vector<bool> used(candidates.size(), false);
+  used[0] = true;
+  for (const Picture& picture : pictures) {
+    IndexedPicture indexed{picture.box, std::vector<std::uint8_t>(picture.pixels.size())};
+    std::uint32_t last = 0;
+    std::uint8_t last_index = 0;
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+      const std::uint32_t pixel = picture.pixels[i];
+      if (pixel != last) last = pixel, last_index = nearest(pixel);
+      indexed.indices[i] = last_index;
+      used[last_index] = true;
+    }
+    out.push_back(std::move(indexed));
+  }
+  // Only the entries used, in candidate order, transparency first.
+  std::vector<std::uint8_t> renumbered(candidates.size(), 0);
+  palette.colours.clear();
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (!used[i]) continue;
+    renumbered[i] = static_cast<std::uint8_t>(palette.colours.size());
+    palette.colours.push_back(Straight(candidates[i]));
+  }
+  for (IndexedPicture& picture : out) {
+    for (std::uint8_t& index : picture.indices) index = renumbered[index];
   }
   return out;
 }

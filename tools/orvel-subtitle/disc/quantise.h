@@ -1,5 +1,6 @@
-// Pictures reduced to palettes: up to 256 colours by libimagequant, or the
-// four colours of a DVD subpicture by nearest style colour.
+// Pictures reduced to palettes made of the subtitle's own colours: face,
+// border and shadow and a few blends of each pair for the anti-aliased edges
+// (presentation graphics), or the four colours of a DVD subpicture.
 #pragma once
 
 #include <array>
@@ -23,14 +24,21 @@ struct Palette {
   std::vector<std::uint32_t> colours;  // entry 0 is the most transparent one
 };
 
-// All pictures share one palette of at most `most` colours (2 to 256). The
-// result depends on the pixels alone: the same pictures give the same bytes.
-std::vector<IndexedPicture> Quantise(const std::vector<Picture>& pictures, int most, Palette& palette);
-
 // The three colours a subtitle is drawn in, straight-alpha 0xAARRGGBB.
 struct StyleColours {
   std::uint32_t face, border, shadow;
 };
+
+// Blends between two of face, border, shadow and transparency that a palette
+// offers besides the colours themselves: enough for edges that look smooth,
+// few enough that runs stay long.
+constexpr int kBlendLevels = 3;
+
+// All pictures share one palette: each pixel takes the nearest of the style's
+// colours and their blends (measured with premultiplied alpha), and only the
+// entries used are kept, transparency first. The same pictures give the same bytes.
+std::vector<IndexedPicture> Quantise(const std::vector<Picture>& pictures, const StyleColours& colours,
+                                     Palette& palette);
 
 // Four colours: 0 transparent, then face, border and shadow; each pixel takes
 // the nearest of the three where it is at least half opaque.

@@ -14,6 +14,9 @@ namespace tool::disc {
 class StreamWriter {
  public:
   virtual ~StreamWriter() = default;
+  // Before anything else: the writer may move or leave out frames its format
+  // cannot show as planned (with a note in the timeline).
+  virtual void Plan(Timeline&) {}
   // Throws, naming the entry, for a frame the format cannot time; called for
   // every frame before anything is drawn.
   virtual void Check(const Frame& frame) const = 0;
