@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to one subtitle file reader (ORVEL_FUZZ_FORMAT: srt,
-// vtt or ass) as the tool's import does, forgiving and strict, then writes
+// vtt, ass, microdvd, sbv, sami or ttml) as the tool's import does, forgiving and strict, then writes
 // the cues back in the same format and reads that again.
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 # into build-fuzz/ and runs them side by side: the load fuzzer (a document
 # drawn through the recording engine) and the presentation graphics fuzzer (a
 # document drawn by the reference engine, written as a .sup and read back)
-# from fuzz/corpus, and the SRT, WebVTT and ASS reader fuzzers from
-# fuzz/readers/<format>.
+# from fuzz/corpus, and the reader fuzzers (SRT, WebVTT, ASS, MicroDVD, SBV,
+# SAMI, TTML) from fuzz/readers/<format>.
 #   scripts/fuzz.sh          # the test command's run: a fixed seed and a fixed
 #                            # number of inputs each, so every run is the same
 #   scripts/fuzz.sh 3600     # explore for an hour from a random seed, keeping
@@ -16,9 +16,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-}"
 build_dir=build-fuzz  # the "fuzz" preset
-readers=(srt vtt ass)
-# Inputs of the fixed run, each about a minute of this project's machines.
-declare -A fixed_runs=([load]=150000 [pgs]=25000 [srt]=200000 [vtt]=200000 [ass]=80000)
+readers=(srt vtt ass microdvd sbv sami ttml)
+# Inputs of the fixed run on this project's machines: about a minute for each
+# document fuzzer, half a minute for each reader.
+declare -A fixed_runs=([load]=150000 [pgs]=25000 [srt]=100000 [vtt]=100000 [ass]=40000 [microdvd]=80000 [sbv]=120000
+  [sami]=60000 [ttml]=60000)
 scripts/build.sh fuzz
 mkdir -p "$build_dir/artifacts"
 export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -9,20 +9,31 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config dpkg-dev lib
   libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev libunibreak-dev libpng-dev zlib1g-dev
   libass-dev libuchardet-dev libxml2-dev fonts-liberation fonts-dejavu-core fonts-wqy-microhei
   libavcodec-dev libavformat-dev libavutil-dev ffmpeg dvdauthor mkvtoolnix tesseract-ocr
-  tesseract-ocr-eng)
+  tesseract-ocr-eng nodejs npm)
 if [ "${ORVEL_SKIP_WINDOWS:-0}" != 1 ]; then
   packages+=(g++-mingw-w64-x86-64 googletest wine wine64)
 fi
+
+# The IMSC1 processor the TTML export is checked with, from npm (tests/tools/imsc/package.json).
+install_imsc() {
+  local dir
+  dir="$(dirname "$0")/../tests/tools/imsc"
+  [ -d "$dir/node_modules/imsc" ] || npm install --prefix "$dir" --no-audit --no-fund --silent
+}
 
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
     || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  install_imsc
+  exit 0
+fi
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_imsc

@@ -240,5 +240,62 @@ TEST_F(SubtitleTool, ANamedEncodingIsUsed) {
             "1\n00:00:01,000 --> 00:00:02,000\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
 }
 
+
+TEST_F(SubtitleTool, MicroDvdSubViewerSbvSamiAndTtmlImportAndExport) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string input;
+    std::string options;
+    std::string info;  // what info says of the imported document's entries
+  };
+  const Case cases[] = {
+      {"MicroDVD at the file's rate", "rate.sub", "{1}{1}25\n{25}{50}One|two\n", "", "entries 1, from 1000 to 2000 ms"},
+      {"MicroDVD at --fps", "fps.sub", "{1}{1}25\n{50}{100}One\n", "--fps 50", "entries 1, from 1000 to 2000 ms"},
+      {"SubViewer in a .sub", "viewer.sub",
+       "[INFORMATION]\n[END INFORMATION]\n[SUBTITLE]\n00:00:01.00,00:00:02.00\nA\n", "",
+       "entries 1, from 1000 to 2000 ms"},
+      {"SBV", "cues.sbv", "0:00:01.000,0:00:02.000\nA\n\n0:00:03.000,0:00:04.520\nB\n", "",
+       "entries 2, from 1000 to 4520 ms"},
+      {"SAMI in Windows-1252", "legacy.smi", "<SAMI><BODY><SYNC Start=1000><P>caf\xE9<SYNC Start=2000><P>&nbsp;", "",
+       "longest caf\xC3\xA9"},
+      {"TTML", "cues.ttml",
+       "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div><p begin=\"1s\" end=\"2s\">A</p></div></body></tt>", "",
+       "entries 1, from 1000 to 2000 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun imported = Tool("import " + Write(c.name, c.input) + " -o " + Path("doc.xml") + " " + c.options);
+    ASSERT_EQ(imported.exit_code, 0) << imported.output;
+    EXPECT_NE(Tool("info " + Path("doc.xml")).output.find(c.info), std::string::npos);
+    for (const std::string extension : {".sub", ".sbv", ".smi", ".ttml", ".dfxp"}) {
+      // MicroDVD's frames at 23.976 would not keep whole milliseconds.
+      const std::string rate = extension == ".sub" ? " --fps 25" : "";
+      const ToolRun exported = Tool("export " + Path("doc.xml") + " -o " + Path("back" + extension) + rate);
+      EXPECT_EQ(exported.exit_code, 0) << exported.output;
+      EXPECT_NE(Tool("info " + Path("back" + extension) + rate).output.find(c.info), std::string::npos) << extension;
+    }
+  }
+  const ToolRun subviewer = Tool("export " + Path("doc.xml") + " --to subviewer -o " + Path("out.txt"));
+  EXPECT_EQ(subviewer.exit_code, 0) << subviewer.output;
+  EXPECT_EQ(ReadBytes(dir_ / "out.txt").substr(0, 14), "[INFORMATION]\n");
+}
+
+TEST_F(SubtitleTool, TheNewReadersRefuseAndReportAsTheOthersDo) {
+  const std::string sub = Write("bad.sub", "{1}{1}25\n{25}{50}Good\nnot a line\n");
+  const ToolRun strict = Tool("import " + sub + " -o " + Path("doc.xml") + " --strict");
+  EXPECT_EQ(strict.exit_code, 1);
+  EXPECT_NE(strict.output.find(sub + ":3: not a MicroDVD line"), std::string::npos) << strict.output;
+  const ToolRun forgiving = Tool("import " + sub + " -o " + Path("doc.xml"));
+  EXPECT_EQ(forgiving.exit_code, 0);
+  EXPECT_NE(forgiving.output.find("1 entries, 1 malformed cues skipped"), std::string::npos) << forgiving.output;
+  const ToolRun bad_rate = Tool("import " + sub + " -o " + Path("doc.xml") + " --fps fast");
+  EXPECT_EQ(bad_rate.exit_code, 2);
+  EXPECT_NE(bad_rate.output.find("--fps fast: not a frame rate"), std::string::npos) << bad_rate.output;
+  const ToolRun broken = Tool("import " + Write("broken.ttml", "<tt>\n<body>\n</tt>") + " -o " + Path("doc.xml"));
+  EXPECT_EQ(broken.exit_code, 1);
+  EXPECT_NE(broken.output.find("broken.ttml:3: not well-formed XML"), std::string::npos) << broken.output;
+}
+
 }  // namespace
 }  // namespace orvel::testing

@@ -13,7 +13,7 @@ namespace {
 
 TEST(ReaderCorpusReplay, EveryInputReadsWritesAndReadsAgain) {
   int inputs = 0;
-  for (const char* name : {"srt", "vtt", "ass"}) {
+  for (const char* name : {"srt", "vtt", "ass", "microdvd", "sbv", "sami", "ttml"}) {
     const tool::TextFormat& format = tool::FormatNamed(name);
     for (const auto& entry : std::filesystem::directory_iterator(std::string(ORVEL_FUZZ_DIR) + "/readers/" + name)) {
       SCOPED_TRACE(entry.path().string());

@@ -49,8 +49,9 @@ std::uint32_t Pixel(const std::string& text, const std::string& option) {
 const char* const kUsage = R"(usage: orvel-subtitle COMMAND [OPTIONS]
 
 commands:
-  import INPUT -o DOC      SRT, WebVTT or ASS/SSA (by extension or --from srt|vtt|ass) into a subtitle document
-  export DOC -o OUTPUT     a document to SRT, WebVTT or ASS (by extension or --to srt|vtt|ass), or to disc streams:
+  import INPUT -o DOC      a subtitle file into a subtitle document; its format by extension (.srt .vtt .ass .ssa
+                           .sub .sbv .smi .ttml .dfxp) or --from srt|vtt|ass|microdvd|subviewer|sbv|sami|ttml
+  export DOC -o OUTPUT     a document to a subtitle file (by extension or --to, as import takes them), or to disc streams:
                            -o movie.sup (Blu-ray graphics), -o movie.idx (DVD VobSub, .idx and .sub),
                            --format bdn -o DIR (BDN XML and PNGs), --format spumux -o DIR (spumux XML and PNGs)
   info DOC [--json]        the style and entries of a document, or of a subtitle file as import reads it
@@ -61,6 +62,7 @@ commands:
 reading options (import, round-trip):
   --strict                 refuse the file at its first problem instead of skipping malformed cues
   --encoding NAME          the input's encoding (any name iconv knows), instead of detecting it
+  --fps R                  MicroDVD's frame rate, in and out (default: the file's {1}{1}R line, else 23.976)
 import style options (unset ones keep the library's defaults, or the ASS file's style):
   --font NAME --height N --bold --italic --charset N
   --face on|off --face-color C --face-alpha N

@@ -37,7 +37,9 @@ int Export(const Arguments& a) {
   }
   const TextFormat& format = a.Has("to") ? FormatNamed(a.Get("to")) : FormatOfPath(output);
   const StoredDocument document = ReadStoredDocument(input);
-  WriteFile(output, format.write(document.cues, document.style));
+  const double fps = FrameRateOption(a);
+  WriteFile(output, fps > 0 && format.write_at_rate ? format.write_at_rate(document.cues, document.style, fps)
+                                                    : format.write(document.cues, document.style));
   std::cout << output << ": " << document.cues.size() << " cues\n";
   return 0;
 }

@@ -17,6 +17,13 @@ bool IsSubtitleFile(const std::string& path, const Arguments& a) {
   }
 }
 
+double FrameRateOption(const Arguments& a) {
+  if (!a.Has("fps")) return 0;
+  const auto fps = FrameRateOf(a.Get("fps"));
+  if (!fps) throw UsageError("--fps " + a.Get("fps") + ": not a frame rate (such as 23.976, 25 or 29.97)");
+  return *fps;
+}
+
 SubtitleInput ReadSubtitleFile(const std::string& path, const Arguments& a) {
   const TextFormat& format = a.Has("from") ? FormatNamed(a.Get("from")) : FormatOfPath(path);
   ReadReport report(path, a.Has("strict"));
@@ -27,7 +34,9 @@ SubtitleInput ReadSubtitleFile(const std::string& path, const Arguments& a) {
   try {
     DecodedText text = DecodeText(ReadFile(path), a.Get("encoding"), report);
     input.encoding = std::move(text.encoding);
-    input.read = format.read(text.utf8, report);
+    const double fps = FrameRateOption(a);
+    input.read =
+        fps > 0 && format.read_at_rate ? format.read_at_rate(text.utf8, fps, report) : format.read(text.utf8, report);
   } catch (const ToolError&) {
     print_warnings();
     throw;

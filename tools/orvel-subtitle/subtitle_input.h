@@ -20,6 +20,9 @@ struct SubtitleInput {
 // Whether the commands take `path` for a subtitle file rather than a document.
 bool IsSubtitleFile(const std::string& path, const Arguments& arguments);
 
+// --fps for the formats timed in frames; 0 when not given. Throws a UsageError for a bad rate.
+double FrameRateOption(const Arguments& arguments);
+
 // Throws a WorkError when no cue is readable.
 SubtitleInput ReadSubtitleFile(const std::string& path, const Arguments& arguments);
 

@@ -5,6 +5,12 @@
 namespace tool {
 namespace {
 
+// A .sub file is MicroDVD or SubViewer; its first line tells which.
+ReadResult ReadSubAt(std::string_view text, double fps, ReadReport& report) {
+  return IsSubViewerText(text) ? ReadSubViewer(text, report) : ReadMicroDvdAt(text, fps, report);
+}
+ReadResult ReadSub(std::string_view text, ReadReport& report) { return ReadSubAt(text, 0, report); }
+
 std::string Names() {
   std::string names;
   for (const TextFormat& format : TextFormats()) names += (names.empty() ? "" : ", ") + std::string(format.name);
@@ -18,6 +24,11 @@ const std::vector<TextFormat>& TextFormats() {
       {"srt", {"srt"}, ReadSrt, WriteSrt},
       {"vtt", {"vtt", "webvtt"}, ReadWebVtt, WriteWebVtt},
       {"ass", {"ass", "ssa"}, ReadAss, WriteAss},
+      {"microdvd", {"sub"}, ReadSub, WriteMicroDvd, ReadSubAt, WriteMicroDvdAt},
+      {"subviewer", {}, ReadSubViewer, WriteSubViewer},
+      {"sbv", {"sbv"}, ReadSubViewer, WriteSbv},
+      {"sami", {"smi", "sami"}, ReadSami, WriteSami},
+      {"ttml", {"ttml", "dfxp"}, ReadTtml, WriteTtml},
   };
   return formats;
 }

@@ -4,6 +4,7 @@
 // without cues means. Writers take the document's style and its entries.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,10 @@ struct TextFormat {
   std::vector<std::string_view> extensions;  // lower case, without the dot
   ReadResult (*read)(std::string_view text, ReadReport& report);
   std::string (*write)(const Cues& cues, const orvel::SubtitleStyle& style);
+  // Formats timed in frames take a frame rate (--fps, 0 for the file's or the
+  // default); the others leave these null.
+  ReadResult (*read_at_rate)(std::string_view text, double fps, ReadReport& report) = nullptr;
+  std::string (*write_at_rate)(const Cues& cues, const orvel::SubtitleStyle& style, double fps) = nullptr;
 };
 
 const std::vector<TextFormat>& TextFormats();
@@ -39,5 +44,24 @@ std::string WriteWebVtt(const Cues& cues, const orvel::SubtitleStyle& style);
 // ASS and SSA; the style is that of the style most Dialogue lines use.
 ReadResult ReadAss(std::string_view text, ReadReport& report);
 std::string WriteAss(const Cues& cues, const orvel::SubtitleStyle& style);
+
+// MicroDVD, in video frames; without a rate, the file's "{1}{1}25" line or 23.976.
+ReadResult ReadMicroDvd(std::string_view text, ReadReport& report);
+ReadResult ReadMicroDvdAt(std::string_view text, double fps, ReadReport& report);
+std::string WriteMicroDvd(const Cues& cues, const orvel::SubtitleStyle& style);
+std::string WriteMicroDvdAt(const Cues& cues, const orvel::SubtitleStyle& style, double fps);
+// A frame rate as --fps and MicroDVD files give it (23.976 is 24000/1001); nothing when it is none.
+std::optional<double> FrameRateOf(std::string_view text);
+// SubViewer 2 and YouTube SBV, read alike; written with SubViewer's header or as SBV.
+bool IsSubViewerText(std::string_view text);
+ReadResult ReadSubViewer(std::string_view text, ReadReport& report);
+std::string WriteSubViewer(const Cues& cues, const orvel::SubtitleStyle& style);
+std::string WriteSbv(const Cues& cues, const orvel::SubtitleStyle& style);
+// SAMI: the paragraphs of the first class (language) the file uses.
+ReadResult ReadSami(std::string_view text, ReadReport& report);
+std::string WriteSami(const Cues& cues, const orvel::SubtitleStyle& style);
+// TTML (IMSC1 text profile, DFXP); written as IMSC1 text.
+ReadResult ReadTtml(std::string_view text, ReadReport& report);
+std::string WriteTtml(const Cues& cues, const orvel::SubtitleStyle& style);
 
 }  // namespace tool
