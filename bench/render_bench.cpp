@@ -5,11 +5,15 @@
 // (ORVEL_BENCH_LIBASS 0) the library's renders run alone.
 #if ORVEL_BENCH_LIBASS
 #include <ass/ass.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #endif
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,26 +89,76 @@ class LibassRender {
     ass_renderer_done(renderer_);
     ass_library_done(library_);
   }
-  void Draw(int index) {
+  // `simd`: the blend a careful client writes, eight pixels at a time; else
+  // the plain loop. Both give the same pixels (BlendsAgree). `salt` changes
+  // every colour and opacity, so that the check sees more than black and white.
+  void Draw(int index, bool simd = true, std::uint32_t salt = 0) {
     std::fill(pixels_.begin(), pixels_.end(), 0xFF000000u);  // as the host fills its background
     int changed = 0;
     for (ASS_Image* image = ass_render_frame(renderer_, track_, (index % 3600) * 1000LL + 500, &changed);
          image != nullptr; image = image->next) {
-      const std::uint32_t r = image->color >> 24, g = (image->color >> 16) & 0xFF, b = (image->color >> 8) & 0xFF;
-      const std::uint32_t opacity = 255 - (image->color & 0xFF);
       for (int y = 0; y < image->h; ++y) {
         const unsigned char* cover = image->bitmap + static_cast<std::ptrdiff_t>(y) * image->stride;
         std::uint32_t* row = pixels_.data() + static_cast<std::ptrdiff_t>(image->dst_y + y) * width_ + image->dst_x;
-        for (int x = 0; x < image->w; ++x) {
-          const std::uint32_t a = cover[x] * opacity / 255;
-          if (a == 0) continue;
-          const std::uint32_t d = row[x];
-          row[x] = 0xFF000000u | ((r * a + ((d >> 16) & 0xFF) * (255 - a)) / 255) << 16 |
-                   ((g * a + ((d >> 8) & 0xFF) * (255 - a)) / 255) << 8 | ((b * a + (d & 0xFF) * (255 - a)) / 255);
+        if (simd) {
+          BlendRow(row, cover, image->w, image->color ^ salt);
+        } else {
+          PlainBlendRow(row, cover, image->w, image->color ^ salt);
         }
       }
     }
     benchmark::DoNotOptimize(pixels_.data());
+  }
+  const std::vector<std::uint32_t>& pixels() const { return pixels_; }
+
+ private:
+  // libass's 0xRRGGBBTT colour (TT its transparency) over opaque pixels at each cell's coverage.
+  static void PlainBlendRow(std::uint32_t* row, const unsigned char* cover, int width, std::uint32_t color) {
+    const std::uint32_t r = color >> 24, g = (color >> 16) & 0xFF, b = (color >> 8) & 0xFF;
+    const std::uint32_t opacity = 255 - (color & 0xFF);
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t a = cover[x] * opacity / 255;
+      if (a == 0) continue;
+      const std::uint32_t d = row[x];
+      row[x] = 0xFF000000u | ((r * a + ((d >> 16) & 0xFF) * (255 - a)) / 255) << 16 |
+               ((g * a + ((d >> 8) & 0xFF) * (255 - a)) / 255) << 8 | ((b * a + (d & 0xFF) * (255 - a)) / 255);
+    }
+  }
+  // The same arithmetic in sixteen-bit lanes, where x / 255 is (x + 1 + (x >> 8)) >> 8 for x up to 255 * 255.
+  static void BlendRow(std::uint32_t* row, const unsigned char* cover, int width, std::uint32_t color) {
+    int x = 0;
+#if defined(__SSE2__)
+    const auto divide255 = [](__m128i v) {
+      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_set1_epi16(1)), _mm_srli_epi16(v, 8)), 8);
+    };
+    const std::uint32_t r = color >> 24, g = (color >> 16) & 0xFF, b = (color >> 8) & 0xFF;
+    const __m128i opacity = _mm_set1_epi16(static_cast<short>(255 - (color & 0xFF)));
+    const __m128i source = _mm_setr_epi16(static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0,
+                                          static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0);
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 8 <= width; x += 8) {
+      const __m128i cells = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + x));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(cells, zero)) == 0xFFFF) continue;
+      const __m128i a = divide255(_mm_mullo_epi16(_mm_unpacklo_epi8(cells, zero), opacity));  // a0 .. a7
+      const __m128i pairs[2] = {_mm_unpacklo_epi16(a, a), _mm_unpackhi_epi16(a, a)};          // a0 a0 a1 a1 ...
+      for (int half = 0; half < 2; ++half) {
+        __m128i* at = reinterpret_cast<__m128i*>(row + x + 4 * half);
+        const __m128i d = _mm_loadu_si128(at);
+        const auto mix = [&](__m128i weights, __m128i dst) {
+          return divide255(_mm_add_epi16(_mm_mullo_epi16(source, weights),
+                                         _mm_mullo_epi16(dst, _mm_sub_epi16(full, weights))));
+        };
+        const __m128i low = mix(_mm_unpacklo_epi32(pairs[half], pairs[half]), _mm_unpacklo_epi8(d, zero));
+        const __m128i high = mix(_mm_unpackhi_epi32(pairs[half], pairs[half]), _mm_unpackhi_epi8(d, zero));
+        const __m128i mixed = _mm_or_si128(_mm_packus_epi16(low, high), opaque);
+        // Cells of no weight keep their pixels, alpha too.
+        const __m128i kept = _mm_cmpeq_epi32(_mm_unpacklo_epi16(half == 0 ? a : _mm_unpackhi_epi64(a, a), zero), zero);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(kept, d), _mm_andnot_si128(kept, mixed)));
+      }
+    }
+#endif
+    PlainBlendRow(row + x, cover + x, width - x, color);
   }
 
  private:
@@ -115,11 +169,32 @@ class LibassRender {
   std::vector<std::uint32_t> pixels_;
 };
 
+// The fast blend gives the plain one's pixels, frame by frame over 50 fresh
+// texts, plain and blurred: a bench whose reference draws other pixels than
+// it should measures nothing.
+bool BlendsAgree(std::int32_t width, std::int32_t height) {
+  for (const bool blurred : {false, true}) {
+    LibassRender fast(width, height, blurred), plain(width, height, blurred);
+    for (int i = 0; i < 50; ++i) {
+      for (const std::uint32_t salt : {0u, 0x9E3779B9u * static_cast<std::uint32_t>(i + 1)}) {
+        fast.Draw(i, true, salt);
+        plain.Draw(i, false, salt);
+        if (fast.pixels() != plain.pixels()) return false;
+      }
+    }
+  }
+  return true;
+}
+
 // The fresh renders take the canvas as their two arguments.
 std::int32_t Width(const benchmark::State& state) { return static_cast<std::int32_t>(state.range(0)); }
 std::int32_t Height(const benchmark::State& state) { return static_cast<std::int32_t>(state.range(1)); }
 
 void RenderFreshLibass(benchmark::State& state) {
+  static std::map<std::pair<std::int32_t, std::int32_t>, bool> agree;  // checked once a frame size
+  const auto frame = std::pair{Width(state), Height(state)};
+  if (agree.find(frame) == agree.end()) agree[frame] = BlendsAgree(frame.first, frame.second);
+  if (!agree[frame]) state.SkipWithError("the fast blend differs from the plain one");
   LibassRender render(Width(state), Height(state));
   int i = 0;
   for (auto _ : state) render.Draw(i++ % kDistinct);
