@@ -163,6 +163,9 @@ TEST_F(SubtitleTool, ErrorsNameTheFileAndLineWithTheirExitCodes) {
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
   }
   EXPECT_EQ(Tool("--help").exit_code, 0);
+  const ToolRun version = Tool("--version");
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.output.rfind("orvel-subtitle ", 0), 0u) << version.output;
 }
 
 TEST_F(SubtitleTool, ImportSkipsMalformedCuesAndSaysHowMany) {

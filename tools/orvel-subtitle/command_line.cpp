@@ -16,7 +16,7 @@ const std::set<std::string> kValueOptions = {
     "border-size", "shadow",     "shadow-color", "shadow-alpha", "shadow-offset", "shadow-direction",
     "shadow-fill", "align",      "position",     "canvas",       "colors",        "index",
     "sheet",       "encoding",   "format",       "fps",          "jobs"};
-const std::set<std::string> kFlags = {"bold", "italic", "json", "help", "strict"};
+const std::set<std::string> kFlags = {"bold", "italic", "json", "help", "strict", "version"};
 
 bool OnOff(const std::string& text, const std::string& option) {
   if (text == "on" || text == "true" || text == "1") return true;
@@ -58,6 +58,7 @@ commands:
   render DOC -o DIR        every entry (or --index N) as PNG files; --sheet FILE for a contact sheet
   fonts DOC                the faces each entry is drawn with, and characters no font covers
   round-trip INPUT         import, save, load, export and compare
+  --help, --version        this text; the tool's version
 
 reading options (import, round-trip):
   --strict                 refuse the file at its first problem instead of skipping malformed cues

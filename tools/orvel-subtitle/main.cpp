@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
                                                                      {"fonts", Fonts},          {"render", Render}};
   try {
     const Arguments arguments = ParseArguments(argc, argv);
+    if (arguments.Has("version")) {
+      std::cout << "orvel-subtitle " ORVEL_VERSION "\n";
+      return 0;
+    }
     if (arguments.Has("help") || arguments.command.empty()) {
       (arguments.command.empty() && !arguments.Has("help") ? std::cerr : std::cout) << kUsage;
       return arguments.Has("help") ? 0 : 2;

@@ -10,7 +10,7 @@
 #include "disc/frame_rate.h"
 #include "disc/pgs_writer.h"
 #include "disc/spumux_writer.h"
-#include "disc/vobsub_writer.h"
+#include "disc/vobsub_library.h"
 #include "format_support.h"
 #include "ordered_pool.h"
 #include "progress.h"
@@ -45,7 +45,7 @@ std::unique_ptr<StreamWriter> MakeWriter(const std::string& document, const Disc
   if (options.format == "vobsub") {
     if (width != 720 || (height != 576 && height != 480)) throw UsageError("--canvas: DVD takes 720x576 or 720x480");
     if (std::filesystem::path(options.output).extension() != ".idx") throw UsageError("-o: VobSub goes to a .idx file");
-    return std::make_unique<VobSubWriter>(options.output, width, height, style);
+    return MakeVobSubWriter(options.output, width, height, style);
   }
   if (options.format == "spumux") {
     if (width != 720 || (height != 576 && height != 480)) throw UsageError("--canvas: DVD takes 720x576 or 720x480");
