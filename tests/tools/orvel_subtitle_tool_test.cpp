@@ -194,7 +194,9 @@ TEST_F(SubtitleTool, WhatImportDropsOrPlacesSurvivesTheRoundTrip) {
   };
   const Case cases[] = {
       {"a NUL and a control character", "nul.srt", std::string("1\n00:00:01,000 --> 00:00:02,000\nA\0B\x01\n", 37),
-       "nul.srt: line 3: 2 characters a subtitle document cannot hold", "1\n00:00:01,000 --> 00:00:02,000\nAB\n"},
+       "nul.srt: line 3: 1 characters a subtitle document cannot hold",
+       "1\n00:00:01,000 --> 00:00:02,000\nA\xEF\xBF\xBD"
+       "B\n"},
       {"a top placement", "top.srt", "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}Up here\n", "",
        "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}Up here\n"},
       {"a legacy encoding", "latin1.srt",

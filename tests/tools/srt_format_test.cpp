@@ -42,8 +42,12 @@ TEST(SrtFormat, ReadsWhatPlayersRead) {
       {"SRT markup dropped",
        "1\n00:00:01,000 --> 00:00:02,000\n<i>it</i> <B>b</B> <u>u</u> <s>s</s> <font color=\"#ff0000\">red</font>",
        "1 1000-2000 it b u s red"},
-      {"any other < is text", "1\n00:00:01,000 --> 00:00:02,000\n5 < 6 > 4, <3 you, a <br> b, <i",
-       "1 1000-2000 5 < 6 > 4, <3 you, a <br> b, <i"},
+      {"any other < is text", "1\n00:00:01,000 --> 00:00:02,000\n5 < 6 > 4, <3 you, a < br> b, <i, <-",
+       "1 1000-2000 5 < 6 > 4, <3 you, a < br> b, <i, <-"},
+      {"tags that are no markup hidden as players hide them",
+       "1\n00:00:01,000 --> 00:00:02,000\n<i/>x <invalid_tag>y</invalid_tag> <v Bob>z <I/>", "1 1000-2000 x y z "},
+      {"<br> a line break", "1\n00:00:01,000 --> 00:00:02,000\na<br>b<BR/>c", "1 1000-2000 a\nb\nc"},
+      {"a field with more digits than it needs", "1\n00:00:0006,878 --> 00:00:0008,0100\nA", "1 6878-8100 A"},
       {"numpad codes place the cue",
        "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}Top\n\n2\n00:00:03,000 --> 00:00:04,000\n{\\an1}Low "
        "left\n\n3\n00:00:05,000 --> 00:00:06,000\n{\\an5}Mid",
@@ -80,6 +84,10 @@ TEST(SrtFormat, SkipsMalformedCuesWithAWarningNamingTheLine) {
        "in.srt:2: impossible time"},
       {"an end before the start", "1\n00:00:05,000 --> 00:00:04,000\nBad" + good, "9 9000-10000 Good",
        "in.srt:2: impossible time"},
+      {"milliseconds of 1000 and more", "1\n00:00:01,1000 --> 00:00:02,000\nBad" + good, "9 9000-10000 Good",
+       "in.srt:2: impossible time"},
+      {"more digits than any time holds", "1\n00:00:0000000001,000 --> 00:00:02,000\nBad" + good, "9 9000-10000 Good",
+       "in.srt:2: malformed time"},
       {"a block without a time line", "Just text\nmore" + good, "9 9000-10000 Good",
        "in.srt:1: text without a time line; skipped"},
       {"text after a blank line inside a cue", "1\n00:00:01,000 --> 00:00:02,000\nA\n\nstray" + good,
@@ -110,6 +118,12 @@ TEST(SrtFormat, MarkupIsReportedOnceForAllCues) {
       Read("1\n00:00:01,000 --> 00:00:02,000\n<i>A</i>\n\n2\n00:00:03,000 --> 00:00:04,000\n<b>B</b>\n");
   ASSERT_EQ(reading.warnings.size(), 1u);
   EXPECT_EQ(reading.warnings[0], "in.srt:2: markup such as <i> dropped from 2 cues");
+  const Reading hidden =
+      Read("1\n00:00:01,000 --> 00:00:02,000\n<i>A</i><x_y>\n\n2\n00:00:03,000 --> 00:00:04,000\n<v Bob>B\n");
+  const std::vector<std::string> expected = {
+      "in.srt:2: markup such as <i> dropped from 1 cue",
+      "in.srt:2: tags that are no SRT markup (such as <invalid_tag>) dropped from 2 cues"};
+  EXPECT_EQ(hidden.warnings, expected);
 }
 
 TEST(SrtFormat, WritesNumpadCodesForPlacesOtherThanTheBottomCentre) {

@@ -105,14 +105,21 @@ TEST(TextDecoding, WhatADocumentCannotHoldIsDroppedWithOneNote) {
     std::string note;
   };
   const Case cases[] = {
-      {"NUL and C0 controls; tab and line ends stay", std::string("a\nb\0c\x01\x1F\td\re\x7F", 12), "",
+      {"C0 controls dropped; tab and line ends stay", std::string("a\nb\x01" "c\x01\x1F\td\re\x7F", 12), "",
        "a\nbc\td\re\x7F", "in.srt: line 2: 3 characters a subtitle document cannot hold"},
+      {"NUL read as U+FFFD", std::string("a\nb\0c\0", 6), "",
+       "a\nb\xEF\xBF\xBD"
+       "c\xEF\xBF\xBD",
+       "in.srt: line 2: 2 NUL read as U+FFFD"},
       {"U+FFFE and U+FFFF", "x\xEF\xBF\xBEy\xEF\xBF\xBFz", "", "xyz", "1: 2 characters"},
       {"a NUL in UTF-16",
        std::string("\xFF\xFE"
                    "a\0\0\0b\0",
                    8),
-       "", "ab", "1 characters"},
+       "",
+       "a\xEF\xBF\xBD"
+       "b",
+       "1 NUL read as U+FFFD"},
       {"bytes the named encoding does not allow", "caf\xE9\n", "UTF-8", "caf\xEF\xBF\xBD\n",
        "line 1: 1 bytes not valid in UTF-8 read as U+FFFD"},
       {"UTF-16 cut to an odd length",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "format_test_support.h"
+#include "text_decoding.h"
 
 namespace orvel::testing {
 namespace {
@@ -35,7 +36,12 @@ TEST(WebVttFormat, SignatureLine) {
       {"missing", kCue, ""},
       {"only the signature", "WEBVTT", ""},
   });
-  EXPECT_EQ(Read("WEBVTTX\n").warnings.at(0), "in.vtt:1: not a WebVTT file: the first line is not WEBVTT; skipped");
+  EXPECT_EQ(Read("WEBVTTX\n").warnings.at(0),
+            "in.vtt:1: not a WebVTT file: the first line is not WEBVTT (--from srt reads cues without it); skipped");
+  // What the hint promises: the SRT reader takes WebVTT's cues.
+  EXPECT_EQ(
+      ReadWith(tool::ReadSrt, "in.vtt", "00:01.000 --> 00:02.000 align:left\nA\n\n2\n00:03.000 --> 00:04.000\nB").cues,
+      "1 1000-2000 A|2 3000-4000 B");
 }
 
 TEST(WebVttFormat, HeaderAndBlocks) {
@@ -150,9 +156,28 @@ TEST(WebVttFormat, CueTextTagsAndCharacterReferences) {
        "c\xEF\xBF\xBD"
        "d\xEF\xBF\xBD"
        "e"},
-      {"unknown names and bare ampersands stay", text("&bogus; & &amp &#; &#x;"),
-       "1 1000-2000 &bogus; & &amp &#; &#x;"},
+      {"unknown names and bare ampersands stay", text("&bogus; & &#; &#x; &ampx;"),
+       "1 1000-2000 &bogus; & &#; &#x; &x;"},
+      {"HTML's legacy names without ;", text("&amp &lt &gt &nbsp &eacute &COPY &notin; &notit; x&amp;y"),
+       "1 1000-2000 & < > \xC2\xA0 \xC3\xA9 \xC2\xA9 \xE2\x88\x89 \xC2\xACit; x&y"},
+      {"HTML's names beyond HTML 4's", text("&NotNestedGreaterGreater; &bigstar; &fjlig;"),
+       "1 1000-2000 \xE2\xAA\xA2\xCC\xB8 \xE2\x98\x85 fj"},
   });
+}
+
+// NUL becomes U+FFFD before the parser sees the text, so that it never joins a time.
+TEST(WebVttFormat, NulIsAReplacementCharacterBeforeParsing) {
+  tool::ReadReport report("in.vtt", false);
+  const std::string bytes("WEBVTT\n\n0\0:00:01.000 --> 00:00:02.000\nLost\n\n00:00:03.000 --> 00:00:04.000\nfoo\0bar\n",
+                          82);
+  const tool::DecodedText text = tool::DecodeText(bytes, "", report);
+  EXPECT_EQ(Describe(tool::ReadWebVtt(text.utf8, report).cues),
+            "1 3000-4000 foo\xEF\xBF\xBD"
+            "bar");
+  const std::vector<std::string> warnings = report.Warnings();
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], "in.vtt: line 3: 2 NUL read as U+FFFD");
+  EXPECT_EQ(warnings[1].substr(0, 31), "in.vtt:3: malformed cue timing ");
 }
 
 TEST(WebVttFormat, WritesOnlyValidSettings) {

@@ -23,13 +23,14 @@ bool IsCueNumber(std::string_view line) {
 enum class TimeProblem { kNone, kMalformed, kImpossible };
 
 // [H:]M:S followed by , or . and the milliseconds: hours of up to 9 digits,
-// minutes and seconds of one or two below 60, milliseconds of one to three.
+// minutes and seconds below 60, milliseconds below 1000. A field may have
+// more digits than it needs ("00:00:0006,878"), as players read it.
 std::optional<std::int64_t> ParseTime(std::string_view text, TimeProblem& problem) {
   std::size_t at = 0;
   std::int64_t fields[3];
   int count = 0;
   while (true) {
-    const auto value = TakeDigits(text, at, count == 0 ? 9 : 2);
+    const auto value = TakeDigits(text, at, 9);
     if (!value || count == 3) return problem = TimeProblem::kMalformed, std::nullopt;
     fields[count++] = *value;
     if (at < text.size() && text[at] == ':') {
@@ -42,32 +43,46 @@ std::optional<std::int64_t> ParseTime(std::string_view text, TimeProblem& proble
     return problem = TimeProblem::kMalformed, std::nullopt;
   }
   ++at;
-  const auto milliseconds = TakeDigits(text, at, 3);
+  const auto milliseconds = TakeDigits(text, at, 9);
   if (!milliseconds || at != text.size()) return problem = TimeProblem::kMalformed, std::nullopt;
   const std::int64_t hours = count == 3 ? fields[0] : 0;
   const std::int64_t minutes = fields[count - 2], seconds = fields[count - 1];
-  if ((count == 3 && minutes > 59) || seconds > 59) return problem = TimeProblem::kImpossible, std::nullopt;
+  if ((count == 3 && minutes > 59) || seconds > 59 || *milliseconds > 999) {
+    return problem = TimeProblem::kImpossible, std::nullopt;
+  }
   return ((hours * 60 + minutes) * 60 + seconds) * 1000 + *milliseconds;
 }
 
-// The tags SRT writers use: <i> <b> <u> <s> <font ...> and their closings.
-std::size_t MarkupTagLength(std::string_view text, std::size_t at) {
+enum class Tag { kNone, kMarkup, kLineBreak, kHidden };
+
+// The tags SRT writers use (<i> <b> <u> <s> <font ...>, their closings, <i/>),
+// <br> for a line break, and anything else shaped like a tag (<invalid_tag>,
+// <v Bob>), which players hide. "<" before a space, a digit or nothing is text.
+std::size_t TagLength(std::string_view text, std::size_t at, Tag& tag) {
   std::size_t i = at + 1;
   const bool closing = i < text.size() && text[i] == '/';
   if (closing) ++i;
   const std::size_t name_start = i;
-  while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+  if (i >= text.size() || !std::isalpha(static_cast<unsigned char>(text[i]))) return 0;
+  while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_' || text[i] == '-'))
+    ++i;
   const std::string_view name = text.substr(name_start, i - name_start);
-  const bool font = EqualsIgnoringCase(name, "font");
-  if (!font && !EqualsIgnoringCase(name, "i") && !EqualsIgnoringCase(name, "b") && !EqualsIgnoringCase(name, "u") &&
-      !EqualsIgnoringCase(name, "s")) {
+  std::size_t end = 0;
+  if (i < text.size() && text[i] == '>') {
+    end = i + 1;
+  } else if (text.substr(i, 2) == "/>") {
+    end = i + 2;
+  } else if (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+    const std::size_t close = text.find('>', i);
+    if (close == std::string_view::npos) return 0;
+    end = close + 1;
+  } else {
     return 0;
   }
-  if (font && !closing && i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
-    const std::size_t close = text.find('>', i);
-    return close == std::string_view::npos ? 0 : close + 1 - at;
-  }
-  return i < text.size() && text[i] == '>' ? i + 1 - at : 0;
+  const bool known = EqualsIgnoringCase(name, "i") || EqualsIgnoringCase(name, "b") || EqualsIgnoringCase(name, "u") ||
+                     EqualsIgnoringCase(name, "s") || EqualsIgnoringCase(name, "font");
+  tag = EqualsIgnoringCase(name, "br") ? Tag::kLineBreak : known ? Tag::kMarkup : Tag::kHidden;
+  return end - at;
 }
 
 // An override block such as {\an8}: its length, and the numpad code it names.
@@ -94,15 +109,18 @@ std::size_t OverrideBlockLength(std::string_view text, std::size_t at, int& nump
 }
 
 std::string CueText(const std::vector<std::string_view>& lines, std::size_t first, std::size_t end, int& numpad,
-                    bool& markup) {
+                    bool& markup, bool& hidden) {
   std::string text;
   for (std::size_t k = first; k < end; ++k) {
     if (k > first) text += '\n';
     const std::string_view line = lines[k];
     for (std::size_t i = 0; i < line.size();) {
       std::size_t skip = 0;
-      if (line[i] == '<' && (skip = MarkupTagLength(line, i)) > 0) {
-        markup = true;
+      Tag tag = Tag::kNone;
+      if (line[i] == '<' && (skip = TagLength(line, i, tag)) > 0) {
+        if (tag == Tag::kLineBreak) text += '\n';
+        markup = markup || tag == Tag::kMarkup;
+        hidden = hidden || tag == Tag::kHidden;
       } else if (line[i] == '{' && (skip = OverrideBlockLength(line, i, numpad, markup)) > 0) {
       } else if (line.substr(i, 2) == "\\h") {  // the codes of files converted from ASS
         text += "\xC2\xA0";                     // U+00A0
@@ -164,9 +182,10 @@ ReadResult ReadSrt(std::string_view input, ReadReport& report) {
     cue.start_ms = *start;
     cue.end_ms = *end;
     int numpad = 0;
-    bool markup = false;
-    cue.text = orvel::Utf8ToUtf16(CueText(lines, text_start, i, numpad, markup));
+    bool markup = false, hidden = false;
+    cue.text = orvel::Utf8ToUtf16(CueText(lines, text_start, i, numpad, markup, hidden));
     if (markup) report.Drop(time_line + 1, "markup such as <i>");
+    if (hidden) report.Drop(time_line + 1, "tags that are no SRT markup (such as <invalid_tag>)");
     if (numpad != 0) cue.placement = PlacementOfNumpad(numpad);
     result.cues.push_back(std::move(cue));
   }

@@ -83,12 +83,20 @@ std::string Detect(std::string_view bytes) {
   return name.empty() || name == "ASCII" || name == "UTF-8" || name == "ISO-8859-1" ? "WINDOWS-1252" : name;
 }
 
-// Drops what an XML document cannot hold (NUL, other C0 controls but tab and
-// line ends, U+FFFE, U+FFFF), in place.
-void DropUnholdable(std::string& text, ReadReport& report) {
-  std::size_t kept = 0, dropped = 0, first_line = 0;
+// NUL becomes U+FFFD, as HTML's and WebVTT's preprocessing says (deleting it
+// would join "0\0:00" into a time); drops the rest an XML document cannot hold
+// (other C0 controls but tab and line ends, U+FFFE, U+FFFF).
+void ReplaceUnholdable(std::string& text, ReadReport& report) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t dropped = 0, first_dropped = 0, nuls = 0, first_nul = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == 0) {
+      if (nuls++ == 0) first_nul = LineAt(text, i);
+      out += "\xEF\xBF\xBD";
+      continue;
+    }
     bool drop = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
     std::size_t length = 1;
     if (byte == 0xEF && i + 2 < text.size() && text[i + 1] == '\xBF' &&
@@ -96,16 +104,17 @@ void DropUnholdable(std::string& text, ReadReport& report) {
       drop = true, length = 3;
     }
     if (drop) {
-      if (dropped++ == 0) first_line = LineAt(text, i);
+      if (dropped++ == 0) first_dropped = LineAt(text, i);
       i += length - 1;
       continue;
     }
-    text[kept++] = text[i];
+    out += text[i];
   }
-  text.resize(kept);
+  text = std::move(out);
+  if (nuls > 0) report.Note("line " + std::to_string(first_nul) + ": " + std::to_string(nuls) + " NUL read as U+FFFD");
   if (dropped > 0) {
-    report.Note("line " + std::to_string(first_line) + ": " + std::to_string(dropped) +
-                " characters a subtitle document cannot hold (NUL, control characters) dropped");
+    report.Note("line " + std::to_string(first_dropped) + ": " + std::to_string(dropped) +
+                " characters a subtitle document cannot hold (control characters) dropped");
   }
 }
 
@@ -132,7 +141,7 @@ DecodedText DecodeText(std::string bytes, const std::string& encoding, ReadRepor
     report.Note("not UTF-8; read as " + detected + ", as detected (--encoding NAME reads it as another)");
     decoded = {Convert(bytes, detected, report), detected};
   }
-  DropUnholdable(decoded.utf8, report);
+  ReplaceUnholdable(decoded.utf8, report);
   return decoded;
 }
 

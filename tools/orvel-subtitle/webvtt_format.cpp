@@ -1,18 +1,16 @@
 // WebVTT by the standard's file-parsing algorithm: the signature line, an
 // optional header, then blocks separated by empty lines, where a block is a
 // cue when its first or second line holds "-->" and its timings parse.
-#include <libxml/HTMLparser.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 
 #include "format_support.h"
+#include "html_references.h"
 #include "placement.h"
 #include "text/utf8.h"
 #include "text_formats.h"
-#include "xml/xml_characters.h"
 
 namespace tool {
 namespace {
@@ -147,45 +145,6 @@ bool CollectTimingsAndSettings(std::string_view line, Cue& cue) {
   return true;
 }
 
-// Windows-1252 meanings of numeric references to C1 controls, as HTML reads them.
-char32_t NumericReference(std::uint32_t value) {
-  static const char32_t kC1[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-  if (value >= 0x80 && value <= 0x9F) return kC1[value - 0x80];
-  return orvel::xml::IsXmlCharacter(value) ? value : 0xFFFD;
-}
-
-// A character reference at `at` ("&amp;", "&#233;", "&#xE9;"): its length, and its text in `out`.
-std::size_t CharacterReference(std::string_view text, std::size_t at, std::string& out) {
-  std::size_t i = at + 1;
-  if (i < text.size() && text[i] == '#') {
-    ++i;
-    const bool hexadecimal = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-    if (hexadecimal) ++i;
-    const std::size_t start = i;
-    std::uint32_t value = 0;
-    for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) && (hexadecimal || IsDigit(text[i]));
-         ++i) {
-      const int digit = IsDigit(text[i]) ? text[i] - '0' : (text[i] | 0x20) - 'a' + 10;
-      value = std::min<std::uint32_t>(0x110000, value * (hexadecimal ? 16 : 10) + digit);
-    }
-    if (i == start) return 0;
-    if (i < text.size() && text[i] == ';') ++i;
-    out = Utf8Of(NumericReference(value));
-    return i - at;
-  }
-  const std::size_t start = i;
-  while (i < text.size() && std::isalnum(static_cast<unsigned char>(text[i]))) ++i;
-  if (i == start || i >= text.size() || text[i] != ';') return 0;
-  const std::string name(text.substr(start, i - start));
-  const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()));
-  if (entity == nullptr) return 0;
-  out = Utf8Of(entity->value);
-  return i + 1 - at;
-}
-
 // Cue text without its tags (<i>, <c.name>, <v Speaker>, <00:01.000>, ...),
 // character references decoded.
 std::string PlainCueText(std::string_view text, bool& markup) {
@@ -195,7 +154,7 @@ std::string PlainCueText(std::string_view text, bool& markup) {
       const std::size_t close = text.find('>', i);
       i = close == std::string_view::npos ? text.size() : close + 1;
       markup = true;
-    } else if (const std::size_t length = text[i] == '&' ? CharacterReference(text, i, reference) : 0) {
+    } else if (const std::size_t length = text[i] == '&' ? HtmlCharacterReference(text, i, reference) : 0) {
       plain += reference;
       i += length;
     } else {
@@ -216,7 +175,7 @@ class Parser {
 
   Cues Run() {
     if (lines_.empty() || !IsSignature(lines_[0])) {
-      report_.Skip(1, "not a WebVTT file: the first line is not WEBVTT");
+      report_.Skip(1, "not a WebVTT file: the first line is not WEBVTT (--from srt reads cues without it)");
       return {};
     }
     at_ = 1;
