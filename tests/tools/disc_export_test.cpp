@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -56,6 +57,14 @@ Image ReadPng(const std::string& path) {
   if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return {};
   out.width = static_cast<int>(image.width), out.height = static_cast<int>(image.height);
   return out;
+}
+
+void WritePngRgb(const std::string& path, const Image& picture) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(picture.width), image.height = static_cast<png_uint_32>(picture.height);
+  image.format = PNG_FORMAT_RGB;
+  png_image_write_to_file(&image, path.c_str(), 0, picture.rgb.data(), 0, nullptr);
 }
 
 // How far a decoded picture is from the library's render of the same entry,
@@ -367,6 +376,89 @@ TEST_F(DiscExport, TheDecoderModelCheckFindsStreamsThatBreakIt) {
   }
 }
 
+TEST_F(DiscExport, MkvmergeMuxesThePresentationGraphicsAndTheVobSubWithTheirLanguage) {
+  ASSERT_EQ(Shell("command -v mkvmerge").exit_code, 0) << "mkvmerge is needed (scripts/install-deps.sh)";
+  const std::string document = Document("scripts", kScripts);
+  ASSERT_EQ(Tool("export " + document + " -o " + Path("movie.sup") + " " + kColors).exit_code, 0);
+  const Outcome vobsub = Tool("export " + document + " -o " + Path("movie.idx") + " --language eng " + kColors);
+  ASSERT_EQ(vobsub.exit_code, 0) << vobsub.output;
+  EXPECT_NE(ReadBytes(dir_ / "movie.idx").find("\nid: en, index: 0\n"), std::string::npos);
+  struct Case {
+    std::string input;
+    const char* codec;
+    std::size_t packets;  // a display set or a subpicture each
+  };
+  const Case cases[] = {
+      {"--language 0:eng " + Path("movie.sup"), "hdmv_pgs_subtitle", 7},
+      {Path("movie.idx"), "dvd_subtitle", kScriptTimes.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Outcome mux = Shell("mkvmerge -o " + Path("movie.mkv") + " " + c.input);
+    // 1 is mkvmerge's exit code for warnings.
+    EXPECT_EQ(mux.exit_code, 0) << mux.output;
+    EXPECT_EQ(mux.output.find("Warning"), std::string::npos) << mux.output;
+    const Outcome stream = Shell("ffprobe -v error -show_entries stream=codec_name:stream_tags=language -of csv=p=0 " +
+                                 Path("movie.mkv"));
+    EXPECT_EQ(Lines(stream.output), std::vector<std::string>{std::string(c.codec) + ",eng"});
+    const Outcome packets = Shell("ffprobe -v error -show_entries packet=pts -of csv=p=0 " + Path("movie.mkv"));
+    EXPECT_EQ(Lines(packets.output).size(), c.packets) << packets.output;
+  }
+}
+
+// The text tesseract reads on a decoded frame is as right as what it reads on
+// the tool's own render of the entry.
+TEST_F(DiscExport, DecodedPresentationGraphicsReadAsWellAsTheRenders) {
+  ASSERT_EQ(Shell("command -v tesseract").exit_code, 0) << "tesseract is needed (scripts/install-deps.sh)";
+  const std::string document = Document("read",
+                                        "1\n00:00:01,000 --> 00:00:03,000\nThe quick brown fox jumps\nover the lazy dog\n\n"
+                                        "2\n00:00:04,000 --> 00:00:06,000\nPack my box with five dozen\nliquor jugs, 1234\n\n"
+                                        "3\n00:00:07,000 --> 00:00:09,000\nSphinx of black quartz,\njudge my vow.\n");
+  ASSERT_EQ(Tool("export " + document + " -o " + Path("read.sup") + " " + kColors).exit_code, 0);
+  EXPECT_EQ(ModelViolations(Path("read.sup")), std::vector<std::string>{});
+  const char* truths[] = {"The quick brown fox jumps over the lazy dog", "Pack my box with five dozen liquor jugs, 1234",
+                          "Sphinx of black quartz, judge my vow."};
+  auto read = [&](const std::string& png) {
+    const Outcome ocr = Shell("tesseract " + png + " - --psm 6 -l eng 2>/dev/null");
+    std::string words;
+    std::stringstream in(ocr.output);
+    for (std::string word; in >> word;) words += (words.empty() ? "" : " ") + word;
+    return words;
+  };
+  // Characters wrong: the edit distance to the text.
+  auto errors = [](const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+      std::size_t diagonal = row[0];
+      row[0] = i;
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        const std::size_t up = row[j];
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+        diagonal = up;
+      }
+    }
+    return row[b.size()];
+  };
+  std::size_t decoded_errors = 0, rendered_errors = 0, characters = 0;
+  for (int entry = 0; entry < 3; ++entry) {
+    Image decoded = DecodeOverBlank(Path("read.sup"), 1920, 1080, entry * 3 + 2.0);
+    ASSERT_GT(decoded.width, 0);
+    WritePngRgb(Path("decoded-" + std::to_string(entry) + ".png"), decoded);
+    ASSERT_GT(Rendered(document, entry, "1920x1080").width, 0);
+    char name[32];
+    std::snprintf(name, sizeof name, "rendered/entry-%04d.png", entry);
+    const std::string from_stream = read(Path("decoded-" + std::to_string(entry) + ".png")), from_render = read(Path(name));
+    SCOPED_TRACE(from_stream + " | " + from_render);
+    decoded_errors += errors(from_stream, truths[entry]);
+    rendered_errors += errors(from_render, truths[entry]);
+    characters += std::strlen(truths[entry]);
+  }
+  std::printf("OCR: %zu of %zu characters wrong on decoded frames, %zu on renders\n", decoded_errors, characters,
+              rendered_errors);
+  EXPECT_LE(decoded_errors, rendered_errors);
+}
+
 TEST_F(DiscExport, BdnEventsCarryTimecodesAtEveryFrameRateAndPngsOfTheSizesTheyState) {
   // 1.001 s, a minute and ten minutes in: where the rates part and where
   // drop-frame numbering skips.
@@ -379,6 +471,7 @@ TEST_F(DiscExport, BdnEventsCarryTimecodesAtEveryFrameRateAndPngsOfTheSizesTheyS
     const char* format;
     const char* drop_frame;
     std::vector<std::pair<std::string, std::string>> timecodes;  // in and out of each event
+    const char* canvas = "1920x1080";
   };
   const Case cases[] = {
       {"23.976",
@@ -402,18 +495,21 @@ TEST_F(DiscExport, BdnEventsCarryTimecodesAtEveryFrameRateAndPngsOfTheSizesTheyS
        "True",
        {{"00:00:01:00", "00:00:02:15"}, {"00:01:00:02", "00:01:01:00"}, {"00:10:00:18", "00:10:01:00"}}},
       {"50",
-       "1080i",
+       "720p",
        "False",
-       {{"00:00:01:00", "00:00:02:25"}, {"00:01:00:03", "00:01:01:00"}, {"00:10:00:30", "00:10:01:00"}}},
+       {{"00:00:01:00", "00:00:02:25"}, {"00:01:00:03", "00:01:01:00"}, {"00:10:00:30", "00:10:01:00"}},
+       "1280x720"},
       {"59.94",
-       "1080i",
+       "720p",
        "False",
-       {{"00:00:01:00", "00:00:02:30"}, {"00:01:00:00", "00:01:00:56"}, {"00:10:00:00", "00:10:00:24"}}},
+       {{"00:00:01:00", "00:00:02:30"}, {"00:01:00:00", "00:01:00:56"}, {"00:10:00:00", "00:10:00:24"}},
+       "1280x720"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     const std::string directory = Path(std::string("bdn-") + c.rate);
-    const Outcome run = Tool("export " + document + " --format bdn -o " + directory + " --fps " + c.rate);
+    const Outcome run = Tool("export " + document + " --format bdn -o " + directory + " --fps " + c.rate +
+                             " --canvas " + c.canvas + " --language fra");
     ASSERT_EQ(run.exit_code, 0) << run.output;
     pugi::xml_document xml;
     const pugi::xml_parse_result parsed = xml.load_file((directory + "/bdn.xml").c_str());
@@ -424,6 +520,9 @@ TEST_F(DiscExport, BdnEventsCarryTimecodesAtEveryFrameRateAndPngsOfTheSizesTheyS
     EXPECT_EQ(description.child("Events").attribute("NumberofEvents").as_int(), 3);
     EXPECT_EQ(description.child("Events").attribute("FirstEventInTC").value(), c.timecodes.front().first);
     EXPECT_EQ(description.child("Events").attribute("LastEventOutTC").value(), c.timecodes.back().second);
+    EXPECT_STREQ(description.child("Events").attribute("ContentInTC").value(), "00:00:00:00");
+    EXPECT_EQ(description.child("Events").attribute("ContentOutTC").value(), c.timecodes.back().second);
+    EXPECT_STREQ(description.child("Language").attribute("Code").value(), "fra");
     std::size_t index = 0;
     for (const pugi::xml_node event : xml.child("BDN").child("Events").children("Event")) {
       ASSERT_LT(index, c.timecodes.size());
@@ -435,11 +534,56 @@ TEST_F(DiscExport, BdnEventsCarryTimecodesAtEveryFrameRateAndPngsOfTheSizesTheyS
       EXPECT_EQ(png.height, graphic.attribute("Height").as_int()) << graphic.text().get();
       EXPECT_GT(png.width, 8);
       EXPECT_GE(graphic.attribute("X").as_int(), 0);
-      EXPECT_LE(graphic.attribute("X").as_int() + png.width, 1920);
-      EXPECT_LE(graphic.attribute("Y").as_int() + png.height, 1080);
+      EXPECT_LE(graphic.attribute("X").as_int() + png.width, std::atoi(c.canvas));
+      EXPECT_LE(graphic.attribute("Y").as_int() + png.height, std::atoi(std::strchr(c.canvas, 'x') + 1));
       ++index;
     }
     EXPECT_EQ(index, 3u);
+  }
+}
+
+// Blu-ray's video formats: 1080 lines progressive at 23.976 and 24, interlaced
+// at 25 and 29.97; 720 lines progressive at 23.976, 24, 50 and 59.94; 576i at
+// 25 and 480i at 29.97. BDN takes only these; a .sup is written with a warning.
+TEST_F(DiscExport, BdnTakesTheBluRayVideoFormatsAndSupWarnsAboutOthers) {
+  const std::string document = Document("one", "1\n00:00:01,000 --> 00:00:02,000\nOne\n");
+  struct Case {
+    const char* canvas;
+    const char* rate;
+    const char* format;  // empty: none on a disc
+  };
+  const Case cases[] = {
+      {"1920x1080", "23.976", "1080p"}, {"1920x1080", "24", "1080p"},     {"1920x1080", "25", "1080i"},
+      {"1920x1080", "29.97", "1080i"},  {"1920x1080", "29.97df", "1080i"}, {"1440x1080", "24", "1080p"},
+      {"1280x720", "23.976", "720p"},   {"1280x720", "24", "720p"},       {"1280x720", "50", "720p"},
+      {"1280x720", "59.94", "720p"},    {"1280x720", "59.94df", "720p"},  {"720x576", "25", "576i"},
+      {"720x480", "29.97", "480i"},     {"1920x1080", "50", ""},          {"1920x1080", "59.94", ""},
+      {"1280x720", "25", ""},           {"1280x720", "29.97", ""},        {"720x576", "23.976", ""},
+      {"720x480", "25", ""},            {"1000x700", "23.976", ""},       {"1900x1080", "24", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string options = std::string(" --canvas ") + c.canvas + " --fps " + c.rate;
+    SCOPED_TRACE(options);
+    const Outcome bdn = Tool("export " + document + " --format bdn -o " + Path("bdn") + options);
+    const Outcome sup = Tool("export " + document + " -o " + Path("one.sup") + options);
+    EXPECT_EQ(sup.exit_code, 0) << sup.output;
+    if (*c.format != 0) {
+      ASSERT_EQ(bdn.exit_code, 0) << bdn.output;
+      pugi::xml_document xml;
+      ASSERT_TRUE(xml.load_file(Path("bdn/bdn.xml").c_str()));
+      EXPECT_STREQ(xml.child("BDN").child("Description").child("Format").attribute("VideoFormat").value(), c.format);
+      EXPECT_EQ(sup.output.find("no Blu-ray video format"), std::string::npos) << sup.output;
+    } else {
+      EXPECT_EQ(bdn.exit_code, 2) << bdn.output;
+      EXPECT_NE(bdn.output.find("is no Blu-ray video format; BDN takes 1920x1080 or 1440x1080 at 23.976, 24 (1080p)"),
+                std::string::npos)
+          << bdn.output;
+      EXPECT_NE(sup.output.find("is no Blu-ray video format"), std::string::npos) << sup.output;
+    }
+    if (sup.exit_code == 0) {
+      const std::string rate = c.rate;
+      if (rate.rfind("23.976", 0) == 0) EXPECT_EQ(ModelViolations(Path("one.sup")), std::vector<std::string>{});
+    }
   }
 }
 
@@ -584,6 +728,8 @@ TEST_F(DiscExport, OptionsAFormatCannotTakeAreUsageErrors) {
       {"-o " + Path("x.idx") + " --canvas 1920x1080", "DVD takes 720x576 or 720x480"},
       {"--format spumux -o " + Path("s") + " --canvas 640x480", "DVD takes 720x576 or 720x480"},
       {"--format bdn -o " + Path("b") + " --canvas 1000x700", "BDN takes"},
+      {"-o " + Path("x.idx") + " --language xx", "--language: 'xx' is no ISO 639 language code"},
+      {"-o " + Path("x.idx") + " --language ace", "has no two-letter code"},
       {"-o " + Path("x.sup") + " --fps 30", "--fps: '30'"},
       {"-o " + Path("x.sup") + " --jobs 0", "--jobs"},
       {"--format dvd -o " + Path("x"), "--format"},

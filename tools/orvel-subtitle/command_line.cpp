@@ -15,7 +15,8 @@ const std::set<std::string> kValueOptions = {
     "face",        "face-color", "face-alpha",   "border",       "border-color",  "border-alpha",
     "border-size", "shadow",     "shadow-color", "shadow-alpha", "shadow-offset", "shadow-direction",
     "shadow-fill", "align",      "position",     "canvas",       "colors",        "index",
-    "sheet",       "encoding",   "format",       "fps",          "jobs"};
+    "sheet",       "encoding",   "format",       "fps",          "jobs",
+    "language"};
 const std::set<std::string> kFlags = {"bold", "italic", "json", "help", "strict", "version"};
 
 bool OnOff(const std::string& text, const std::string& option) {
@@ -77,6 +78,7 @@ render options:
 disc export options (--canvas, --colors and --jobs as for render; streams stay transparent around the text):
   --canvas WxH             default 1920x1080 for .sup and BDN, 720x576 for DVD (720x480 too)
   --fps R                  23.976 (default), 24, 25, 29.97, 29.97df, 50, 59.94, 59.94df
+  --language CODE          ISO 639 code of the track for .idx and BDN (eng, fra, en, ...; default und)
 colours are #RRGGBB or a number; a background may be #AARRGGBB. Times are milliseconds.
 )";
 

@@ -33,7 +33,7 @@ int Export(const Arguments& a) {
   const std::string output = a.Required("o");
   if (const std::string disc = disc::DiscFormatOf(output, a.Get("format")); !disc.empty()) {
     return disc::ExportDisc(input, {disc, output, a.Has("canvas") ? std::optional(Canvas(a)) : std::nullopt,
-                                    a.Get("fps"), Colors(a), Jobs(a)});
+                                    a.Get("fps"), a.Get("language"), Colors(a), Jobs(a)});
   }
   const TextFormat& format = a.Has("to") ? FormatNamed(a.Get("to")) : FormatOfPath(output);
   const StoredDocument document = ReadStoredDocument(input);

@@ -5,6 +5,7 @@
 
 #include "cues.h"
 #include "disc/output_file.h"
+#include "disc/video_format.h"
 #include "picture_files.h"
 
 namespace tool::disc {
@@ -36,19 +37,21 @@ std::string Escaped(const std::string& text) {
 }
 
 std::string VideoFormat(std::int32_t width, std::int32_t height, const FrameRate& rate) {
-  if (width <= 1920 && height == 1080) return rate.nominal == 24 ? "1080p" : "1080i";
-  if (width <= 1280 && height == 720) return "720p";
-  if (width <= 720 && height == 576) return "576i";
-  if (width <= 720 && height == 480) return "480i";
-  throw UsageError("--canvas: BDN takes 1920x1080, 1280x720, 720x576 or 720x480 (or narrower)");
+  const std::string format = BluRayVideoFormat(width, height, rate);
+  if (format.empty()) {
+    throw UsageError("--canvas and --fps: " + std::to_string(width) + "x" + std::to_string(height) + " at " +
+                     rate.name + " is no Blu-ray video format; BDN takes " + BluRayVideoFormats());
+  }
+  return format;
 }
 
 }  // namespace
 
 BdnWriter::BdnWriter(const std::string& directory, const std::string& title, std::int32_t width, std::int32_t height,
-                     FrameRate rate)
+                     FrameRate rate, std::string language)
     : directory_(directory),
       title_(title),
+      language_(std::move(language)),
       video_format_(VideoFormat(width, height, rate)),
       width_(width),
       height_(height),
@@ -102,12 +105,15 @@ void BdnWriter::Finish() {
       "    <Name Title=\"" +
       Escaped(title_) +
       "\" Content=\"\"/>\n"
-      "    <Language Code=\"und\"/>\n"
+      "    <Language Code=\"" +
+      language_ +
+      "\"/>\n"
       "    <Format VideoFormat=\"" +
       video_format_ + "\" FrameRate=\"" + rate_name + "\" DropFrame=\"" + (rate_.dropped > 0 ? "True" : "False") +
       "\"/>\n"
       "    <Events Type=\"Graphic\" FirstEventInTC=\"" +
       (count_ ? first_in_ : "00:00:00:00") + "\" LastEventOutTC=\"" + (count_ ? last_out_ : "00:00:00:00") +
+      "\" ContentInTC=\"00:00:00:00\" ContentOutTC=\"" + (count_ ? last_out_ : "00:00:00:00") +
       "\" NumberofEvents=\"" + std::to_string(count_) +
       "\"/>\n"
       "  </Description>\n"

@@ -8,8 +8,10 @@
 #include "cues.h"
 #include "disc/bdn_writer.h"
 #include "disc/frame_rate.h"
+#include "disc/language.h"
 #include "disc/pgs_writer.h"
 #include "disc/spumux_writer.h"
+#include "disc/video_format.h"
 #include "disc/vobsub_library.h"
 #include "format_support.h"
 #include "ordered_pool.h"
@@ -42,19 +44,34 @@ StyleColours StyleOf(const orvel::SubtitleStyle& style, const RenderColors& colo
 
 std::unique_ptr<StreamWriter> MakeWriter(const std::string& document, const DiscOptions& options, std::int32_t width,
                                          std::int32_t height, const FrameRate& rate, const StyleColours& style) {
+  const Language language = LanguageNamed(options.language);
   if (options.format == "vobsub") {
     if (width != 720 || (height != 576 && height != 480)) throw UsageError("--canvas: DVD takes 720x576 or 720x480");
     if (std::filesystem::path(options.output).extension() != ".idx") throw UsageError("-o: VobSub goes to a .idx file");
-    return MakeVobSubWriter(options.output, width, height, style);
+    if (!options.language.empty() && language.two.empty()) {
+      throw UsageError("--language: '" + options.language + "' has no two-letter code, which a .idx needs");
+    }
+    return MakeVobSubWriter(options.output, width, height, style, options.language.empty() ? "und" : language.two);
   }
   if (options.format == "spumux") {
     if (width != 720 || (height != 576 && height != 480)) throw UsageError("--canvas: DVD takes 720x576 or 720x480");
     return std::make_unique<SpumuxWriter>(options.output, height, style);
   }
-  if (options.format == "pgs") return std::make_unique<PgsWriter>(options.output, width, height, rate, style);
+  if (options.format == "pgs") {
+    if (BluRayVideoFormat(width, height, rate).empty()) {
+      std::cerr << options.output << ": " << width << "x" << height << " at " << rate.name
+                << " is no Blu-ray video format, which an authoring tool may refuse (there are "
+                << BluRayVideoFormats() << ")\n";
+    }
+    if (!options.language.empty()) {
+      std::cerr << options.output << ": a .sup has no language; give " << language.three
+                << " to the muxer (mkvmerge --language 0:" << language.three << ")\n";
+    }
+    return std::make_unique<PgsWriter>(options.output, width, height, rate, style);
+  }
   if (options.format == "bdn") {
     return std::make_unique<BdnWriter>(options.output, std::filesystem::path(document).stem().string(), width, height,
-                                       rate);
+                                       rate, language.three);
   }
   throw UsageError("export: no writer for " + options.format);
 }

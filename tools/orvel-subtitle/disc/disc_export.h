@@ -17,6 +17,7 @@ struct DiscOptions {
   std::string output;  // a file, or a directory for bdn and spumux
   std::optional<std::pair<std::int32_t, std::int32_t>> canvas;
   std::string frame_rate;  // a name FrameRateNamed knows; empty for the format's own
+  std::string language;    // an ISO 639 code; empty for none
   RenderColors colors;     // face and border; the background stays transparent
   std::size_t jobs = 1;
 };

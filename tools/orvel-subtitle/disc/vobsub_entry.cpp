@@ -6,6 +6,7 @@
 
 // The writer crosses into the tool as a plain pointer, which MakeVobSubWriter owns at once.
 extern "C" __attribute__((visibility("default"))) tool::disc::StreamWriter* OrvelMakeVobSubWriter(
-    const std::string& index_path, std::int32_t width, std::int32_t height, const tool::disc::StyleColours& colours) {
-  return std::make_unique<tool::disc::VobSubWriter>(index_path, width, height, colours).release();
+    const std::string& index_path, std::int32_t width, std::int32_t height, const tool::disc::StyleColours& colours,
+    const std::string& language) {
+  return std::make_unique<tool::disc::VobSubWriter>(index_path, width, height, colours, language).release();
 }

@@ -62,11 +62,43 @@ int Collect(void* bytes, std::uint8_t* data, int size) {
   }
 }
 
+const std::string kProgramEnd("\0\0\1\xB9", 4);
+
+std::size_t Length16(const std::string& s, std::size_t at) {
+  return static_cast<std::size_t>(static_cast<unsigned char>(s[at])) << 8 | static_cast<unsigned char>(s[at + 1]);
+}
+
+// A muxer run's packs made fit to follow others in one stream: its end code
+// dropped (one ends the stream), its system headers turned into padding
+// packets of the same length. A reader of a VobSub index starts at each
+// subpicture's pack and takes no system header there; a program stream needs none.
+void JoinProgramStream(std::string& piece) {
+  if (piece.size() >= 4 && piece.compare(piece.size() - 4, 4, kProgramEnd) == 0) piece.resize(piece.size() - 4);
+  for (std::size_t at = 0; at + 14 <= piece.size();) {
+    if (piece.compare(at, 3, std::string("\0\0\1", 3)) != 0) break;
+    const unsigned code = static_cast<unsigned char>(piece[at + 3]);
+    if (code == 0xBA) {
+      at += 14 + (static_cast<unsigned char>(piece[at + 13]) & 7);  // an MPEG-2 pack header and its stuffing
+      continue;
+    }
+    if (at + 6 > piece.size()) break;
+    const std::size_t length = Length16(piece, at + 4);
+    if (code == 0xBB) {
+      piece[at + 3] = static_cast<char>(0xBE);
+      std::fill(piece.begin() + static_cast<std::ptrdiff_t>(at + 6),
+                piece.begin() + static_cast<std::ptrdiff_t>(std::min(piece.size(), at + 6 + length)), '\xFF');
+    }
+    at += 6 + length;
+  }
+}
+
 }  // namespace
 
-VobSubWriter::VobSubWriter(const std::string& index_path, std::int32_t width, std::int32_t height, StyleColours colours)
+VobSubWriter::VobSubWriter(const std::string& index_path, std::int32_t width, std::int32_t height, StyleColours colours,
+                           std::string language)
     : index_path_(index_path),
       stream_path_(std::filesystem::path(index_path).replace_extension(".sub").string()),
+      language_(std::move(language)),
       width_(width),
       height_(height),
       colours_(colours) {}
@@ -142,8 +174,7 @@ std::string VobSubWriter::Subpicture(const Frame& frame, const IndexedPicture& i
 // Each subpicture goes through a muxer of its own: its clock then starts just
 // before the subpicture's time, where one muxer over a whole film would fall
 // ever further behind between sparse subpictures and finally jump past one.
-// Program streams may be joined pack after pack, so the pieces are simply
-// appended.
+// The pieces are joined into one program stream (JoinProgramStream).
 std::string VobSubWriter::Mux(const Frame& frame, const std::string& subpicture) const {
   std::string bytes;
   AVFormatContext* raw = nullptr;
@@ -187,6 +218,7 @@ std::string VobSubWriter::Mux(const Frame& frame, const std::string& subpicture)
 
 void VobSubWriter::Append(std::size_t, const Frame& frame, std::string encoded) {
   if (encoded.empty()) return;
+  JoinProgramStream(encoded);
   if (frame.end_ms - frame.start_ms > kLongestMilliseconds) {
     std::cerr << index_path_ << ": entry " << frame.entries.front() << " shows for at most "
               << kLongestMilliseconds / 1000 << " s on DVD: cut there\n";
@@ -207,7 +239,8 @@ void VobSubWriter::Finish() {
       PaletteLine() +
       "\n"
       "custom colors: OFF, tridx: 0000, colors: 000000, 000000, 000000, 000000\n"
-      "langidx: 0\n\nid: und, index: 0\n";
+      "langidx: 0\n\nid: " +
+      language_ + ", index: 0\n";
   for (const Start& start : starts_) {
     const std::int64_t ms = start.ms;
     char line[96];
@@ -217,6 +250,7 @@ void VobSubWriter::Finish() {
     index += line;
   }
   OutputFile stream(stream_path_), index_file(index_path_);
+  stream_ += kProgramEnd;
   stream.Write(stream_);
   index_file.Write(index);
   stream.Commit();

@@ -1,6 +1,7 @@
-// DVD VobSub: subpictures coded by libavcodec's DVD subtitle encoder, in an
-// MPEG program stream by libavformat (.sub), and the index of where each one
-// starts, with the 16-colour palette (.idx).
+// DVD VobSub: subpictures coded by libavcodec's DVD subtitle encoder, in one
+// MPEG program stream (.sub) whose packs libavformat's muxer writes, and the
+// index of where each one starts, with the 16-colour palette and the
+// language (.idx).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,8 @@ namespace tool::disc {
 class VobSubWriter : public StreamWriter {
  public:
   // `index_path` ends in .idx; the stream goes beside it as .sub.
-  VobSubWriter(const std::string& index_path, std::int32_t width, std::int32_t height, StyleColours colours);
+  VobSubWriter(const std::string& index_path, std::int32_t width, std::int32_t height, StyleColours colours,
+               std::string language);
   void Check(const Frame& frame) const override;
   // The frame's subpicture as program stream packs of its own.
   std::string Encode(std::size_t frame_index, const Frame& frame, std::vector<Picture> pictures) const override;
@@ -28,7 +30,7 @@ class VobSubWriter : public StreamWriter {
   std::string Subpicture(const Frame& frame, const IndexedPicture& picture) const;
   std::string Mux(const Frame& frame, const std::string& subpicture) const;
 
-  std::string index_path_, stream_path_;
+  std::string index_path_, stream_path_, language_;
   std::int32_t width_, height_;
   StyleColours colours_;
   std::string stream_;  // the .sub
