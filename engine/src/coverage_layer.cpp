@@ -17,6 +17,15 @@ struct Cells {
   std::uint8_t* row(std::int32_t y) const { return data + static_cast<std::ptrdiff_t>(y) * stride; }
 };
 
+// Working cells of the blurs, kept by each thread from one title to the next
+// so that a render maps no fresh memory: 0 for a copy of a pass's input, 1
+// for the transposed cells, 2 for the half-resolution ones.
+std::uint8_t* Scratch(int which, std::size_t cells) {
+  thread_local std::vector<std::uint8_t> buffers[3];
+  if (buffers[which].size() < cells) buffers[which].resize(cells);
+  return buffers[which].data();
+}
+
 // Sums of a window of 2 * radius + 1 cells back to a mean, in 16.16.
 std::uint32_t Reciprocal(std::int32_t radius) {
   const std::uint32_t window = 2 * static_cast<std::uint32_t>(radius) + 1;
@@ -29,11 +38,12 @@ std::uint32_t Reciprocal(std::int32_t radius) {
 // most 257 cells of 255 and the reciprocal is below 2^16.
 void BlurColumns(const Cells& cells, std::int32_t radius) {
   const auto width = static_cast<std::size_t>(cells.width);
-  std::vector<std::uint8_t> source(width * static_cast<std::size_t>(cells.height));
+  std::uint8_t* const source = Scratch(0, width * static_cast<std::size_t>(cells.height));
   for (std::int32_t y = 0; y < cells.height; ++y)
-    std::copy(cells.row(y), cells.row(y) + width, source.data() + y * width);
-  const auto original = [&](std::int32_t y) { return source.data() + static_cast<std::ptrdiff_t>(y) * cells.width; };
-  std::vector<std::uint16_t> sums(width, 0);
+    std::copy(cells.row(y), cells.row(y) + width, source + y * width);
+  const auto original = [&](std::int32_t y) { return source + static_cast<std::ptrdiff_t>(y) * cells.width; };
+  thread_local std::vector<std::uint16_t> sums;
+  sums.assign(width, 0);
   const auto reciprocal = static_cast<std::uint16_t>(Reciprocal(radius));
   for (std::int32_t y = 0; y <= radius && y < cells.height; ++y) {
     const std::uint8_t* in = original(y);
@@ -121,8 +131,8 @@ void Transpose(const Cells& from, const Cells& to) {
 // Three box blurs each way: close to a Gaussian. The blurs along rows run
 // down the columns of the transposed cells, where they vectorise.
 void BoxBlur3(const Cells& cells, std::int32_t radius) {
-  std::vector<std::uint8_t> transposed(static_cast<std::size_t>(cells.width) * cells.height);
-  const Cells across{transposed.data(), cells.height, cells.width, cells.height};
+  std::uint8_t* const transposed = Scratch(1, static_cast<std::size_t>(cells.width) * cells.height);
+  const Cells across{transposed, cells.height, cells.width, cells.height};
   Transpose(cells, across);
   for (int pass = 0; pass < 3; ++pass) BlurColumns(across, radius);
   Transpose(across, cells);
@@ -133,14 +143,14 @@ void BoxBlur3(const Cells& cells, std::int32_t radius) {
 // detail to lose: a quarter of the cells to blur, then a bilinear enlargement.
 void HalfResolutionBlur(const Cells& cells, std::int32_t radius) {
   const std::int32_t half_width = (cells.width + 1) / 2, half_height = (cells.height + 1) / 2;
-  std::vector<std::uint8_t> half(static_cast<std::size_t>(half_width) * half_height);
+  std::uint8_t* const half = Scratch(2, static_cast<std::size_t>(half_width) * half_height);
   // Each half cell is the mean of the 2 by 2 cells it stands for; cells past
   // an odd edge count as 0.
   const std::vector<std::uint8_t> empty_row(static_cast<std::size_t>(cells.width) + 1, 0);
   for (std::int32_t y = 0; y < half_height; ++y) {
     const std::uint8_t* top = cells.row(2 * y);
     const std::uint8_t* bottom = 2 * y + 1 < cells.height ? cells.row(2 * y + 1) : empty_row.data();
-    std::uint8_t* out = half.data() + static_cast<std::size_t>(y) * half_width;
+    std::uint8_t* out = half + static_cast<std::size_t>(y) * half_width;
     const std::int32_t pairs = cells.width / 2;
     for (std::int32_t x = 0; x < pairs; ++x) {  // sixteen bits suffice, and the compiler vectorises it
       const std::uint16_t sum =
@@ -150,12 +160,12 @@ void HalfResolutionBlur(const Cells& cells, std::int32_t radius) {
     if (pairs < half_width) out[pairs] = static_cast<std::uint8_t>((top[2 * pairs] + bottom[2 * pairs] + 2u) / 4);
   }
   // Half the radius at twice the cell size spreads about as far.
-  BoxBlur3({half.data(), half_width, half_height, half_width}, radius / 2);
+  BoxBlur3({half, half_width, half_height, half_width}, radius / 2);
   // On each axis a cell's centre lies a quarter of a half cell from its own
   // half cell's centre and three quarters from the nearer neighbour's:
   // weights 3/4 and 1/4, first down the rows, then along them.
   const auto half_row = [&](std::int32_t y) {
-    return half.data() + static_cast<std::size_t>(std::clamp(y, 0, half_height - 1)) * half_width;
+    return half + static_cast<std::size_t>(std::clamp(y, 0, half_height - 1)) * half_width;
   };
   // Sixteen bits hold every sum (at most 16 * 255 + 8), and the loops vectorise.
   std::vector<std::uint16_t> mixed(static_cast<std::size_t>(half_width) + 2);
@@ -187,6 +197,27 @@ CoverageLayer::CoverageLayer(std::int32_t left, std::int32_t top, std::int32_t w
       height_(std::max(height, 0)),
       coverage_(static_cast<std::size_t>(width_) * height_, 0) {}
 
+void CoverageLayer::Reset(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
+  for (std::int32_t y = covered_y0_; y < covered_y1_; ++y) {
+    std::uint8_t* row = coverage_.data() + static_cast<std::size_t>(y) * width_;
+    std::fill(row + covered_x0_, row + covered_x1_, std::uint8_t{0});
+  }
+  left_ = left, top_ = top, width_ = std::max(width, 0), height_ = std::max(height, 0);
+  covered_x0_ = covered_y0_ = covered_x1_ = covered_y1_ = 0;
+  const std::size_t cells = static_cast<std::size_t>(width_) * height_;
+  if (coverage_.size() < cells) coverage_.resize(cells, 0);
+}
+
+void CoverageLayer::CopyFrom(const CoverageLayer& other) {
+  Reset(other.left_, other.top_, other.width_, other.height_);
+  Cover(other.covered_x0_, other.covered_y0_, other.covered_x1_, other.covered_y1_);
+  for (std::int32_t y = covered_y0_; y < covered_y1_; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * width_;
+    std::copy(other.coverage_.data() + row + covered_x0_, other.coverage_.data() + row + covered_x1_,
+              coverage_.data() + row + covered_x0_);
+  }
+}
+
 void CoverageLayer::Cover(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
   x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, width_), y1 = std::min(y1, height_);
   if (x0 >= x1 || y0 >= y1) return;
@@ -214,8 +245,11 @@ void CoverageLayer::Stamp(const GlyphMask& glyph, std::int32_t x, std::int32_t b
 }
 
 void CoverageLayer::Merge(const CoverageLayer& other) {
-  for (std::size_t i = 0; i < coverage_.size() && i < other.coverage_.size(); ++i) {
-    coverage_[i] = std::max(coverage_[i], other.coverage_[i]);
+  for (std::int32_t y = other.covered_y0_; y < other.covered_y1_ && y < height_; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * width_;
+    for (std::int32_t x = other.covered_x0_; x < other.covered_x1_ && x < width_; ++x) {
+      coverage_[row + x] = std::max(coverage_[row + x], other.coverage_[row + x]);
+    }
   }
   Cover(other.covered_x0_, other.covered_y0_, other.covered_x1_, other.covered_y1_);
 }

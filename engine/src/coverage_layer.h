@@ -17,8 +17,15 @@ struct Surface {
 
 class CoverageLayer {
  public:
+  CoverageLayer() = default;
   // Covers the canvas rectangle [left, left + width) x [top, top + height).
   CoverageLayer(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
+
+  // Empty again over another rectangle, keeping the memory: only the cells
+  // the last use covered are cleared.
+  void Reset(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
+  // The same rectangle and cells as `other`.
+  void CopyFrom(const CoverageLayer& other);
 
   // Adds a glyph whose pen position is at canvas pixel (x, baseline).
   void Stamp(const GlyphMask& glyph, std::int32_t x, std::int32_t baseline);
@@ -35,13 +42,18 @@ class CoverageLayer {
   std::int32_t top() const { return top_; }
   std::int32_t width() const { return width_; }
   std::int32_t height() const { return height_; }
+  // The canvas rectangle outside which every cell is 0, as left, top, right, bottom; empty when nothing is covered.
+  void CoveredBox(std::int32_t* x0, std::int32_t* y0, std::int32_t* x1, std::int32_t* y1) const {
+    *x0 = left_ + covered_x0_, *y0 = top_ + covered_y0_, *x1 = left_ + covered_x1_, *y1 = top_ + covered_y1_;
+  }
+  bool empty() const { return covered_x0_ >= covered_x1_; }
 
  private:
   // Grows the box of covered cells to hold [x0, x1) x [y0, y1), in layer cells.
   void Cover(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
 
-  std::int32_t left_, top_, width_, height_;
-  std::vector<std::uint8_t> coverage_;
+  std::int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  std::vector<std::uint8_t> coverage_;  // width_ * height_ cells and more, all 0 past them
   // Cells outside [covered_x0_, covered_x1_) x [covered_y0_, covered_y1_) are all 0.
   std::int32_t covered_x0_ = 0, covered_y0_ = 0, covered_x1_ = 0, covered_y1_ = 0;
 };

@@ -89,33 +89,35 @@ HRESULT KestrinEngine::RenderToBuffer(std::uint32_t* pixels, float) {
   const std::int32_t width = CanvasWidth(canvas_), height = CanvasHeight(canvas_);
   if (pixels == nullptr || width <= 0 || height <= 0 || std::int64_t{width} * height > INT32_MAX) return E_INVALIDARG;
   std::string records = Records();
-  if (!drawn_.image || drawn_.text != text_ || drawn_.records != records) {
+  if (!drawn_.valid || drawn_.text != text_ || drawn_.records != records) {
     drawn_.text = text_;
     drawn_.records = std::move(records);
-    drawn_.image = Draw();
+    drawn_.valid = false;
+    drawn_.visible = Draw();
+    drawn_.valid = true;
   }
-  if (drawn_.image) drawn_.image->DrawOnto(pixels, width, height);
+  if (drawn_.visible) image_.DrawOnto(pixels, width, height);
   return S_OK;
 }
 
-std::unique_ptr<TitleImage> KestrinEngine::Draw() {
+bool KestrinEngine::Draw() {
   const std::int32_t width = CanvasWidth(canvas_), height = CanvasHeight(canvas_);
   const bool face = face_.enable != 0, border = border_.enable != 0 && border_.size > 0;
   const bool shadow = shadow_.enable != 0;
-  if (!face && !border && !shadow) return nullptr;
+  if (!face && !border && !shadow) return false;
   const double x_scale = canvas_.width_scale, y_scale = canvas_.height_scale;
   const double em = static_cast<double>(font_.height) * y_scale;
-  if (!std::isfinite(em) || em < 1.0 || em > 4096.0 || text_.empty()) return nullptr;
+  if (!std::isfinite(em) || em < 1.0 || em > 4096.0 || text_.empty()) return false;
   // A document's aspect terms give any float; beyond 1/16 to 16 no text is legible, and
   // the bound keeps every advance and glyph matrix far inside their integer types.
   const double aspect =
       std::isfinite(aspect_.factor) && aspect_.factor > 0 ? std::clamp(double{aspect_.factor}, 1.0 / 16, 16.0) : 1.0;
 
   fonts_.Select(RequestFor(font_));
-  if (fonts_.primary() == nullptr) return nullptr;
+  if (fonts_.primary() == nullptr) return false;
   fonts_.SetPixelSize(em);
   const TextBlock block = LayOut(fonts_, text_, aspect, width * 64, height);
-  if (block.lines.empty()) return nullptr;
+  if (block.lines.empty()) return false;
 
   // Lines are aligned about the position's x; its y is the block's top, and
   // a block that would leave the canvas is moved inside it.
@@ -145,16 +147,16 @@ std::unique_ptr<TitleImage> KestrinEngine::Draw() {
   const std::int32_t layer_left = block_left + shift_x - margin, layer_top = top + shift_y - margin;
   const std::int32_t layer_width = block_right - block_left + 2 * margin;
   const std::int32_t layer_height = block_height + 2 * margin;
-  auto face_layer = std::make_unique<CoverageLayer>(layer_left, layer_top, layer_width, layer_height);
-  auto border_layer = std::make_unique<CoverageLayer>(layer_left, layer_top, layer_width, layer_height);
+  face_layer_.Reset(layer_left, layer_top, layer_width, layer_height);
+  border_layer_.Reset(layer_left, layer_top, layer_width, layer_height);
   for (std::size_t i = 0; i < block.lines.size(); ++i) {
     const std::int32_t baseline =
         top + shift_y + Floor64(block.ascender + block.line_height * static_cast<std::int32_t>(i));
     for (const PlacedGlyph& glyph : block.lines[i].glyphs) {
       const std::int32_t x = lefts[i] + shift_x + Floor64(glyph.x + 32);
       const std::int32_t y = baseline - Floor64(glyph.y + 32);
-      face_layer->Stamp(glyphs_.Get(*glyph.face, glyph.index, aspect, 0), x, y);
-      if (border) border_layer->Stamp(glyphs_.Get(*glyph.face, glyph.index, aspect, stroke * 64), x, y);
+      face_layer_.Stamp(glyphs_.Get(*glyph.face, glyph.index, aspect, 0), x, y);
+      if (border) border_layer_.Stamp(glyphs_.Get(*glyph.face, glyph.index, aspect, stroke * 64), x, y);
     }
   }
   // Shadow under border under face, composed once. The shadow is cast by
@@ -162,24 +164,36 @@ std::unique_ptr<TitleImage> KestrinEngine::Draw() {
   // no border.
   const std::int32_t shadow_dx = shadow ? Pixels(shadow_.offset_x, x_scale) : 0;
   const std::int32_t shadow_dy = shadow ? Pixels(shadow_.offset_y, y_scale) : 0;
-  // The image holds only what shows: the layers and the shadow's displaced copy, cut to the canvas.
-  const std::int32_t image_left = std::max(0, layer_left + std::min(0, shadow_dx));
-  const std::int32_t image_top = std::max(0, layer_top + std::min(0, shadow_dy));
-  const std::int32_t image_right = std::min(width, layer_left + layer_width + std::max(0, shadow_dx));
-  const std::int32_t image_bottom = std::min(height, layer_top + layer_height + std::max(0, shadow_dy));
-  auto image = std::make_unique<TitleImage>(image_left, image_top, std::max(0, image_right - image_left),
-                                            std::max(0, image_bottom - image_top));
-  const Surface surface = image->surface();
   if (shadow) {
-    CoverageLayer shadow_layer = border ? *border_layer : *face_layer;
-    if (shadow_.fill != 0 && border) shadow_layer.Merge(*face_layer);
-    shadow_layer.Blur(blur);
-    shadow_layer.Composite(shadow_.color, shadow_.alpha, shadow_dx, shadow_dy, surface);
+    shadow_layer_.CopyFrom(border ? border_layer_ : face_layer_);
+    if (shadow_.fill != 0 && border) shadow_layer_.Merge(face_layer_);
+    shadow_layer_.Blur(blur);
   }
-  if (border) border_layer->Composite(border_.color, border_.alpha, 0, 0, surface);
-  if (face) face_layer->Composite(face_.color, face_.alpha, 0, 0, surface);
-  image->Seal();
-  return image;
+  // The image holds only what shows: the covered cells of the layers drawn
+  // (the shadow's displaced), cut to the canvas.
+  std::int32_t image_left = width, image_top = height, image_right = 0, image_bottom = 0;
+  const auto include = [&](const CoverageLayer& layer, std::int32_t dx, std::int32_t dy) {
+    if (layer.empty()) return;
+    std::int32_t x0, y0, x1, y1;
+    layer.CoveredBox(&x0, &y0, &x1, &y1);
+    image_left = std::min(image_left, std::max(0, x0 + dx)), image_top = std::min(image_top, std::max(0, y0 + dy));
+    image_right = std::max(image_right, std::min(width, x1 + dx));
+    image_bottom = std::max(image_bottom, std::min(height, y1 + dy));
+  };
+  if (shadow) include(shadow_layer_, shadow_dx, shadow_dy);
+  if (border) include(border_layer_, 0, 0);
+  if (face) include(face_layer_, 0, 0);
+  if (image_left >= image_right || image_top >= image_bottom) {
+    image_.Reset(0, 0, 0, 0);
+    return false;
+  }
+  image_.Reset(image_left, image_top, image_right - image_left, image_bottom - image_top);
+  const Surface surface = image_.surface();
+  if (shadow) shadow_layer_.Composite(shadow_.color, shadow_.alpha, shadow_dx, shadow_dy, surface);
+  if (border) border_layer_.Composite(border_.color, border_.alpha, 0, 0, surface);
+  if (face) face_layer_.Composite(face_.color, face_.alpha, 0, 0, surface);
+  image_.Seal();
+  return true;
 }
 
 }  // namespace kestrin

@@ -2,7 +2,6 @@
 // current title into the host's buffer.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "title_image.h"
@@ -76,10 +75,12 @@ class KestrinEngine final : public orvel::TitleHost {
   struct DrawnTitle {
     std::u32string text;
     std::string records;  // the bytes of every record that the drawing used
-    std::unique_ptr<TitleImage> image;
+    bool valid = false;    // image_ holds this title
+    bool visible = false;  // and it shows something
   };
   std::string Records() const;
-  std::unique_ptr<TitleImage> Draw();
+  // Composes the current title into image_; false when nothing shows.
+  bool Draw();
 
   orvel::TitleFontInfo font_{};
   orvel::TitleFaceInfo face_{};
@@ -93,6 +94,10 @@ class KestrinEngine final : public orvel::TitleHost {
   FontSet fonts_;
   GlyphCache glyphs_;
   DrawnTitle drawn_;
+  // Kept from title to title, so that a render maps and clears only what the
+  // last one used.
+  CoverageLayer face_layer_, border_layer_, shadow_layer_;
+  TitleImage image_;
 };
 
 }  // namespace kestrin

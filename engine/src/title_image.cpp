@@ -14,6 +14,17 @@ TitleImage::TitleImage(std::int32_t left, std::int32_t top, std::int32_t width, 
       height_(std::max(height, 0)),
       pixels_(static_cast<std::size_t>(width_) * height_, 0) {}
 
+void TitleImage::Reset(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
+  for (const Run& run : runs_) {
+    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(run.row) * width_;
+    std::fill(row + run.begin, row + run.end, 0u);
+  }
+  runs_.clear();
+  left_ = left, top_ = top, width_ = std::max(width, 0), height_ = std::max(height, 0);
+  const std::size_t count = static_cast<std::size_t>(width_) * height_;
+  if (pixels_.size() < count) pixels_.resize(count, 0);
+}
+
 namespace {
 
 // The first pixel of line[x, width) whose alpha is (`visible`) or is not zero,

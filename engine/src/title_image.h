@@ -12,7 +12,13 @@ namespace kestrin {
 
 class TitleImage {
  public:
+  TitleImage() = default;
   TitleImage(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
+
+  // Clear again over another rectangle, keeping the memory: only the pixels
+  // of the last image's runs are cleared (every other one has alpha 0
+  // already, which is all that composing and sealing look at).
+  void Reset(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
 
   Surface surface() { return {pixels_.data(), left_, top_, width_, height_}; }
   // Finds the runs of visible pixels; call once the image is composed.
@@ -24,8 +30,8 @@ class TitleImage {
   struct Run {
     std::int32_t row, begin, end;  // [begin, end) within the image
   };
-  std::int32_t left_, top_, width_, height_;
-  std::vector<std::uint32_t> pixels_;
+  std::int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  std::vector<std::uint32_t> pixels_;  // width_ * height_ pixels and more
   std::vector<Run> runs_;
 };
 
