@@ -21,6 +21,22 @@
 #include "workload.h"
 
 namespace bench {
+
+std::size_t PugixmlEntries(const std::string& path) {
+  pugi::xml_document document;
+  document.load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
+  std::vector<Entry> entries;
+  const pugi::xml_node list = document.child("Title").child("SubtitleList");
+  for (pugi::xml_node subtitle : list.children("Subtitle")) {
+    const std::u16string text = orvel::Utf8ToUtf16(subtitle.attribute("String").value());
+    entries.push_back({subtitle.attribute("Id").as_int(), text, subtitle.attribute("StartTime").as_llong(),
+                       subtitle.attribute("EndTime").as_llong(), subtitle.attribute("PositionX").as_float(),
+                       subtitle.attribute("PositionY").as_float()});
+  }
+  benchmark::DoNotOptimize(entries.data());
+  return entries.size();
+}
+
 namespace {
 
 void LoadLibrary(benchmark::State& state) {
@@ -47,18 +63,7 @@ void OnOneThread(benchmark::State& state) {
 void LoadPugixml(benchmark::State& state) {
   const std::string path = DocumentFor(state.range(0));
   for (auto _ : state) {
-    pugi::xml_document document;
-    document.load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
-    std::vector<Entry> entries;
-    const pugi::xml_node list = document.child("Title").child("SubtitleList");
-    for (pugi::xml_node subtitle : list.children("Subtitle")) {
-      const std::u16string text = orvel::Utf8ToUtf16(subtitle.attribute("String").value());
-      entries.push_back({subtitle.attribute("Id").as_int(), text, subtitle.attribute("StartTime").as_llong(),
-                         subtitle.attribute("EndTime").as_llong(), subtitle.attribute("PositionX").as_float(),
-                         subtitle.attribute("PositionY").as_float()});
-    }
-    if (static_cast<std::int64_t>(entries.size()) != state.range(0)) state.SkipWithError("entries lost");
-    benchmark::DoNotOptimize(entries.data());
+    if (static_cast<std::int64_t>(PugixmlEntries(path)) != state.range(0)) state.SkipWithError("entries lost");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

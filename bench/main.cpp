@@ -3,6 +3,8 @@
 // not). --json prints Google Benchmark's raw figures instead of the console's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -90,6 +92,48 @@ double LoadedMemoryRatio(std::int64_t entries, double* peak_mb, double* file_mb)
   return *peak_mb / *file_mb;
 }
 
+// Run as "--fresh-load library|pugixml PATH" in a process of its own: the
+// milliseconds of one load of the document there, caches and allocator cold.
+// The library's host is made first: its engine is no part of a load.
+int MeasureFreshLoad(const char* side, const char* path) {
+  IOrvel_SubtitleParser* reader = std::strcmp(side, "library") == 0 ? GetSubtitleParserHost() : nullptr;
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t entries = 0;
+  if (reader != nullptr) {
+    reader->LoadFromFileA(path);
+    std::int32_t count = 0;
+    reader->GetSubtitleCount(&count);
+    entries = static_cast<std::size_t>(count);
+  } else {
+    entries = bench::PugixmlEntries(path);
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%.6f %zu\n", ms, entries);
+  if (reader != nullptr) ReleaseSubtitleParserHost(reader);
+  return 0;
+}
+
+// A load of `entries` in fresh processes, library and pugixml taking turns
+// (fifteen rounds, the fastest of each kept); false when a side read too few.
+bool FreshLoads(std::int64_t entries, double* library_ms, double* reference_ms) {
+  const std::string path = bench::DocumentFor(entries);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  *library_ms = *reference_ms = 1e300;
+  for (int round = 0; round < 15; ++round) {
+    for (const auto& [side, best] : {std::pair{"library", library_ms}, std::pair{"pugixml", reference_ms}}) {
+      const std::string command = "'" + self + "' --fresh-load " + side + " '" + path + "'";
+      FILE* child = popen(command.c_str(), "r");
+      double ms = 0;
+      std::size_t read = 0;
+      const bool measured = child != nullptr && std::fscanf(child, "%lf %zu", &ms, &read) == 2;
+      if (child != nullptr) pclose(child);
+      if (!measured || static_cast<std::int64_t>(read) != entries) return false;
+      *best = std::min(*best, ms);
+    }
+  }
+  return true;
+}
+
 struct Pair {
   std::string step;
   std::string library, reference;
@@ -115,6 +159,7 @@ std::string Thousands(std::int64_t value) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--loaded-memory") == 0) return MeasureLoadedMemory(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--fresh-load") == 0) return MeasureFreshLoad(argv[2], argv[3]);
   bool json = false;
   // Three repetitions, of which the table keeps the fastest, for any run not
   // registered side by side with its reference in alternating rounds. Flags
@@ -210,6 +255,10 @@ int main(int argc, char** argv) {
     const double* reference_large = document_time(step, "Pugixml", 1000000);
     if (!library_small || !library_large || !reference_small || !reference_large) continue;
     row(name, "%14.2f %14.2f", *library_large / *library_small, *reference_large / *reference_small, 1.1);
+  }
+  double fresh_library = 0, fresh_reference = 0;
+  if (FreshLoads(1000, &fresh_library, &fresh_reference)) {
+    row("load 1,000 in a fresh process", kMilliseconds, fresh_library, fresh_reference, 0.5);
   }
   double peak = 0, file = 0;
   LoadedMemoryRatio(100000, &peak, &file);

@@ -4,7 +4,10 @@ imported, described and exported, single cues of a megabyte and of 10,000
 lines imported and drawn, and a film of 1,500 entries drawn at 1920 by 1080 on
 one core and on all of them. Prints the wall time and peak memory of each run
 beside the input's size, and the film's speed-up on all cores beside its
-target; passes or fails nothing.
+target; then the rows with targets of their own: a picture rendered to PNG
+and a cue exported to .sup at 1920 by 1080 on one core, the start of
+`--version`, and runs confined to two processors, where the default number
+of workers must do no worse than two asked for. Passes or fails nothing.
 
     bench/tool_bench.py build/bin/orvel-subtitle build/tool-bench
 """
@@ -52,9 +55,11 @@ def write_inputs(folder):
     return big
 
 
-def run(tool, arguments, environment):
+def run(tool, arguments, environment, processors=None):
     start = time.monotonic()
-    process = subprocess.Popen([tool] + arguments, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=environment)
+    confine = (lambda: os.sched_setaffinity(0, processors)) if processors else None
+    process = subprocess.Popen([tool] + arguments, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=environment,
+                               preexec_fn=confine)
     _, status, usage = os.wait4(process.pid, 0)
     seconds = time.monotonic() - start
     if os.waitstatus_to_exitcode(status) != 0:
@@ -100,6 +105,54 @@ def main():
     speed_up = seconds[1] / seconds[cores]
     print("%-32s %10.2f %10s %12s   target 8.00, %s" % ("film speed-up on %d cores (x)" % cores, speed_up, "-", "-",
                                                        "ok" if speed_up >= 8 else "NO"))
+    targets(tool, folder, film_xml, seconds[1], environment)
+
+
+def verdict(value, target):
+    return "ok" if value <= target else "NO"
+
+
+def targets(tool, folder, film_xml, film_seconds, environment):
+    """Rows held to targets: figures, the target and the verdict."""
+    print()
+    print("%-44s %10s %10s %8s" % ("row", "figure", "target", "verdict"))
+    picture_ms = film_seconds * 1000 / 1500
+    print("%-44s %10.2f %10.2f %8s" % ("render to PNG, 1920x1080, one core (ms)", picture_ms, 10, verdict(picture_ms, 10)))
+    sup = os.path.join(folder, "film.sup")
+    sup_seconds = min(run(tool, ["export", film_xml, "-o", sup, "--canvas", "1920x1080", "--jobs", "1"],
+                          environment)[0] for _ in range(2))
+    cue_ms = sup_seconds * 1000 / 1500
+    print("%-44s %10.2f %10.2f %8s" % (".sup, 1920x1080, one core (ms a cue)", cue_ms, 5, verdict(cue_ms, 5)))
+    # Each start alone: the fastest of many, beside nothing else of the tool's.
+    starts = []
+    for _ in range(40):
+        begin = time.perf_counter()
+        subprocess.run([tool, "--version"], stdout=subprocess.DEVNULL, env=environment, check=True)
+        starts.append((time.perf_counter() - begin) * 1000)
+    print("%-44s %10.2f %10.2f %8s" % ("start of --version (ms)", min(starts), 10, verdict(min(starts), 10)))
+    # Two processors of those this process may use: the default workers
+    # beside two asked for, taking turns, the fastest of three each.
+    two = set(sorted(os.sched_getaffinity(0))[:2])
+    if len(two) < 2:
+        return
+    document = os.path.join(folder, "200000-cues.xml")
+    two_threads = dict(environment, ORVEL_THREADS="2")
+    pairs = [
+        (".sup on two processors, default jobs", ["export", film_xml, "-o", sup, "--canvas", "1920x1080"],
+         ["export", film_xml, "-o", sup, "--canvas", "1920x1080", "--jobs", "2"], environment),
+        ("info 200,000 on two processors, default", ["info", document], ["info", document], two_threads),
+    ]
+    for name, default, asked, asked_environment in pairs:
+        best = {"default": (1e9, 0), "asked": (1e9, 0)}
+        for _ in range(3):
+            for side, arguments, env in (("default", default, environment), ("asked", asked, asked_environment)):
+                seconds, peak = run(tool, arguments, env, two)
+                if seconds < best[side][0]:
+                    best[side] = (seconds, peak)
+        ratio = best["default"][0] / best["asked"][0]
+        print("%-44s %10.2f %10.2f %8s   (%.2f s, %.0f MB; two asked for: %.2f s, %.0f MB)" % (
+            name + " (x)", ratio, 1.10, verdict(ratio, 1.10), best["default"][0], best["default"][1],
+            best["asked"][0], best["asked"][1]))
 
 
 if __name__ == "__main__":

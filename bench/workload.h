@@ -28,6 +28,10 @@ std::vector<Entry> MakeEntries(std::int64_t count);
 // The entries saved by the library's own save (UTF-16 with byte order mark).
 std::string DocumentFor(std::int64_t count);
 
+// pugixml loading the document at `path` and walking every Subtitle into
+// entries, as the library's load does: how many it read.
+std::size_t PugixmlEntries(const std::string& path);
+
 // A two-line entry of about 28 characters a line, unique per `n`.
 std::u16string TwoLineText(std::int64_t n);
 

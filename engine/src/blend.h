@@ -52,8 +52,10 @@ inline std::uint32_t Over(std::uint32_t dst, std::uint32_t r, std::uint32_t g, s
 #if KESTRIN_SSE2
 // The colour (splat in `r`, `g`, `b`, one value a 32-bit lane) at the alphas
 // `a` (0 to 255, a lane each) over four pixels of any alpha, each exactly as
-// Over puts it: the same numerators, divided in double precision, where the
-// quotient of these integers (below 2^25 over below 2^16) truncates exactly.
+// Over puts it: the same numerators, times the divisor's reciprocal in double
+// precision. A quotient n / d of these integers (n below 2^25, d below 2^16)
+// lies at least 1/d below the next whole number, and the product misses it
+// by less than 2^-26: with 2^-20 added, truncation gives Over's quotient.
 inline __m128i OverFour(__m128i d, __m128i a, __m128i r, __m128i g, __m128i b) {
   const __m128i zero = _mm_setzero_si128(), low_byte = _mm_set1_epi32(0xFF);
   const auto times255 = [](__m128i x) { return _mm_sub_epi32(_mm_slli_epi32(x, 8), x); };
@@ -61,23 +63,26 @@ inline __m128i OverFour(__m128i d, __m128i a, __m128i r, __m128i g, __m128i b) {
   const auto multiply = [](__m128i x, __m128i y) {
     return _mm_or_si128(_mm_mullo_epi16(x, y), _mm_slli_epi32(_mm_mulhi_epu16(x, y), 16));
   };
-  const auto divide = [](__m128i numerator, __m128i divisor) {
-    const __m128d low = _mm_div_pd(_mm_cvtepi32_pd(numerator), _mm_cvtepi32_pd(divisor));
-    const __m128d high = _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(numerator, 0xEE)),
-                                    _mm_cvtepi32_pd(_mm_shuffle_epi32(divisor, 0xEE)));
-    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
-  };
   const __m128i da = _mm_srli_epi32(d, 24);
   const __m128i dst_weight = multiply(da, _mm_sub_epi32(low_byte, a));  // da * (255 - a)
   const __m128i out_a255 = _mm_add_epi32(times255(a), dst_weight);      // alpha times 255
   const __m128i over_nothing = _mm_cmpeq_epi32(da, zero);               // where Over returns the source
   const __m128i divisor = _mm_or_si128(out_a255, _mm_and_si128(over_nothing, _mm_set1_epi32(1)));  // never 0
   const __m128i rounding = _mm_srli_epi32(out_a255, 1);
+  const __m128d one = _mm_set1_pd(1.0), nudge = _mm_set1_pd(1.0 / (1 << 20));
+  const __m128d reciprocal_low = _mm_div_pd(one, _mm_cvtepi32_pd(divisor));
+  const __m128d reciprocal_high = _mm_div_pd(one, _mm_cvtepi32_pd(_mm_shuffle_epi32(divisor, 0xEE)));
+  const auto divide = [&](__m128i numerator) {
+    const __m128d low = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(numerator), reciprocal_low), nudge);
+    const __m128d high =
+        _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(numerator, 0xEE)), reciprocal_high), nudge);
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+  };
   const auto channel = [&](__m128i src, int shift) {
     const __m128i dst = _mm_and_si128(_mm_srli_epi32(d, shift), low_byte);
     const __m128i numerator =
         _mm_add_epi32(_mm_add_epi32(times255(multiply(src, a)), multiply(dst, dst_weight)), rounding);
-    return _mm_slli_epi32(divide(numerator, divisor), shift);
+    return _mm_slli_epi32(divide(numerator), shift);
   };
   const __m128i rounded = _mm_add_epi32(out_a255, _mm_set1_epi32(128));
   const __m128i alpha = _mm_srli_epi32(_mm_add_epi32(rounded, _mm_srli_epi32(rounded, 8)), 8);  // Div255
@@ -163,19 +168,16 @@ inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::
   const auto mix = [&](__m128i a, __m128i d) {
     return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
   };
-  while (x + 4 <= count) {
+  // The four cells from `at`.
+  const auto group = [&](std::int32_t at) {
     std::uint32_t cells;
-    std::memcpy(&cells, cover + x, 4);
-    if (cells == 0) {  // most of a layer's box is empty
-      x += 4;
-      continue;
-    }
+    std::memcpy(&cells, cover + at, 4);
+    if (cells == 0) return;
     if (cells == 0xFFFFFFFFu && alpha == 255) {  // inside a stroke, whatever lies below
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(flat_colour, opaque));
-      x += 4;
-      continue;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + at), _mm_or_si128(flat_colour, opaque));
+      return;
     }
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + at));
     const __m128i target_alpha = _mm_and_si128(d, opaque);
     const bool all_opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(target_alpha, opaque)) == 0xFFFF;
     const bool all_clear = _mm_movemask_epi8(_mm_cmpeq_epi32(target_alpha, zero)) == 0xFFFF;
@@ -185,26 +187,33 @@ inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::
       // Translucent targets, such as a border over its blurred shadow: empty cells keep their pixels.
       const __m128i empty = _mm_cmpeq_epi32(_mm_unpacklo_epi16(coverage, zero), zero);
       const __m128i drawn = OverFour(d, _mm_unpacklo_epi16(a, zero), splat_r, splat_g, splat_b);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x),
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + at),
                        _mm_or_si128(_mm_and_si128(empty, d), _mm_andnot_si128(empty, drawn)));
-      x += 4;
-      continue;
+      return;
     }
     if (all_clear) {
       // Over nothing the colour stands as it is, at its alpha; empty cells keep their pixels.
       const __m128i drawn = _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(a, zero), 24), flat_colour);
       const __m128i empty = _mm_cmpeq_epi32(_mm_unpacklo_epi16(coverage, zero), zero);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x),
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + at),
                        _mm_or_si128(_mm_and_si128(empty, d), _mm_andnot_si128(empty, drawn)));
-      x += 4;
-      continue;
+      return;
     }
     a = _mm_unpacklo_epi16(a, a);  // a0 a0 a1 a1 a2 a2 a3 a3
     const __m128i low = mix(_mm_unpacklo_epi32(a, a), _mm_unpacklo_epi8(d, zero));
     const __m128i high = mix(_mm_unpackhi_epi32(a, a), _mm_unpackhi_epi8(d, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
-    x += 4;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + at), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+  };
+  // Sixteen cells at a time where they are all empty, which most of a layer's box is.
+  for (; x + 16 <= count; x += 16) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + x));
+    const int empty = _mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, zero));
+    if (empty == 0xFFFF) continue;
+    for (int k = 0; k < 4; ++k) {
+      if (((empty >> (4 * k)) & 0xF) != 0xF) group(x + 4 * k);
+    }
   }
+  for (; x + 4 <= count; x += 4) group(x);
 #endif
   one_by_one(count);
 }

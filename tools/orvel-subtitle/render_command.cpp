@@ -40,8 +40,10 @@ int Render(const Arguments& a) {
       indices.size(), Jobs(a),
       [&]() -> std::function<std::vector<std::uint32_t>(std::size_t)> {
         auto host = std::make_shared<ReadingHost>(a.Input(), width, height, colors);
-        return [&, host](std::size_t n) {
-          std::vector<std::uint32_t> pixels;
+        // A canvas a thread, drawn again for each entry: a fresh one would map its memory anew every time.
+        auto canvas = std::make_shared<std::vector<std::uint32_t>>();
+        return [&, host, canvas](std::size_t n) {
+          std::vector<std::uint32_t>& pixels = *canvas;
           host->Render(indices[n], pixels);
           char name[32];
           std::snprintf(name, sizeof name, "entry-%04d.png", indices[n]);
