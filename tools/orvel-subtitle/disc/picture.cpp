@@ -21,6 +21,10 @@ Picture CropToDrawn(const std::vector<std::uint32_t>& canvas, std::int32_t width
   std::int32_t left = width, right = -1, top = height, bottom = -1;
   for (std::int32_t y = 0; y < height; ++y) {
     const std::uint32_t* row = canvas.data() + static_cast<std::size_t>(y) * width;
+    // Most rows are empty: a loop without an early exit, which the compiler vectorises, finds them.
+    std::uint32_t alphas = 0;
+    for (std::int32_t i = 0; i < width; ++i) alphas |= row[i];
+    if ((alphas >> 24) == 0) continue;
     std::int32_t x = 0;
     while (x < width && (row[x] >> 24) == 0) ++x;
     if (x == width) continue;
