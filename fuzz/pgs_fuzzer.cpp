@@ -57,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pictures.push_back(tool::disc::CropToDrawn(pixels, kWidth, kHeight, 8));
   }
   tool::disc::Timeline timeline = tool::disc::PlanFrames(times);
+  // As the tool does, frames the clock cannot hold stop the work before they are put on the frame grid.
+  for (const tool::disc::Frame& frame : timeline.frames) {
+    if (!tool::disc::PgsCanTime(frame)) return 0;
+  }
   const tool::disc::FrameRate rate = tool::disc::FrameRateNamed("23.976");
   std::vector<std::pair<std::int64_t, std::int64_t>> grid;
   tool::disc::PgsFrameGrid(timeline, rate, grid);
@@ -66,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < timeline.frames.size(); ++i) {
     const tool::disc::Frame& frame = timeline.frames[i];
     Require(frame.start_ms < frame.end_ms && !frame.entries.empty(), "frame without time or entries");
-    if (!tool::disc::PgsCanTime(frame)) return 0;
     std::vector<tool::disc::Picture> shown;
     for (std::int32_t entry : frame.entries) shown.push_back(pictures[static_cast<std::size_t>(entry)]);
     stream.Show(grid[i].first, grid[i].second, frame.cleared_after, frame.entries,

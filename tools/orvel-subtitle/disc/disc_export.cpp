@@ -110,9 +110,9 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
   }
   Timeline timeline = PlanFrames(times);
   std::unique_ptr<StreamWriter> writer = MakeWriter(document, options, width, height, rate, style);
+  for (const Frame& frame : timeline.frames) writer->Check(frame);
   writer->Plan(timeline);
   for (const std::string& note : timeline.notes) std::cerr << document << ": " << note << "\n";
-  for (const Frame& frame : timeline.frames) writer->Check(frame);
 
   // Entries whose pictures reach the canvas's edge, where the engine cuts what lies past it.
   // An entry shown in several frames may be drawn on several threads at once.
