@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -89,41 +90,67 @@ enum class SaveTarget {
   kRefused,     // a directory, another kind of file, or a file the process may not write
 };
 
-// The system calls loads and saves are made of, in one table, so that tests
-// can make any of them fail on every platform. Paths are UTF-16.
+// An open file: a descriptor on Linux, a handle on Windows.
+using FileHandle = std::intptr_t;
+constexpr FileHandle kNoFile = -1;
+
+enum class Creation { kCreated, kExists, kRefused, kFailed };
+
+// The system calls that loads and saves are made of, one entry a call, so
+// that a test can make any of them fail on every platform, on whichever
+// thread a read or a save makes it. Paths are UTF-16.
 struct FileSystemCalls {
-  // The whole content of a regular file; E_FAIL when it cannot be read.
-  HRESULT (*read_whole_file)(const WideString& path, FileBytes* bytes);
-  // A regular file read by `read` in order, for a reader that turns it into
-  // another form as it comes; E_FAIL when it cannot be opened.
-  HRESULT (*read_file_in_order)(const WideString& path, const OrderedRead& read);
-  // Replaces the content of the existing file at `path` with every piece of
-  // `content`; not yet forced to storage.
-  HRESULT (*write_whole_file)(const WideString& path, const FileContent& content);
+  // Opens a regular file to read, and the size the system gives it then;
+  // kNoFile when it cannot, or the path names no regular file.
+  FileHandle (*open_to_read)(const WideString& path, std::size_t* size);
+  // Up to `room` bytes from `offset` into `into`: how many, 0 at the end, -1
+  // on failure. Several threads may read one file at once.
+  std::ptrdiff_t (*read_at)(FileHandle file, char* into, std::size_t room, std::size_t offset);
+  // Opens an existing file to write, emptied first when `empty` is set; a
+  // FIFO without a reader fails at once instead of waiting for one.
+  FileHandle (*open_to_write)(const WideString& path, bool empty);
+  // Writes some of `size` bytes: how many, or -1 on failure.
+  std::ptrdiff_t (*write)(FileHandle file, const char* bytes, std::size_t size);
+  // Starts the bytes written at [from, to) on their way to storage, without
+  // waiting; where the system has no such call, nothing.
+  void (*start_writeback)(FileHandle file, std::size_t from, std::size_t to);
+  // Forces what was written to storage.
+  bool (*flush)(FileHandle file);
+  // False when closing reports a write that failed late.
+  bool (*close)(FileHandle file);
+  // A new, empty file at `path`, never one that exists.
+  Creation (*create_new_file)(const WideString& path);
+  SaveTarget (*inspect_save_target)(const WideString& path);
   // The file a save to `path` replaces: links followed, relative paths made full.
   HRESULT (*resolve_save_target)(const WideString& path, WideString* target);
-  // A new, empty file of a unique, short name in the directory of `target`;
-  // kDirectoryRefused when that directory takes no new file.
-  HRESULT (*create_file_beside)(const WideString& target, WideString* created);
-  SaveTarget (*inspect_save_target)(const WideString& path);
-  HRESULT (*flush_file)(const WideString& path);
-  // Moves `source` over `target` in one step; an existing target's
-  // permissions, owner and group go to the moved file where the process may
-  // set them. On failure both files stay as they were.
+  // Moves `source` over `target` in one step (the rename); an existing
+  // target's permissions, owner and group go to the moved file where the
+  // process may set them. On failure both files stay as they were.
   HRESULT (*move_file_over)(const WideString& source, const WideString& target);
   // Safe in destructors: it never throws.
   void (*remove_file)(const WideString& path) noexcept;
+  // Asks for the whole large pages in [begin, begin + size) to be backed by
+  // large pages when first touched.
+  void (*prefer_large_pages)(char* begin, std::size_t size) noexcept;
+  // Gives the pages wholly inside [begin, begin + size) back to the system.
+  void (*release_whole_pages)(char* begin, std::size_t size) noexcept;
 };
 constexpr HRESULT kDirectoryRefused = static_cast<HRESULT>(0x80070005);  // E_ACCESSDENIED
 
 // The platform's own calls.
 const FileSystemCalls& SystemFileSystemCalls();
-// Those of them that are the same on every platform, over its native calls.
-HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes);
-HRESULT ReadFileInOrder(const WideString& path, const OrderedRead& read);
-HRESULT CreateFileBeside(const WideString& target, WideString* created);
 // The calls in use: the platform's own, unless a test replaced some.
 FileSystemCalls& FileSystem();
+
+// The whole content of a regular file; E_FAIL when it cannot be read. A large
+// file is read in parts on threads of their own.
+HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes);
+// A regular file read by `read` in order, for a reader that turns it into
+// another form as it comes; E_FAIL when it cannot be opened.
+HRESULT ReadFileInOrder(const WideString& path, const OrderedRead& read);
+// Replaces the content of the existing file at `path` with every piece of
+// `content`; not yet forced to storage.
+HRESULT WriteWholeFile(const WideString& path, const FileContent& content);
 
 // Has `write` create the file at `target`, which it is handed as a path to
 // write, so that the file already there is never lost: `write` fills a new

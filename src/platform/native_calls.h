@@ -16,47 +16,26 @@
 
 namespace orvel::platform::native {
 
-// A regular file open for reading, closed when this goes away.
-class ReadingFile {
- public:
-  explicit ReadingFile(const WideString& path);
-  ~ReadingFile();
-  ReadingFile(const ReadingFile&) = delete;
-  ReadingFile& operator=(const ReadingFile&) = delete;
-
-  bool is_open() const { return open_; }
-  // The size the system reported when the file was opened.
-  std::size_t size() const { return size_; }
-  // Reads up to `room` bytes from `offset` into `into`: how many, 0 at the
-  // end, -1 on failure. Several threads may read at once.
-  std::ptrdiff_t Read(char* into, std::size_t room, std::size_t offset);
-
- private:
-  std::intptr_t handle_ = -1;
-  bool open_ = false;
-  std::size_t size_ = 0;
-};
-
-// The file system calls that differ by platform, as FileSystemCalls names them.
-HRESULT WriteWholeFile(const WideString& path, const FileContent& content);
-HRESULT ResolveSaveTarget(const WideString& path, WideString* target);
+// The file system calls of this platform, as FileSystemCalls names them.
+FileHandle OpenToRead(const WideString& path, std::size_t* size);
+std::ptrdiff_t ReadAt(FileHandle file, char* into, std::size_t room, std::size_t offset);
+FileHandle OpenToWrite(const WideString& path, bool empty);
+std::ptrdiff_t Write(FileHandle file, const char* bytes, std::size_t size);
+void StartWriteback(FileHandle file, std::size_t from, std::size_t to);
+bool Flush(FileHandle file);
+bool Close(FileHandle file);
+Creation CreateNewFile(const WideString& path);
 SaveTarget InspectSaveTarget(const WideString& path);
-HRESULT FlushFile(const WideString& path);
+HRESULT ResolveSaveTarget(const WideString& path, WideString* target);
 HRESULT MoveFileOver(const WideString& source, const WideString& target);
 void RemoveFile(const WideString& path) noexcept;
 
-enum class Creation { kCreated, kExists, kRefused, kFailed };
-// Creates a new, empty file at `path`, never opening one that exists.
-Creation CreateNewFile(const WideString& path);
-
 // The size of a large page where PreferLargePages may give them.
 constexpr std::size_t kLargePageBytes = std::size_t{1} << 21;
-// Asks for the whole large pages in [begin, begin + size) to be backed by
-// large pages when first touched: a large file read into memory then takes
-// a page fault every two megabytes instead of every four kilobytes.
+// A large file read into memory then takes a page fault every two megabytes
+// instead of every four kilobytes.
 void PreferLargePages(char* begin, std::size_t size) noexcept;
-// Gives the pages wholly inside [begin, begin + size) back to the system,
-// which reads them as zeros after.
+// The pages read as zeros after.
 void ReleaseWholePages(char* begin, std::size_t size) noexcept;
 
 // A thread running `run`, with a stack of `stack_bytes` where the system lets

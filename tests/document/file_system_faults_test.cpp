@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ using testing::Wide;
 using testing::WriteBytes;
 
 constexpr const char* kEarlier = "the earlier document";
+
+// Calls a fault has let through, for faults that strike after the first.
+std::atomic<int> calls_made{0};
 
 // Puts the platform's calls back, whatever a test replaced.
 class FileSystemFaults : public ::testing::Test {
@@ -49,24 +53,29 @@ TEST_F(FileSystemFaults, EachFailingCallFailsTheSaveAndKeepsTheEarlierDocument) 
     bool portable_dom_only;  // the platform DOM writes its file itself
   } cases[] = {
       {"no file beside the target",
-       [](FileSystemCalls& c) { c.create_file_beside = [](const WideString&, WideString*) { return E_FAIL; }; }, false},
+       [](FileSystemCalls& c) { c.create_new_file = [](const WideString&) { return platform::Creation::kFailed; }; },
+       false},
+      {"no file opens to be written",
+       [](FileSystemCalls& c) { c.open_to_write = [](const WideString&, bool) { return platform::kNoFile; }; }, false},
       {"a write that stops half way",
        [](FileSystemCalls& c) {
-         c.write_whole_file = [](const WideString& path, const platform::FileContent& content) {
-           std::string bytes;
-           content([&](std::string_view piece) {
-             bytes.append(piece);
-             return true;
-           });
-           platform::SystemFileSystemCalls().write_whole_file(path, [&](const platform::WritePiece& write) {
-             write(std::string_view(bytes).substr(0, bytes.size() / 2));
-           });
-           return E_FAIL;
+         calls_made = 0;
+         c.write = [](platform::FileHandle file, const char* bytes, std::size_t size) -> std::ptrdiff_t {
+           if (calls_made++ > 0) return -1;
+           return platform::SystemFileSystemCalls().write(file, bytes, size / 2);
          };
        },
        true},
       {"a full disk: nothing reaches storage",
-       [](FileSystemCalls& c) { c.flush_file = [](const WideString&) { return E_FAIL; }; }, false},
+       [](FileSystemCalls& c) { c.flush = [](platform::FileHandle) { return false; }; }, false},
+      {"a close that reports a write failed late",
+       [](FileSystemCalls& c) {
+         c.close = [](platform::FileHandle file) {
+           platform::SystemFileSystemCalls().close(file);
+           return false;
+         };
+       },
+       false},
       {"a failing rename",
        [](FileSystemCalls& c) { c.move_file_over = [](const WideString&, const WideString&) { return E_FAIL; }; },
        false},
@@ -88,7 +97,7 @@ TEST_F(FileSystemFaults, EachFailingCallFailsTheSaveAndKeepsTheEarlierDocument) 
 }
 
 TEST_F(FileSystemFaults, ARefusedDirectoryOverwritesOnlyAWritableFile) {
-  FileSystem().create_file_beside = [](const WideString&, WideString*) { return platform::kDirectoryRefused; };
+  FileSystem().create_new_file = [](const WideString&) { return platform::Creation::kRefused; };
   for (const auto kind : {platform::SaveTarget::kRefused, platform::SaveTarget::kNew}) {
     FileSystem().inspect_save_target = kind == platform::SaveTarget::kNew
                                            ? [](const WideString&) { return platform::SaveTarget::kNew; }
@@ -110,23 +119,13 @@ TEST_F(FileSystemFaults, AFileThatCannotBeReadLoadsNothing) {
     void (*fault)(FileSystemCalls& calls);
   } cases[] = {
       {"no read opens it",
+       [](FileSystemCalls& c) { c.open_to_read = [](const WideString&, std::size_t*) { return platform::kNoFile; }; }},
+      {"a read that fails after the first bytes",
        [](FileSystemCalls& c) {
-         c.read_whole_file = [](const WideString&, platform::FileBytes*) { return E_FAIL; };
-         c.read_file_in_order = [](const WideString&, const platform::OrderedRead&) { return E_FAIL; };
-       }},
-      {"a read in order that fails after its first bytes",
-       [](FileSystemCalls& c) {
-         c.read_file_in_order = [](const WideString& path, const platform::OrderedRead& read) {
-           return platform::SystemFileSystemCalls().read_file_in_order(
-               path, [&](std::size_t size, const platform::ReadNext& next) {
-                 std::size_t given = 0;
-                 return read(size, [&](char* into, std::size_t room) -> std::ptrdiff_t {
-                   if (given >= 4) return -1;
-                   const std::ptrdiff_t got = next(into, std::min<std::size_t>(room, 4 - given));
-                   given += got > 0 ? static_cast<std::size_t>(got) : 0;
-                   return got;
-                 });
-               });
+         calls_made = 0;
+         c.read_at = [](platform::FileHandle file, char* into, std::size_t room, std::size_t offset) {
+           if (calls_made++ > 0) return std::ptrdiff_t{-1};
+           return platform::SystemFileSystemCalls().read_at(file, into, std::min<std::size_t>(room, 4), offset);
          };
        }},
   };
@@ -145,9 +144,10 @@ TEST_F(FileSystemFaults, AFileThatCannotBeReadLoadsNothing) {
 TEST_F(FileSystemFaults, AFileThatGrewSinceItWasOpenedLoadsWhole) {
   ASSERT_EQ(Save(), S_OK);
   if (!testing::UsesPortableDom()) GTEST_SKIP() << "the platform DOM reads its file itself";
-  FileSystem().read_file_in_order = [](const WideString& path, const platform::OrderedRead& read) {
-    return platform::SystemFileSystemCalls().read_file_in_order(
-        path, [&](std::size_t, const platform::ReadNext& next) { return read(4, next); });
+  FileSystem().open_to_read = [](const WideString& path, std::size_t* size) {
+    const platform::FileHandle file = platform::SystemFileSystemCalls().open_to_read(path, size);
+    *size = 4;
+    return file;
   };
   SubtitleList loaded;
   EXPECT_EQ(LoadSubtitleFile(document_, style_, loaded, Wide(target_).c_str()), LoadOutcome::kReadWithEntries);

@@ -329,6 +329,16 @@ TEST_F(SaveLoad, RenderColoursReachTheEngineWithALoadAndACanvasChangeWithTheNext
   EXPECT_EQ(LastRecord<TitleCanvasInfo>(TakeCalls(), "SetCanvasInfo").width, 320);
 }
 
+// A device is written through, as a plain write would write it, never
+// replaced (the Linux tests do the same with FIFOs and a device of their own).
+TEST_F(SaveLoad, ASaveOntoTheNullDeviceIsWrittenThrough) {
+  const OrvelWideChar* device = NullDeviceName();
+  if (device == nullptr) GTEST_SKIP() << "a device node of the tests' own is saved onto in the disk faults";
+  DumperHost writer = DefaultWriterWithOneEntry();
+  EXPECT_EQ(writer->SaveToFileW(device), S_OK);
+  EXPECT_EQ(writer->SaveToFileW(device), S_OK);
+}
+
 TEST(NoTitleLibrary, ALoadReadsEverythingAndThenReportsFailure) {
   ParserHost reader = NewParser();
   EXPECT_EQ(reader->LoadFromFileW(Wide(kData / "default_one_entry.xml").c_str()), E_FAIL);

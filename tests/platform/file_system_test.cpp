@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "platform/worker_threads.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 
@@ -36,9 +38,33 @@ TEST(ReadingWholeFiles, GivesTheFileAtEverySize) {
   EXPECT_EQ(ReadWholeFile(Wide(dir / "missing.bin"), &missing), E_FAIL);
 }
 
+// A part read on a thread of its own that finds the file shorter than it was
+// at opening (it changed meanwhile) has the whole file read again.
+TEST(ReadingWholeFiles, AFileThatChangedWhileReadInPartsIsReadAgain) {
+  if (MostWorkers() < 2) GTEST_SKIP() << "one thread: the file is read in one part";
+  TempDir dir;
+  const auto path = dir / "changing.bin";
+  std::string bytes(5 << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 23);
+  testing::WriteBytes(path, bytes);
+  static std::atomic<bool> cut_short;
+  cut_short = false;
+  FileSystem().read_at = [](FileHandle file, char* into, std::size_t room, std::size_t offset) {
+    // Once, past the first part: the end of the file as it was for a moment.
+    if (offset >= (std::size_t{1} << 20) && !cut_short.exchange(true)) return std::ptrdiff_t{0};
+    return SystemFileSystemCalls().read_at(file, into, room, offset);
+  };
+  FileBytes read;
+  const HRESULT result = ReadWholeFile(Wide(path), &read);
+  FileSystem() = SystemFileSystemCalls();
+  ASSERT_EQ(result, S_OK);
+  EXPECT_TRUE(cut_short);
+  EXPECT_TRUE(std::string(read.data.get(), read.size) == bytes);
+}
+
 HRESULT SaveText(const std::filesystem::path& target, const std::string& text) {
   return SaveFile(Wide(target), [&](const WideString& path) {
-    return FileSystem().write_whole_file(path, [&](const WritePiece& write) { write(text); });
+    return WriteWholeFile(path, [&](const WritePiece& write) { write(text); });
   });
 }
 

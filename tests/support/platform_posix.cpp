@@ -35,6 +35,8 @@ GuardedPixels::~GuardedPixels() { munmap(mapping_, mapped_bytes_); }
 
 bool FilePermissionsApply() { return geteuid() != 0; }
 
+const OrvelWideChar* NullDeviceName() { return nullptr; }
+
 bool RunningUnderWine() { return false; }
 
 bool ExceptionsReachCaller() { return true; }

@@ -38,6 +38,8 @@ GuardedPixels::~GuardedPixels() { VirtualFree(mapping_, 0, MEM_RELEASE); }
 
 bool FilePermissionsApply() { return true; }
 
+const OrvelWideChar* NullDeviceName() { return L"NUL"; }
+
 bool RunningUnderWine() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;

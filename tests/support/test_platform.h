@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "orvel_subtitle.h"
+
 namespace orvel::testing {
 
 // Quit requests posted on the calling thread since the last take.
@@ -41,6 +43,11 @@ class GuardedPixels {
 
 // False where the tests may write every file whatever its permissions (as root on Linux).
 bool FilePermissionsApply();
+
+// The null device by a name a save may be given, where a save that replaced
+// it could harm nothing (NUL on Windows); null on Linux, whose tests make a
+// device node of their own.
+const OrvelWideChar* NullDeviceName();
 
 // True when the tests run under Wine rather than on Windows or Linux.
 bool RunningUnderWine();

@@ -29,6 +29,8 @@ class FileDescriptor {
   bool valid() const { return fd_ >= 0; }
   // Closing can report a write that failed late; it must be looked at.
   bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+  // Hands the descriptor on, open.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -75,38 +77,6 @@ void ReleaseWholePages(char* begin, std::size_t size) noexcept {
   if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
-HRESULT WriteWholeFile(const WideString& path, const FileContent& content) {
-  std::string native;
-  if (!NativePath(path, &native)) return E_FAIL;
-  // A FIFO without a reader fails at once instead of waiting for one; once
-  // open, writes wait for the reader as a plain write does.
-  FileDescriptor file(OpenRetrying(native, O_WRONLY | O_TRUNC | O_NONBLOCK));
-  if (!file.valid() || ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) return E_FAIL;
-  // Every megabyte or so starts on its way to storage while the rest is
-  // made, so the flush that follows waits for little more than the last of
-  // it; a small file goes to storage in one request, at the flush.
-  constexpr off_t kWritebackBytes = off_t{1} << 20;
-  bool written_all = true;
-  off_t offset = 0, unsent = 0;
-  content([&](std::string_view bytes) {
-    while (written_all && !bytes.empty()) {
-      const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) written_all = false;
-      if (written > 0) {
-        bytes.remove_prefix(static_cast<size_t>(written));
-        offset += written;
-      }
-    }
-    if (written_all && offset - unsent >= kWritebackBytes) {
-      ::sync_file_range(file.get(), unsent, offset - unsent, SYNC_FILE_RANGE_WRITE);
-      unsent = offset;
-    }
-    return written_all;
-  });
-  return file.Close() && written_all ? S_OK : E_FAIL;
-}
-
 HRESULT ResolveSaveTarget(const WideString& path, WideString* target) {
   std::string resolved;
   if (path.empty() || !NativePath(path, &resolved)) return E_FAIL;
@@ -140,13 +110,31 @@ SaveTarget InspectSaveTarget(const WideString& path) {
   return info.st_nlink > 1 ? SaveTarget::kLinkedFile : SaveTarget::kFile;
 }
 
-HRESULT FlushFile(const WideString& path) {
+FileHandle OpenToWrite(const WideString& path, bool empty) {
   std::string native;
-  if (!NativePath(path, &native)) return E_FAIL;
-  FileDescriptor file(OpenRetrying(native, O_WRONLY));
-  if (!file.valid() || ::fsync(file.get()) != 0) return E_FAIL;
-  return file.Close() ? S_OK : E_FAIL;
+  if (!NativePath(path, &native)) return kNoFile;
+  // A FIFO without a reader fails at once instead of waiting for one; once
+  // open, writes wait for the reader as a plain write does.
+  FileDescriptor file(OpenRetrying(native, O_WRONLY | O_NONBLOCK | (empty ? O_TRUNC : 0)));
+  if (!file.valid() || ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) return kNoFile;
+  return file.Release();
 }
+
+std::ptrdiff_t Write(FileHandle file, const char* bytes, std::size_t size) {
+  for (;;) {
+    const ssize_t written = ::write(static_cast<int>(file), bytes, size);
+    if (written >= 0 || errno != EINTR) return written;
+  }
+}
+
+void StartWriteback(FileHandle file, std::size_t from, std::size_t to) {
+  ::sync_file_range(static_cast<int>(file), static_cast<off_t>(from), static_cast<off_t>(to - from),
+                    SYNC_FILE_RANGE_WRITE);
+}
+
+bool Flush(FileHandle file) { return ::fsync(static_cast<int>(file)) == 0; }
+
+bool Close(FileHandle file) { return ::close(static_cast<int>(file)) == 0; }
 
 HRESULT MoveFileOver(const WideString& source, const WideString& target) {
   // Everything that allocates comes before the move: once it is done, nothing may throw.
@@ -176,24 +164,19 @@ void RemoveFile(const WideString& path) noexcept {
   }
 }
 
-ReadingFile::ReadingFile(const WideString& path) {
+FileHandle OpenToRead(const WideString& path, std::size_t* size) {
   std::string native;
-  if (!NativePath(path, &native)) return;
-  const int fd = OpenRetrying(native, O_RDONLY);
-  if (fd < 0) return;
-  handle_ = fd;
+  if (!NativePath(path, &native)) return kNoFile;
+  FileDescriptor file(OpenRetrying(native, O_RDONLY));
   struct stat info;
-  open_ = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  size_ = open_ ? static_cast<std::size_t>(info.st_size) : 0;
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return kNoFile;
+  *size = static_cast<std::size_t>(info.st_size);
+  return file.Release();
 }
 
-ReadingFile::~ReadingFile() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
-}
-
-std::ptrdiff_t ReadingFile::Read(char* into, std::size_t room, std::size_t offset) {
+std::ptrdiff_t ReadAt(FileHandle file, char* into, std::size_t room, std::size_t offset) {
   for (;;) {
-    const ssize_t got = ::pread(static_cast<int>(handle_), into, room, static_cast<off_t>(offset));
+    const ssize_t got = ::pread(static_cast<int>(file), into, room, static_cast<off_t>(offset));
     if (got >= 0 || errno != EINTR) return got;
   }
 }

@@ -5,29 +5,32 @@
 #include "platform/native_calls.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace orvel::platform {
 namespace {
 
 // Closes a handle on every path out of a function.
-class FileHandle {
+class OwnedHandle {
  public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() {
     if (valid()) CloseHandle(handle_);
   }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
   HANDLE get() const { return handle_; }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // Hands the handle on, open.
+  FileHandle Release() { return reinterpret_cast<FileHandle>(std::exchange(handle_, INVALID_HANDLE_VALUE)); }
 
  private:
   HANDLE handle_;
 };
 
-FileHandle Open(const WideString& path, DWORD access, DWORD disposition) {
-  return FileHandle(
+OwnedHandle Open(const WideString& path, DWORD access, DWORD disposition) {
+  return OwnedHandle(
       CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
@@ -39,21 +42,24 @@ namespace native {
 void PreferLargePages(char*, std::size_t) noexcept {}
 void ReleaseWholePages(char*, std::size_t) noexcept {}
 
-HRESULT WriteWholeFile(const WideString& path, const FileContent& content) {
-  FileHandle file = Open(path, GENERIC_WRITE, TRUNCATE_EXISTING);
-  if (!file.valid()) return E_FAIL;
-  bool written_all = true;
-  content([&](std::string_view bytes) {
-    while (written_all && !bytes.empty()) {
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-      DWORD written = 0;
-      if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr) || written == 0) written_all = false;
-      bytes.remove_prefix(written);
-    }
-    return written_all;
-  });
-  return written_all ? S_OK : E_FAIL;
+FileHandle OpenToWrite(const WideString& path, bool empty) {
+  OwnedHandle file = Open(path, GENERIC_WRITE, empty ? TRUNCATE_EXISTING : OPEN_EXISTING);
+  return file.valid() ? file.Release() : kNoFile;
 }
+
+std::ptrdiff_t Write(FileHandle file, const char* bytes, std::size_t size) {
+  const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  DWORD written = 0;
+  if (!WriteFile(reinterpret_cast<HANDLE>(file), bytes, chunk, &written, nullptr)) return -1;
+  return static_cast<std::ptrdiff_t>(written);
+}
+
+// Windows starts no writeback on request; the flush does it all.
+void StartWriteback(FileHandle, std::size_t, std::size_t) {}
+
+bool Flush(FileHandle file) { return FlushFileBuffers(reinterpret_cast<HANDLE>(file)) != 0; }
+
+bool Close(FileHandle file) { return CloseHandle(reinterpret_cast<HANDLE>(file)) != 0; }
 
 HRESULT ResolveSaveTarget(const WideString& path, WideString* target) {
   if (path.empty()) return E_FAIL;
@@ -70,9 +76,9 @@ HRESULT ResolveSaveTarget(const WideString& path, WideString* target) {
 }
 
 SaveTarget InspectSaveTarget(const WideString& path) {
-  FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  OwnedHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? SaveTarget::kNew : SaveTarget::kRefused;
@@ -88,11 +94,6 @@ SaveTarget InspectSaveTarget(const WideString& path) {
   return information.nNumberOfLinks > 1 ? SaveTarget::kLinkedFile : SaveTarget::kFile;
 }
 
-HRESULT FlushFile(const WideString& path) {
-  FileHandle file = Open(path, GENERIC_WRITE, OPEN_EXISTING);
-  return file.valid() && FlushFileBuffers(file.get()) ? S_OK : E_FAIL;
-}
-
 HRESULT MoveFileOver(const WideString& source, const WideString& target) {
   return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? S_OK
                                                                                                          : E_FAIL;
@@ -100,34 +101,29 @@ HRESULT MoveFileOver(const WideString& source, const WideString& target) {
 
 void RemoveFile(const WideString& path) noexcept { DeleteFileW(path.c_str()); }
 
-ReadingFile::ReadingFile(const WideString& path) {
-  const HANDLE file =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  handle_ = reinterpret_cast<std::intptr_t>(file);
-  LARGE_INTEGER size;
-  open_ = GetFileSizeEx(file, &size) != 0;
-  size_ = open_ ? static_cast<std::size_t>(size.QuadPart) : 0;
+FileHandle OpenToRead(const WideString& path, std::size_t* size) {
+  OwnedHandle file(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER bytes;
+  if (!file.valid() || !GetFileSizeEx(file.get(), &bytes)) return kNoFile;
+  *size = static_cast<std::size_t>(bytes.QuadPart);
+  return file.Release();
 }
 
-ReadingFile::~ReadingFile() {
-  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
-}
-
-std::ptrdiff_t ReadingFile::Read(char* into, std::size_t room, std::size_t offset) {
+std::ptrdiff_t ReadAt(FileHandle file, char* into, std::size_t room, std::size_t offset) {
   DWORD got = 0;
   const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
   at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), into, chunk, &got, &at)) {
+  if (!ReadFile(reinterpret_cast<HANDLE>(file), into, chunk, &got, &at)) {
     return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
   }
   return static_cast<std::ptrdiff_t>(got);
 }
 
 Creation CreateNewFile(const WideString& path) {
-  FileHandle file = Open(path, GENERIC_WRITE, CREATE_NEW);
+  OwnedHandle file = Open(path, GENERIC_WRITE, CREATE_NEW);
   if (file.valid()) return Creation::kCreated;
   const DWORD error = GetLastError();
   if (error == ERROR_FILE_EXISTS) return Creation::kExists;

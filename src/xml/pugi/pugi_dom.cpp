@@ -503,7 +503,7 @@ PieceRead ReadAsUtf8InPieces(const WideString& path, platform::FileBytes* utf8) 
   constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
   bool whole = false;
   const HRESULT read =
-      platform::FileSystem().read_file_in_order(path, [&](std::size_t size, const platform::ReadNext& next) {
+      platform::ReadFileInOrder(path, [&](std::size_t size, const platform::ReadNext& next) {
         char mark[4];
         std::size_t held = 0;  // bytes read, not yet converted
         while (held < sizeof mark) {
@@ -648,7 +648,7 @@ class PugiDocument final : public DomDocument {
 
   HRESULT Save(const WideString& path) override {
     const bool utf16 = DeclaredEncodingIsUtf16();
-    return platform::FileSystem().write_whole_file(path, [&](const platform::WritePiece& write) {
+    return platform::WriteWholeFile(path, [&](const platform::WritePiece& write) {
       PieceWriter writer(write, utf16);
       if (written_.empty()) {
         document_.save(writer, "", kSaveFlags, pugi::encoding_utf8);
@@ -766,7 +766,7 @@ class PugiDocument final : public DomDocument {
       case PieceRead::kWhole:
         break;
     }
-    if (platform::FileSystem().read_whole_file(path, text) < 0) return false;
+    if (platform::ReadWholeFile(path, text) < 0) return false;
     *utf8 = IsUtf16LittleEndian(text->data.get(), text->size);
     if (*utf8) *text = AsUtf8(std::move(*text));
     return true;
