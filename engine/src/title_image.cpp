@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "blend.h"
 
@@ -20,6 +21,9 @@ void TitleImage::Reset(std::int32_t left, std::int32_t top, std::int32_t width, 
     std::fill(row + run.begin, row + run.end, 0u);
   }
   runs_.clear();
+  run_pixels_ = 0;
+  draws_ = 0;
+  remembered_width_ = remembered_height_ = -1;
   left_ = left, top_ = top, width_ = std::max(width, 0), height_ = std::max(height, 0);
   const std::size_t count = static_cast<std::size_t>(width_) * height_;
   if (pixels_.size() < count) pixels_.resize(count, 0);
@@ -43,29 +47,67 @@ std::int32_t SkipWhile(const std::uint32_t* line, std::int32_t x, std::int32_t w
   return x;
 }
 
+// Whether count pixels at `a` and `b` are the same: runs are short, so inline, four at a time.
+bool SamePixels(const std::uint32_t* a, const std::uint32_t* b, std::size_t count) {
+  std::size_t x = 0;
+#if KESTRIN_SSE2
+  for (; x + 4 <= count; x += 4) {
+    const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+    const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(left, right)) != 0xFFFF) return false;
+  }
+#endif
+  for (; x < count; ++x) {
+    if (a[x] != b[x]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TitleImage::Seal() {
   runs_.clear();
+  run_pixels_ = 0;
+  draws_ = 0;
+  remembered_width_ = remembered_height_ = -1;
   for (std::int32_t row = 0; row < height_; ++row) {
     const std::uint32_t* line = pixels_.data() + static_cast<std::size_t>(row) * width_;
     for (std::int32_t x = 0; x < width_;) {
       const std::int32_t begin = SkipWhile(line, x, width_, false);
       x = SkipWhile(line, begin, width_, true);
-      if (begin < x) runs_.push_back({row, begin, x});
+      if (begin < x) {
+        runs_.push_back({row, begin, x, run_pixels_});
+        run_pixels_ += static_cast<std::size_t>(x - begin);
+      }
     }
   }
 }
 
-void TitleImage::DrawOnto(std::uint32_t* canvas, std::int32_t canvas_width, std::int32_t canvas_height) const {
+void TitleImage::DrawOnto(std::uint32_t* canvas, std::int32_t canvas_width, std::int32_t canvas_height) {
+  const bool recall = remembered_width_ == canvas_width && remembered_height_ == canvas_height;
+  const bool remember = draws_ > 0;  // an image drawn twice is likely drawn again
+  if (remember && !recall) {
+    under_.resize(run_pixels_);
+    over_.resize(run_pixels_);
+  }
   for (const Run& run : runs_) {
     const std::int32_t y = top_ + run.row;
     if (y < 0 || y >= canvas_height) continue;
     const std::int32_t begin = std::max(run.begin, -left_), end = std::min(run.end, canvas_width - left_);
-    const std::uint32_t* source = pixels_.data() + static_cast<std::size_t>(run.row) * width_;
-    std::uint32_t* target = canvas + static_cast<std::size_t>(y) * canvas_width + left_;
-    if (begin < end) OverPixels(target + begin, source + begin, end - begin);
+    if (begin >= end) continue;
+    const std::uint32_t* source = pixels_.data() + static_cast<std::size_t>(run.row) * width_ + begin;
+    std::uint32_t* target = canvas + static_cast<std::size_t>(y) * canvas_width + left_ + begin;
+    const std::size_t count = static_cast<std::size_t>(end - begin), at = run.remembered + (begin - run.begin);
+    if (recall && SamePixels(target, under_.data() + at, count)) {
+      std::memcpy(target, over_.data() + at, count * sizeof *target);
+      continue;
+    }
+    if (remember) std::memcpy(under_.data() + at, target, count * sizeof *target);
+    OverPixels(target, source, static_cast<std::int32_t>(count));
+    if (remember) std::memcpy(over_.data() + at, target, count * sizeof *target);
   }
+  if (remember) remembered_width_ = canvas_width, remembered_height_ = canvas_height;
+  ++draws_;
 }
 
 }  // namespace kestrin

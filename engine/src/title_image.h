@@ -23,16 +23,26 @@ class TitleImage {
   Surface surface() { return {pixels_.data(), left_, top_, width_, height_}; }
   // Finds the runs of visible pixels; call once the image is composed.
   void Seal();
-  // Draws the image over the canvas, clipped to it.
-  void DrawOnto(std::uint32_t* canvas, std::int32_t canvas_width, std::int32_t canvas_height) const;
+  // Draws the image over the canvas, clipped to it. From the second draw of
+  // an image on, the canvas pixels under each run are remembered with what
+  // they became: a run that finds the same pixels again takes its result as
+  // it was, a copy instead of a blend (a host fills the same background
+  // before every render).
+  void DrawOnto(std::uint32_t* canvas, std::int32_t canvas_width, std::int32_t canvas_height);
 
  private:
   struct Run {
     std::int32_t row, begin, end;  // [begin, end) within the image
+    std::size_t remembered;        // where its pixels start in under_ and over_
   };
   std::int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   std::vector<std::uint32_t> pixels_;  // width_ * height_ pixels and more
   std::vector<Run> runs_;
+  std::size_t run_pixels_ = 0;
+  int draws_ = 0;  // of this image
+  // The canvas size under_ and over_ hold pixels of; -1 when they hold none.
+  std::int32_t remembered_width_ = -1, remembered_height_ = -1;
+  std::vector<std::uint32_t> under_, over_;
 };
 
 }  // namespace kestrin

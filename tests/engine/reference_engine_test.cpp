@@ -365,6 +365,37 @@ TEST_F(ReferenceEngine, TheSameRecordsDrawTheSamePixels) {
   EXPECT_EQ(Draw(), Draw());
 }
 
+// Drawn again and again, a title blends over what each canvas holds, also
+// where that differs from the last draw in a few pixels or everywhere, as a
+// first draw over the same canvas does.
+TEST_F(ReferenceEngine, RepeatedDrawsFollowWhatTheCanvasHolds) {
+  Shadow(true, 2, 2, 2, 0);
+  Face(0x0080FF40, 200);
+  Text(u"Again and again \u00E9");
+  const auto over = [&](std::vector<std::uint32_t> canvas) {
+    EXPECT_EQ(engine_->RenderToBuffer(canvas.data(), 1.0f), S_OK);
+    return canvas;
+  };
+  std::vector<std::vector<std::uint32_t>> canvases(4, std::vector<std::uint32_t>(kWidth * kHeight, kBackground));
+  std::fill(canvases[1].begin(), canvases[1].end(), 0u);
+  for (std::size_t i = 0; i < canvases[2].size(); ++i) canvases[2][i] = static_cast<std::uint32_t>(i * 2654435761u);
+  const Box box = Bounds(over(canvases[0]));
+  ASSERT_FALSE(box.empty());
+  canvases[3][(box.top + box.bottom) / 2 * kWidth + (box.left + box.right) / 2] = 0x80FFFFFFu;  // one pixel apart
+  // What a first draw makes of each canvas: another text in between draws the title anew.
+  std::vector<std::vector<std::uint32_t>> expected;
+  for (const auto& canvas : canvases) {
+    Text(u"something else");
+    over(canvas);
+    Text(u"Again and again \u00E9");
+    expected.push_back(over(canvas));
+  }
+  for (const int which : {0, 0, 1, 0, 2, 2, 3, 0, 3, 1}) {
+    SCOPED_TRACE(which);
+    EXPECT_EQ(over(canvases[which]) == expected[which], true);
+  }
+}
+
 TEST_F(ReferenceEngine, EnginesOnSeveralThreadsDrawIndependently) {
   Text(u"Threads \u00E9\u4E2D");
   const std::vector<std::uint32_t> expected = Draw();
