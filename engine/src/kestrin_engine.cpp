@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "coverage_layer.h"
+#include "orvel_kestrin_placement.h"
 #include "text/utf8.h"
 #include "text_layout.h"
 
@@ -21,6 +22,12 @@ std::int32_t Pixels(double reference_units, double scale) {
 // Outlines and blurs wider than this are far past legibility; the bound keeps
 // the layers and glyph masks they grow within memory (a document's sizes reach 2^31).
 constexpr std::int32_t kWidestSpreadPixels = 128;
+
+// The pixel where a block `extent` pixels long placed at `fraction` of a canvas starts.
+std::int32_t StartPixel(float fraction, std::int32_t extent, std::int32_t canvas) {
+  const double edge = placement::StartEdge(fraction, static_cast<float>(extent) / canvas) * static_cast<double>(canvas);
+  return std::isfinite(edge) ? static_cast<std::int32_t>(std::lround(std::clamp(edge, -1e6, 1e6))) : 0;
+}
 
 std::int32_t Floor64(std::int32_t value) { return value >= 0 ? value / 64 : -((-value + 63) / 64); }
 
@@ -115,45 +122,60 @@ bool KestrinEngine::Draw() {
 
   fonts_.Select(RequestFor(font_));
   if (fonts_.primary() == nullptr) return false;
+  // Where the block goes and how wide it may be: the placement model.
+  const float x = static_cast<float>(position_.x / orvel::kReferenceCanvasWidth);
+  const float y = static_cast<float>(position_.y / orvel::kReferenceCanvasHeight);
+  const std::int32_t stroke = border ? std::min(Pixels(border_.size, y_scale), kWidestSpreadPixels) : 0;
+  const std::int32_t room = std::max<std::int32_t>(
+      64, static_cast<std::int32_t>(std::min<double>(placement::Room(x) * width - 2 * stroke, width)) * 64);
   fonts_.SetPixelSize(em);
-  const TextBlock block = LayOut(fonts_, text_, aspect, width * 64, height);
+  TextBlock block = LayOut(fonts_, text_, aspect, room, height);
+  // A block taller than the safe area is drawn smaller, down to half its size.
+  const double safe_height = (1 - 2 * placement::kSafeInset) * height - 2 * stroke;
+  if (block.cut || block.height() > safe_height * 64) {
+    const double smaller = block.cut ? em / 2 : std::max(em / 2, em * safe_height * 64 / block.height());
+    if (smaller >= 1.0) {
+      fonts_.SetPixelSize(smaller);
+      block = LayOut(fonts_, text_, aspect, room, height);
+    }
+  }
   if (block.lines.empty()) return false;
 
-  // Lines are aligned about the position's x; its y is the block's top, and
-  // a block that would leave the canvas is moved inside it.
-  const std::int32_t anchor_x = Pixels(position_.x, x_scale), top = Pixels(position_.y, y_scale);
-  const std::int32_t stroke = border ? std::min(Pixels(border_.size, y_scale), kWidestSpreadPixels) : 0;
-  const std::int32_t block_height = Floor64(block.line_height * static_cast<std::int32_t>(block.lines.size()) + 63);
+  std::int32_t block_width = 0;
+  for (const Line& line : block.lines) block_width = std::max(block_width, Floor64(line.width + 63));
+  const std::int32_t block_height = Floor64(block.height() + 63);
+  std::int32_t block_left = StartPixel(x, block_width, width), top = StartPixel(y, block_height, height);
+  // A block that would leave the canvas is moved inside it.
+  if (block_left + block_width + stroke > width) block_left = width - block_width - stroke;
+  if (block_left - stroke < 0) block_left = stroke;
+  if (top + block_height + stroke > height) top = height - block_height - stroke;
+  if (top - stroke < 0) top = stroke;
+  // Lines of a block placed by its centre follow the paragraph alignment; a
+  // block placed by its left or right edge has its lines flush with that edge.
+  const placement::Anchor column = placement::AnchorOf(x);
+  const std::int32_t alignment = column == placement::Anchor::kStart ? 0
+                                 : column == placement::Anchor::kEnd ? 2
+                                                                     : paragraph_.alignment;
   std::vector<std::int32_t> lefts;
-  std::int32_t block_left = INT32_MAX, block_right = INT32_MIN;
   for (const Line& line : block.lines) {
     const std::int32_t line_width = Floor64(line.width + 63);
-    const std::int32_t left = paragraph_.alignment == 0   ? anchor_x
-                              : paragraph_.alignment == 2 ? anchor_x - line_width
-                                                          : anchor_x - line_width / 2;
-    lefts.push_back(left);
-    block_left = std::min(block_left, left);
-    block_right = std::max(block_right, left + line_width);
+    lefts.push_back(alignment == 0   ? block_left
+                    : alignment == 2 ? block_left + block_width - line_width
+                                     : block_left + (block_width - line_width) / 2);
   }
-  std::int32_t shift_x = 0, shift_y = 0;
-  if (block_right + stroke > width) shift_x = width - block_right - stroke;
-  if (block_left + shift_x - stroke < 0) shift_x = stroke - block_left;
-  if (top + block_height + stroke > height) shift_y = height - block_height - stroke - top;
-  if (top + shift_y - stroke < 0) shift_y = stroke - top;
 
   const std::int32_t blur = shadow ? std::clamp(Pixels(shadow_.blur_radius, y_scale), 0, kWidestSpreadPixels) : 0;
   // Room for what reaches past the line boxes: accents, the outline, the blur.
   const std::int32_t margin = stroke + 3 * blur + 2 + static_cast<std::int32_t>(em / 4);
-  const std::int32_t layer_left = block_left + shift_x - margin, layer_top = top + shift_y - margin;
-  const std::int32_t layer_width = block_right - block_left + 2 * margin;
+  const std::int32_t layer_left = block_left - margin, layer_top = top - margin;
+  const std::int32_t layer_width = block_width + 2 * margin;
   const std::int32_t layer_height = block_height + 2 * margin;
   face_layer_.Reset(layer_left, layer_top, layer_width, layer_height);
   border_layer_.Reset(layer_left, layer_top, layer_width, layer_height);
   for (std::size_t i = 0; i < block.lines.size(); ++i) {
-    const std::int32_t baseline =
-        top + shift_y + Floor64(block.ascender + block.line_height * static_cast<std::int32_t>(i));
+    const std::int32_t baseline = top + Floor64(block.ascender + block.line_height * static_cast<std::int32_t>(i));
     for (const PlacedGlyph& glyph : block.lines[i].glyphs) {
-      const std::int32_t x = lefts[i] + shift_x + Floor64(glyph.x + 32);
+      const std::int32_t x = lefts[i] + Floor64(glyph.x + 32);
       const std::int32_t y = baseline - Floor64(glyph.y + 32);
       face_layer_.Stamp(glyphs_.Get(*glyph.face, glyph.index, aspect, 0), x, y);
       if (border) border_layer_.Stamp(glyphs_.Get(*glyph.face, glyph.index, aspect, stroke * 64), x, y);

@@ -139,6 +139,78 @@ std::vector<std::u32string_view> Paragraphs(std::u32string_view text) {
   return paragraphs;
 }
 
+// Where the lines of a paragraph end, from its advances and libunibreak's break opportunities.
+struct LineBreaker {
+  std::u32string_view paragraph;
+  const std::vector<std::int32_t>& advances;
+  const std::vector<char>& breaks;
+
+  bool BreakBefore(std::size_t i) const { return i == 0 || breaks[i - 1] == LINEBREAK_ALLOWBREAK; }
+
+  // Greedy: the last break opportunity after `start` whose line, trailing
+  // spaces aside, fits; inside the word (setting `split`) when none does.
+  std::size_t NextEnd(std::size_t start, std::int64_t max_width, bool& split) const {
+    std::size_t fitting = 0;
+    std::int64_t width = 0, trailing_spaces = 0;
+    for (std::size_t i = start; i < paragraph.size(); ++i) {
+      width += advances[i];
+      trailing_spaces = IsSpace(paragraph[i]) ? trailing_spaces + advances[i] : 0;
+      if (width - trailing_spaces > max_width && i > start) {
+        split = split || fitting == 0;
+        return fitting != 0 ? fitting : i;
+      }
+      if (breaks[i] == LINEBREAK_ALLOWBREAK) fitting = i + 1;
+    }
+    return paragraph.size();
+  }
+
+  // The same from the end: the earliest opportunity before `end` whose line fits.
+  std::size_t PreviousStart(std::size_t end, std::int64_t max_width) const {
+    std::size_t visible_end = end;
+    while (visible_end > 0 && IsSpace(paragraph[visible_end - 1])) --visible_end;
+    std::size_t fitting = end;
+    std::int64_t width = 0;
+    for (std::size_t i = visible_end; i-- > 0;) {
+      width += advances[i];
+      if (width > max_width) break;
+      if (BreakBefore(i)) fitting = i;
+    }
+    return fitting;
+  }
+
+  std::size_t Count(std::int64_t max_width, bool& split) const {
+    std::size_t lines = 0;
+    for (std::size_t start = 0; lines == 0 || start < paragraph.size(); ++lines)
+      start = NextEnd(start, max_width, split);
+    return lines;
+  }
+
+  std::vector<std::size_t> Balanced(std::size_t lines, std::int64_t max_width) const {
+    std::int64_t low = 0, high = max_width;  // `high` wraps into `lines` without a split, `low` does not
+    while (high - low > 16) {
+      const std::int64_t middle = low + (high - low) / 2;
+      bool split = false;
+      (Count(middle, split) <= lines && !split ? high : low) = middle;
+    }
+    std::vector<std::size_t> ends{paragraph.size()};
+    for (std::size_t end = paragraph.size(); ends.size() < lines;) {
+      end = PreviousStart(end, high);
+      if (end == 0 || end == ends.back()) break;
+      ends.push_back(end);
+    }
+    std::reverse(ends.begin(), ends.end());
+    if (ends.size() == lines) return ends;
+    // Should the lines from the end not come out as many, the greedy ones stand.
+    std::vector<std::size_t> greedy;
+    bool split = false;
+    for (std::size_t start = 0; greedy.empty() || start < paragraph.size();) {
+      start = NextEnd(start, high, split);
+      greedy.push_back(start);
+    }
+    return greedy;
+  }
+};
+
 }  // namespace
 
 TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::int32_t max_width,
@@ -147,13 +219,18 @@ TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::i
   if (const Face* primary = fonts.primary()) {
     block.ascender = static_cast<std::int32_t>(primary->ft->size->metrics.ascender);
     block.line_height = static_cast<std::int32_t>(primary->ft->size->metrics.height);
+    block.descender = static_cast<std::int32_t>(-primary->ft->size->metrics.descender);
   }
   // A block taller than the canvas shows from its top, so lines past these never show.
   const std::size_t max_lines =
       static_cast<std::size_t>(std::max<std::int64_t>(0, max_height)) * 64 / std::max(64, block.line_height) + 2;
   const std::size_t max_characters = max_lines * static_cast<std::size_t>(std::max(64, max_width) / 64);
   for (std::u32string_view paragraph : Paragraphs(text)) {
-    if (block.lines.size() >= max_lines) break;
+    if (block.lines.size() >= max_lines) {
+      block.cut = true;
+      break;
+    }
+    if (paragraph.size() > max_characters) block.cut = true;
     paragraph = paragraph.substr(0, max_characters);
     ParagraphLayout layout(fonts, paragraph, aspect);
     const std::vector<std::int32_t> advances = layout.Advances();
@@ -169,25 +246,26 @@ TextBlock LayOut(FontSet& fonts, std::u32string_view text, double aspect, std::i
       }
       set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(input.data()), input.size(), nullptr, breaks.data());
     }
+    const LineBreaker breaker{paragraph, advances, breaks};
+    std::vector<std::size_t> ends;
+    bool split = false;
+    for (std::size_t start = 0;
+         block.lines.size() + ends.size() < max_lines && (ends.empty() || start < paragraph.size());) {
+      start = breaker.NextEnd(start, max_width, split);
+      ends.push_back(start);
+    }
+    if (ends.back() < paragraph.size()) block.cut = true;
+    // A paragraph that wraps whole, without splitting a word, gets lines of even
+    // widths: the narrowest width that needs no more lines, filled from the end,
+    // so that a shorter line stands above a longer one.
+    if (ends.size() > 1 && ends.back() == paragraph.size() && !split) ends = breaker.Balanced(ends.size(), max_width);
     std::size_t start = 0;
-    do {
-      // Greedy: the last break opportunity whose line, trailing spaces aside, fits.
-      std::size_t end = paragraph.size(), fitting = 0;
-      std::int64_t width = 0, trailing_spaces = 0;
-      for (std::size_t i = start; i < paragraph.size(); ++i) {
-        width += advances[i];
-        trailing_spaces = IsSpace(paragraph[i]) ? trailing_spaces + advances[i] : 0;
-        if (width - trailing_spaces > max_width && i > start) {
-          end = fitting != 0 ? fitting : i;  // no opportunity fits: break inside the word
-          break;
-        }
-        if (breaks[i] == LINEBREAK_ALLOWBREAK) fitting = i + 1;
-      }
+    for (const std::size_t end : ends) {
       std::size_t visible_end = end;
       while (visible_end > start && IsSpace(paragraph[visible_end - 1])) --visible_end;
       block.lines.push_back(layout.MakeLine(start, visible_end));
       start = end;
-    } while (start < paragraph.size() && block.lines.size() < max_lines);
+    }
   }
   return block;
 }

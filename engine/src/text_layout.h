@@ -1,5 +1,6 @@
 // Lays a text out in lines of placed glyphs: a new line at every line break,
-// wrapping at the last line-break opportunity that fits (libunibreak), runs
+// wrapping at line-break opportunities (libunibreak) into lines of even
+// widths, runs
 // per face and direction shaped by HarfBuzz and put in visual order (FriBidi).
 #pragma once
 
@@ -27,10 +28,17 @@ struct TextBlock {
   std::vector<Line> lines;
   std::int32_t ascender = 0;     // 1/64 pixel above the baseline
   std::int32_t line_height = 0;  // 1/64 pixel between baselines
+  std::int32_t descender = 0;    // 1/64 pixel below the baseline
+  bool cut = false;              // lines past what the canvas shows were left out
+
+  // From the top of the first line to the bottom of the last, 1/64 pixel.
+  std::int32_t height() const {
+    return lines.empty() ? 0 : line_height * static_cast<std::int32_t>(lines.size() - 1) + ascender + descender;
+  }
 };
 
 // `aspect` scales every horizontal distance; lines wider than `max_width`
-// (1/64 pixel) are wrapped. Only what a canvas `max_height` pixels tall can
+// (1/64 pixel) are wrapped, a word wider than that inside itself. Only what a canvas `max_height` pixels tall can
 // show is laid out, so that the work is bounded by the canvas, not the text:
 // two lines more than fit, and of each paragraph no more characters than
 // those lines hold at one pixel each.

@@ -150,28 +150,114 @@ class ReferenceEngine : public ::testing::Test {
   std::u16string text_;
 };
 
-TEST_F(ReferenceEngine, AlignmentsPlaceTheLinesAboutThePosition) {
-  Border(false, 0, 0);
-  struct Case {
-    std::int32_t alignment;
-    const char* name;
-  };
-  const std::int32_t anchor = 360, top = 240;  // x 160 and y 100 on the reference canvas
-  for (const Case& c : {Case{0, "left"}, {2, "right"}, {6, "centre"}}) {
-    SCOPED_TRACE(c.name);
-    Align(c.alignment);
-    const Box box = Bounds(Draw());
-    ASSERT_FALSE(box.empty());
-    if (c.alignment == 0) {
-      EXPECT_NEAR(box.left, anchor, 4);
-    } else if (c.alignment == 2) {
-      EXPECT_NEAR(box.right, anchor, 4);
-    } else if (c.alignment == 6) {
-      EXPECT_NEAR((box.left + box.right) / 2, anchor, 4);
+// The bands of rows that hold ink, top to bottom: one per line of a drawing
+// without outline.
+std::vector<Box> LineBoxes(const std::vector<std::uint32_t>& pixels) {
+  std::vector<Box> lines;
+  bool open = false;
+  for (std::int32_t y = 0; y < kHeight; ++y) {
+    Box row;
+    for (std::int32_t x = 0; x < kWidth; ++x) {
+      if (pixels[y * kWidth + x] == kBackground) continue;
+      row.left = std::min(row.left, x), row.right = std::max(row.right, x);
     }
-    EXPECT_GE(box.top, top);
-    EXPECT_LT(box.top, top + 40);
+    if (row.empty()) {
+      open = false;
+      continue;
+    }
+    if (!open) lines.push_back(Box{row.left, y, row.right, y});
+    Box& line = lines.back();
+    line.left = std::min(line.left, row.left), line.right = std::max(line.right, row.right), line.bottom = y;
+    open = true;
   }
+  return lines;
+}
+
+// The third of the canvas a position lies in picks the point of the block it
+// places, whatever the number of lines: top, middle or bottom; left, centre or right.
+TEST_F(ReferenceEngine, ThePositionsThirdPicksThePointOfTheBlockItPlaces) {
+  Border(false, 0, 0);
+  const std::int32_t em = 58;  // 24 reference units at 2.4 pixels each
+  const std::u16string texts[] = {u"Agy", u"Agy\nAgy Agy", u"Agy\nAgy Agy\nAgy"};
+  for (const float x : {32.0f, 160.0f, 288.0f}) {
+    for (const float y : {24.0f, 120.0f, 216.0f}) {
+      SCOPED_TRACE("x " + std::to_string(x) + ", y " + std::to_string(y));
+      Place(x, y);
+      const std::int32_t px = static_cast<std::int32_t>(x * 2.25f), py = static_cast<std::int32_t>(y * 2.4f);
+      std::vector<Box> boxes;
+      for (const std::u16string& text : texts) {
+        Text(text);
+        const Box box = Bounds(Draw());
+        ASSERT_FALSE(box.empty());
+        if (x < 100) EXPECT_NEAR(box.left, px, 4);
+        if (x > 200) EXPECT_NEAR(box.right, px, 4);
+        if (x == 160) EXPECT_NEAR((box.left + box.right) / 2, px, 4);
+        if (y < 80) EXPECT_NEAR(box.top, py + em / 6, em / 6);        // the line's top above the capitals
+        if (y > 160) EXPECT_NEAR(box.bottom, py - em / 20, em / 20);  // the descender reaches the bottom
+        if (y == 120) EXPECT_NEAR((box.top + box.bottom) / 2, py, em / 6);
+        boxes.push_back(box);
+      }
+      for (const Box& box : boxes) {
+        if (y < 80) EXPECT_EQ(box.top, boxes[0].top);
+        if (y > 160) EXPECT_EQ(box.bottom, boxes[0].bottom);
+        if (y == 120) EXPECT_NEAR(box.top + box.bottom, boxes[0].top + boxes[0].bottom, 3);
+      }
+    }
+  }
+}
+
+// A block placed by its centre aligns its lines by the paragraph alignment;
+// one placed by its left or right edge keeps them flush with that edge.
+TEST_F(ReferenceEngine, LinesAlignInsideTheirBlock) {
+  Border(false, 0, 0);
+  Text(u"A longer first line\nshort");
+  struct Case {
+    float x;
+    std::int32_t alignment;
+    const char* flush;  // the edge both lines share
+  };
+  for (const Case& c : {Case{160, 0, "left"},
+                        {160, 2, "right"},
+                        {160, 6, "centre"},
+                        {32, 2, "left"},
+                        {32, 6, "left"},
+                        {288, 0, "right"},
+                        {288, 6, "right"}}) {
+    SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.alignment));
+    Place(c.x, 120);
+    Align(c.alignment);
+    const std::vector<Box> lines = LineBoxes(Draw());
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string flush = c.flush;
+    if (flush == "left") EXPECT_NEAR(lines[0].left, lines[1].left, 6);
+    if (flush == "right") EXPECT_NEAR(lines[0].right, lines[1].right, 6);
+    if (flush == "centre") EXPECT_NEAR(lines[0].left + lines[0].right, lines[1].left + lines[1].right, 8);
+    if (c.x == 160)
+      EXPECT_NEAR(std::min(lines[0].left, lines[1].left) + std::max(lines[0].right, lines[1].right), 720, 8);
+  }
+}
+
+// Lines too long for the safe width wrap inside it into lines of about the
+// same width, the shorter above; a block taller than the safe area is drawn smaller.
+TEST_F(ReferenceEngine, LongLinesWrapEvenlyInsideTheSafeArea) {
+  Border(false, 0, 0);
+  Place(160, 216);
+  Text(u"This sentence is too long for a line");
+  std::vector<Box> lines = LineBoxes(Draw());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_LE(lines[0].width(), lines[1].width() + 4);
+  EXPECT_GT(lines[0].width(), lines[1].width() * 3 / 4);
+  for (const Box& line : lines) {
+    EXPECT_GE(line.left, 36);
+    EXPECT_LE(line.right, 720 - 36);
+  }
+  std::u16string tall;
+  for (int i = 0; i < 12; ++i) tall += u"line\n";
+  Text(tall);
+  const Box box = Bounds(Draw());
+  EXPECT_GE(box.top, 576 / 20);
+  EXPECT_LE(box.bottom, 576 * 19 / 20);
+  EXPECT_EQ(LineBoxes(Draw()).size(), 12u);
 }
 
 TEST_F(ReferenceEngine, TheOutlineLiesAroundTheFace) {
@@ -326,7 +412,8 @@ TEST_F(ReferenceEngine, NothingIsWrittenPastTheCanvasItWasGiven) {
 }
 
 // Only what the canvas can show is laid out: a text far longer than the
-// canvas draws exactly what its visible start draws.
+// canvas draws exactly what a start of it that is still too long draws (both
+// at the smallest size a block too tall for the canvas takes).
 TEST_F(ReferenceEngine, TextBeyondTheCanvasIsCutWithoutChangingWhatShows) {
   struct Case {
     const char* what;
@@ -339,7 +426,7 @@ TEST_F(ReferenceEngine, TextBeyondTheCanvasIsCutWithoutChangingWhatShows) {
   const Case cases[] = {
       {"10,000 lines", many_lines, many_lines.substr(0, 8 * 40)},
       {"a megabyte of words in one paragraph", long_words, long_words.substr(0, 12 * 400)},
-      {"200,000 spaces in a line", spaces, spaces.substr(0, 5)},
+      {"200,000 spaces in a line", spaces, spaces.substr(0, 100000)},
   };
   Place(160, 20);
   for (const Case& c : cases) {

@@ -21,14 +21,10 @@ TEST(AssFormat, ExportIsWhatLibassDrawsWhereTheDocumentSays) {
   style.face_color = 0x0000FF00;  // green
   style.face_alpha = 255;
   style.border_size = 2;
-  style.alignment = 0;  // lines start at the position's x
+  style.alignment = 0;
   tool::Cues cues(2);
-  cues[0] = {7, 1000, 2500, u"Left, top\nsecond line", {}};
-  cues[0].placement.row = tool::Row::kTop;
-  cues[0].placement.x = 0.1f, cues[0].placement.y = 0.1f;
-  cues[1] = {9, 3000, 4000, u"Low", {}};
-  cues[1].placement.row = tool::Row::kTop;
-  cues[1].placement.x = 0.5f, cues[1].placement.y = 0.8f;
+  cues[0] = {7, 1000, 2500, u"Left, top\nsecond line", tool::PlacementOfPosition(0.1f, 0.1f)};
+  cues[1] = {9, 3000, 4000, u"Low", tool::PlacementOfPosition(0.5f, 0.8f)};
   std::string script = tool::WriteAss(cues, style);
 
   const std::unique_ptr<ASS_Library, LibraryDelete> library(ass_library_init());
@@ -55,27 +51,31 @@ TEST(AssFormat, ExportIsWhatLibassDrawsWhereTheDocumentSays) {
     int change = 0;
     for (ASS_Image* image = ass_render_frame(renderer.get(), track.get(), time, &change); image != nullptr;
          image = image->next) {
-      if (image->w == 0 || image->h == 0) continue;
-      box.left = std::min(box.left, image->dst_x), box.top = std::min(box.top, image->dst_y);
-      box.right = std::max(box.right, image->dst_x + image->w),
-      box.bottom = std::max(box.bottom, image->dst_y + image->h);
+      // The ink: pixels of some coverage, not the bitmap's padding.
+      for (int y = 0; y < image->h; ++y) {
+        for (int x = 0; x < image->w; ++x) {
+          if (image->bitmap[y * image->stride + x] < 16) continue;
+          box.left = std::min(box.left, image->dst_x + x), box.top = std::min(box.top, image->dst_y + y);
+          box.right = std::max(box.right, image->dst_x + x), box.bottom = std::max(box.bottom, image->dst_y + y);
+        }
+      }
       box.face_colour |= image->color == 0x00FF0000u;
     }
     return box;
   };
   const Box first = drawn(1500);
-  EXPECT_NEAR(first.left, 32, 4);               // 0.1 of 320, less the outline
-  EXPECT_NEAR(first.top, 24, 6);                // the block's top at 0.1 of 240
-  EXPECT_GT(first.bottom - first.top, 2 * 24);  // two lines of 24
+  EXPECT_NEAR(first.left, 32, 4);                   // 0.1 of 320, less the outline
+  EXPECT_NEAR(first.top, 24, 6);                    // the block's top at 0.1 of 240
+  EXPECT_GT(first.bottom - first.top, 3 * 24 / 2);  // two lines of 24
   EXPECT_TRUE(first.face_colour);
   const Box second = drawn(3500);
-  EXPECT_NEAR(second.left, 160, 4);
-  EXPECT_NEAR(second.top, 192, 6);
-  EXPECT_LT(drawn(2700).right, 0);  // nothing between the cues
+  EXPECT_NEAR((second.left + second.right) / 2, 160, 4);
+  EXPECT_NEAR(second.bottom, 192, 6) << script;  // the block's bottom at 0.8 of 240
+  EXPECT_LT(drawn(2700).right, 0);               // nothing between the cues
 
   // Read back by the tool: the same texts, times and places.
   EXPECT_EQ(ReadWith(tool::ReadAss, "out.ass", script).cues,
-            "1 1000-2500 Left, top\nsecond line @7 @(0.10,0.10)|2 3000-4000 Low @7 @(0.50,0.80)");
+            "1 1000-2500 Left, top\nsecond line @7 @(0.10,0.10)|2 3000-4000 Low @(0.50,0.80)");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(AssFormat, TheStyleMostLinesUseBecomesTheDocumentStyle) {
                                      "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,C\n");
   const tool::StyleOptions& s = read.style;
   EXPECT_EQ(*s.font_name, u"Liberation Serif");
-  EXPECT_FLOAT_EQ(*s.font_height, 30.0f);  // 60 of 480 lines is 30 of 240
+  EXPECT_NEAR(*s.font_height, 30.0f / 1.1172f, 0.01f);  // 60 of 480 lines is 30 of 240, ascent and descent
   EXPECT_TRUE(*s.bold);
   EXPECT_TRUE(*s.italic);
   EXPECT_EQ(*s.face_color, 0x0000FFFFu);
@@ -99,7 +99,7 @@ TEST(AssFormat, SsaScriptsAndMissingParts) {
   const tool::ReadResult read = Read(ssa);
   EXPECT_EQ(Describe(read.cues), "1 1000-2000 Top of 288 @8 @(0.50,0.10)");  // no PlayRes: 384 by 288
   EXPECT_EQ(*read.style.face_color, 0x00FFFFFFu);
-  EXPECT_FLOAT_EQ(*read.style.font_height, 28.0f * 240 / 288);
+  EXPECT_NEAR(*read.style.font_height, 28.0f * 240 / 288 / 1.1172f, 0.01f);
 
   std::vector<std::string> warnings;
   EXPECT_EQ(Describe(Read(kHeader + "Dialogue: 0,0:00:xx.00,0:00:02.00,Default,,0,0,0,,Bad\n"

@@ -699,19 +699,21 @@ TEST_F(DiscExport, EntriesAFormatCannotTimeAreRefusedByIndexAndLeaveNoStream) {
   for (const std::string& name : FileNames(dir_.path())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
-// A picture cut at the canvas's edge is written cut and reported; one whose
-// rows spumux could not code is refused, as spumux itself would refuse it.
+// A picture cut at the canvas's edge (placed there on purpose: a long line
+// wraps inside the safe area) is written cut and reported; one whose rows
+// spumux could not code is refused, as spumux itself would refuse it.
 TEST_F(DiscExport, PicturesAFormatCannotShowWholeAreReportedByIndex) {
-  const std::string wide = Document("wide", "1\n00:00:01,000 --> 00:00:02,000\n" + std::string(200, 'W') + "\n");
+  const std::string wide =
+      Document("wide", "1\n00:00:01,000 --> 00:00:02,000\n" + std::string(200, 'W') + "\n", "--position 0.5,1");
   const Outcome cut = Tool("export " + wide + " --format bdn -o " + Path("bdn"));
   EXPECT_EQ(cut.exit_code, 0) << cut.output;
   EXPECT_NE(cut.output.find("entry 0: its picture reaches the edge of the canvas and is cut there"), std::string::npos)
       << cut.output;
 
   std::string bars;
-  for (int i = 0; i < 400; ++i) bars += "| ";
-  const std::string dense =
-      Document("dense", "1\n00:00:01,000 --> 00:00:02,000\n" + bars + "\n", "--height 4 --border-size 0 --shadow off");
+  for (int i = 0; i < 800; ++i) bars += "|";  // no break: full rows, not balanced ones
+  const std::string dense = Document("dense", "1\n00:00:01,000 --> 00:00:02,000\n" + bars + "\n",
+                                     "--height 4 --border-size 0 --shadow off --position 0,0.5");
   const Outcome refused = Tool("export " + dense + " --format spumux -o " + Path("spu"));
   EXPECT_EQ(refused.exit_code, 1) << refused.output;
   EXPECT_NE(refused.output.find("entry 0: a row of its picture codes to"), std::string::npos) << refused.output;

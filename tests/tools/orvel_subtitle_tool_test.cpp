@@ -53,9 +53,10 @@ TEST_F(SubtitleTool, SrtAndWebVttEdgeCasesImportAndExportBack) {
       {"markup dropped", "markup.srt", "1\n00:00:01,000 --> 00:00:02,500\n<i>One</i>\n",
        "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
       {"WebVTT", "cues.vtt", "WEBVTT\n\nNOTE a comment\n\n00:01.000 --> 00:02.500\nOne &amp; <b>two</b>\n",
-       "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.500 position:50% line:90%\nOne &amp; two\n"},
+       "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.500 line:90%,end\nOne &amp; two\n"},
       {"WebVTT position", "placed.vtt", "WEBVTT\n\nx\n00:00:01.000 --> 00:00:02.000 position:25% line:10%\nUp\n",
-       "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000 position:25% line:10%\nUp\n"},
+       // A box centred at 25% is, by the placement model's thirds, placed by its left edge.
+       "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000 position:23.28%,line-left align:left line:10%,start\nUp\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -77,13 +78,16 @@ TEST_F(SubtitleTool, Utf16InputAndTheRoundTripCheck) {
 }
 
 TEST_F(SubtitleTool, InfoAsJson) {
-  Write("in.srt", "1\n00:00:01,000 --> 00:00:02,500\nShort\n\n2\n00:00:03,000 --> 00:00:09,000\nThe longest \"one\"\n");
+  // The first and last in time, not in the file.
+  Write("in.srt",
+        "1\n00:00:01,000 --> 00:00:02,500\nShort\n\n2\n00:00:03,000 --> 00:00:09,000\nThe longest \"one\"\n\n"
+        "3\n00:00:00,500 --> 00:00:00,800\nEarly\n");
   ASSERT_EQ(Tool("import " + Path("in.srt") + " -o " + Path("doc.xml") + " --shadow on --face-alpha 200").exit_code, 0);
   const ToolRun info = Tool("info --json " + Path("doc.xml"));
   ASSERT_EQ(info.exit_code, 0) << info.output;
   for (const char* field :
-       {"\"count\":2", "\"first_start\":1000", "\"last_end\":9000", "\"longest_text\":\"The longest \\\"one\\\"\"",
-        "\"shadow\":{\"enable\":true", "\"face\":{\"enable\":true,\"color\":0,\"alpha\":200}"}) {
+       {"\"count\":3", "\"first_start\":500", "\"last_end\":9000", "\"longest_text\":\"The longest \\\"one\\\"\"",
+        "\"shadow\":{\"enable\":true", "\"face\":{\"enable\":true,\"color\":16777215,\"alpha\":200}"}) {
     EXPECT_NE(info.output.find(field), std::string::npos) << field << " in " << info.output;
   }
 }

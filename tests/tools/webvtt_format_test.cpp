@@ -119,7 +119,9 @@ TEST(WebVttFormat, CueSettings) {
       {"a line percentage aligned at its end", set("line:90%,end"), "1 1000-2000 A @(-,0.90)"},
       {"align left and right", set("align:left"), "1 1000-2000 A @1"},
       {"align end", set("align:end"), "1 1000-2000 A @3"},
-      {"position with its alignment", set("position:30%,line-left"), "1 1000-2000 A @(0.30,-)"},
+      {"position with its alignment", set("position:30%,line-left"), "1 1000-2000 A @1 @(0.30,-)"},
+      {"position aligned at its right", set("position:70%,line-right"), "1 1000-2000 A @3 @(0.70,-)"},
+      {"the position's alignment before the text's", set("position:50%,center align:left"), "1 1000-2000 A @(0.50,-)"},
       {"a later setting wins", set("position:10% position:20%"), "1 1000-2000 A @(0.20,-)"},
       {"position above 100%", set("position:101%"), "1 1000-2000 A"},
       {"position far out of range", set("position:4294967296%"), "1 1000-2000 A"},
@@ -192,18 +194,19 @@ TEST(WebVttFormat, WritesOnlyValidSettings) {
   SubtitleStyle style;
   style.alignment = 0;
   const std::string written = tool::WriteWebVtt(cues, style);
-  EXPECT_EQ(written.rfind("WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000 position:100% line:100% align:left\n"
+  EXPECT_EQ(written.rfind("WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000 position:100%,line-right align:right "
+                          "line:100%,end\n"
                           "A &amp; &lt;b&gt; --&gt; c\n\n2\n",
                           0),
             0u)
       << written;
-  EXPECT_NE(written.find("position:0% line:100% align:left"), std::string::npos) << written;
-  EXPECT_NE(written.find("position:0% line:0% align:left"), std::string::npos) << written;
+  EXPECT_NE(written.find("position:0%,line-left align:left line:100%,end"), std::string::npos) << written;
+  EXPECT_NE(written.find("position:0%,line-left align:left line:0%,start"), std::string::npos) << written;
   EXPECT_EQ(written.find("e+"), std::string::npos) << written;
   // Every setting the writer puts down, the reader takes.
   EXPECT_EQ(Read(written).cues,
-            "1 1000-2000 A & <b> --> c @7 @(1.00,1.00)|2 1000-2000 A & <b> --> c @7 @(0.00,1.00)|"
-            "3 1000-2000 A & <b> --> c @7 @(1.00,1.00)|4 1000-2000 A & <b> --> c @7 @(0.00,0.00)");
+            "1 1000-2000 A & <b> --> c @3 @(1.00,1.00)|2 1000-2000 A & <b> --> c @1 @(0.00,1.00)|"
+            "3 1000-2000 A & <b> --> c @3 @(1.00,1.00)|4 1000-2000 A & <b> --> c @7 @(0.00,0.00)");
 }
 
 }  // namespace

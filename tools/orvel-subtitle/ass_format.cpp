@@ -18,6 +18,9 @@ namespace {
 
 constexpr double kReferenceWidth = orvel::kReferenceCanvasWidth;
 constexpr double kReferenceHeight = orvel::kReferenceCanvasHeight;
+// A script's font size is the height of the face's ascent and descent (OS/2
+// win metrics), a document's the em: their ratio for Arial and its metric twin.
+constexpr double kSizeOfEm = (1854.0 + 434.0) / 2048.0;
 
 // "a, b, c": the fields, the last taking the rest of the line when there are `count`.
 std::vector<std::string_view> SplitFields(std::string_view text, std::size_t count) {
@@ -251,7 +254,7 @@ StyleOptions DocumentStyle(const AssStyle& s, const Script& script, ReadReport& 
   }
   const auto colour = [](std::uint32_t ass) { return ass & 0x00FFFFFFu; };
   const auto alpha = [](std::uint32_t ass) { return static_cast<std::int32_t>(255 - (ass >> 24)); };
-  o.font_height = static_cast<float>(s.size * scale);
+  o.font_height = static_cast<float>(s.size * scale / kSizeOfEm);
   o.bold = s.bold, o.italic = s.italic;
   o.face = true, o.face_color = colour(s.primary), o.face_alpha = alpha(s.primary);
   o.border = s.outline > 0, o.border_color = colour(s.outline_colour), o.border_alpha = alpha(s.outline_colour);
@@ -385,30 +388,42 @@ std::string WriteAss(const Cues& cues, const orvel::SubtitleStyle& s) {
   };
   std::u16string font(s.font_name, std::find(std::begin(s.font_name), std::end(s.font_name), u'\0'));
   std::string font_name = orvel::Utf16ToUtf8(font);
-  std::replace(font_name.begin(), font_name.end(), ',', ' ');          // a comma would end the field
-  const int numpad = s.alignment == 0 ? 7 : s.alignment == 2 ? 9 : 8;  // by the top edge, as documents place
+  std::replace(font_name.begin(), font_name.end(), ',', ' ');  // a comma would end the field
   const bool shadow = s.shadow_enable != 0;
+  // Default cues go by the style, bottom centre with margins that put the box's
+  // bottom where the document's default does, so that renderers stack those
+  // shown together; every other cue by its own alignment and \pos.
+  const int margin_x = static_cast<int>(std::lround(kestrin::placement::kSafeInset * kReferenceWidth));
+  const int margin_v = static_cast<int>(std::lround((1 - kDefaultPosition.second) * kReferenceHeight));
   std::string out =
-      "[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 240\nWrapStyle: 0\nScaledBorderAndShadow: yes\n\n"
+      "[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 240\nWrapStyle: 3\nScaledBorderAndShadow: yes\n\n"
       "[V4+ Styles]\nFormat: " +
       std::string(kAssStyleFormat) + "\n";
-  out += "Style: Default," + font_name + "," + FormatDecimal(s.font_height, 3) + "," +
+  out += "Style: Default," + font_name + "," + FormatDecimal(s.font_height * kSizeOfEm, 3) + "," +
          colour(s.face_enable != 0, s.face_color, s.face_alpha) + "," +
          colour(s.face_enable != 0, s.face_color, s.face_alpha) + "," +
          colour(s.border_enable != 0, s.border_color, s.border_alpha) + "," +
          colour(shadow, s.shadow_color, s.shadow_alpha) + "," + (s.font_bold ? "-1" : "0") + "," +
          (s.font_italic ? "-1" : "0") + ",0,0,100,100,0,0,1," +
          std::to_string(s.border_enable != 0 ? std::max(0, s.border_size) : 0) + "," +
-         (shadow ? FormatDecimal(std::max(0.0f, s.shadow_offset_y), 3) : "0") + "," + std::to_string(numpad) +
-         ",0,0,0," + std::to_string(s.font_charset) + "\n\n";
+         (shadow ? FormatDecimal(std::max(0.0f, s.shadow_offset_y), 3) : "0") + ",2," + std::to_string(margin_x) + "," +
+         std::to_string(margin_x) + "," + std::to_string(margin_v) + "," + std::to_string(s.font_charset) + "\n\n";
   out += "[Events]\nFormat: " + std::string(kEventFormat) + "\n";
   std::string shadow_x;
   if (shadow && s.shadow_offset_x != s.shadow_offset_y) shadow_x = "\\xshad" + FormatDecimal(s.shadow_offset_x, 3);
+  // Centiseconds, rounded.
+  const auto clock = [](std::int64_t ms) { return FormatClock(ms > INT64_MAX - 5 ? ms : ms + 5, '.', 1, 2); };
   for (const Cue& cue : cues) {
     const auto [x, y] = DocumentPosition(cue, s.font_height);
-    out += "Dialogue: 0," + FormatClock(cue.start_ms, '.', 1, 2) + "," + FormatClock(cue.end_ms, '.', 1, 2) +
-           ",Default,,0,0,0,,{\\pos(" + FormatDecimal(x * kReferenceWidth, 2) + "," +
-           FormatDecimal(y * kReferenceHeight, 2) + ")" + shadow_x + "}";
+    std::string overrides = shadow_x;
+    if (x != kDefaultPosition.first || y != kDefaultPosition.second) {
+      const Placement place = PlacementOfPosition(x, y);
+      overrides = "\\an" + std::to_string(NumpadOf(place.row, place.column)) + "\\pos(" +
+                  FormatDecimal(x * kReferenceWidth, 2) + "," + FormatDecimal(y * kReferenceHeight, 2) + ")" +
+                  overrides;
+    }
+    out += "Dialogue: 0," + clock(cue.start_ms) + "," + clock(cue.end_ms) + ",Default,,0,0,0,," +
+           (overrides.empty() ? "" : "{" + overrides + "}");
     for (char c : orvel::Utf16ToUtf8(cue.text)) {
       if (c == '\n') {
         out += "\\N";

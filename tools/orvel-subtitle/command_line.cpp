@@ -5,6 +5,7 @@
 
 #include "cues.h"
 #include "ordered_pool.h"
+#include "placement.h"
 #include "text/utf8.h"
 
 namespace tool {
@@ -73,7 +74,8 @@ import style options (unset ones keep the library's defaults, or the ASS file's 
   --shadow-direction N --shadow-fill on|off --align left|right|center
   --position X,Y           where cues without a position of their own go (default 0.5,0.9)
 render options:
-  --canvas WxH (default 720x576)  --colors FACE,BACKGROUND,BORDER  --index N  --sheet FILE
+  --canvas WxH (default 720x576)  --index N  --sheet FILE
+  --colors FACE,BACKGROUND,BORDER  (default: the document's face and border colours over black)
   --jobs N                 threads that draw (default: every processor this process may use)
 disc export options (--canvas, --colors and --jobs as for render; streams stay transparent around the text):
   --canvas WxH             default 1920x1080 for .sup and BDN, 720x576 for DVD (720x480 too)
@@ -184,7 +186,7 @@ StyleOptions StyleFromArguments(const Arguments& a) {
 }
 
 std::pair<float, float> DefaultPosition(const Arguments& a) {
-  return a.Has("position") ? Pair(a.Get("position"), "position") : std::pair{0.5f, 0.9f};
+  return a.Has("position") ? Pair(a.Get("position"), "position") : kDefaultPosition;
 }
 
 std::pair<std::int32_t, std::int32_t> Canvas(const Arguments& a) {
@@ -197,14 +199,13 @@ std::pair<std::int32_t, std::int32_t> Canvas(const Arguments& a) {
   return {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
 }
 
-RenderColors Colors(const Arguments& a) {
-  RenderColors colors;
-  if (!a.Has("colors")) return colors;
+std::optional<RenderColors> Colors(const Arguments& a) {
+  if (!a.Has("colors")) return std::nullopt;
   std::vector<std::string> parts;
   std::stringstream list(a.Get("colors"));
   for (std::string part; std::getline(list, part, ',');) parts.push_back(part);
   if (parts.size() != 3) throw UsageError("--colors: expected FACE,BACKGROUND,BORDER");
-  return {Colour(parts[0], "colors"), Pixel(parts[1], "colors"), Colour(parts[2], "colors")};
+  return RenderColors{Colour(parts[0], "colors"), Pixel(parts[1], "colors"), Colour(parts[2], "colors")};
 }
 
 std::size_t Jobs(const Arguments& a) {

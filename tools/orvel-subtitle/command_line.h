@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +43,8 @@ StyleOptions StyleFromArguments(const Arguments& arguments);
 std::pair<float, float> DefaultPosition(const Arguments& arguments);
 // --canvas WxH, 720x576 by default.
 std::pair<std::int32_t, std::int32_t> Canvas(const Arguments& arguments);
-RenderColors Colors(const Arguments& arguments);
+// --colors; without it, the document's own colours (ColorsOf).
+std::optional<RenderColors> Colors(const Arguments& arguments);
 // --jobs N; by default every processor the process may use.
 std::size_t Jobs(const Arguments& arguments);
 

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "disc/disc_export.h"
 #include "files.h"
+#include "placement.h"
 #include "stored_document.h"
 #include "text/utf8.h"
 #include "subtitle_input.h"
@@ -21,7 +22,7 @@ int Import(const Arguments& a) {
   const auto position = DefaultPosition(a);
   SubtitleInput read = ReadSubtitleFile(input, a);
   const std::size_t count = read.read.cues.size();
-  WriteDocument(std::move(read.read.cues), Overlay(read.read.style, style), position, output);
+  WriteDocument(std::move(read.read.cues), Overlay(Overlay(ToolStyle(), read.read.style), style), position, output);
   std::cout << output << ": " << count << " entries";
   if (read.skipped > 0) std::cout << ", " << read.skipped << " malformed cues skipped";
   std::cout << "\n";
@@ -36,11 +37,17 @@ int Export(const Arguments& a) {
                                     a.Get("fps"), a.Get("language"), Colors(a), Jobs(a)});
   }
   const TextFormat& format = a.Has("to") ? FormatNamed(a.Get("to")) : FormatOfPath(output);
-  const StoredDocument document = ReadStoredDocument(input);
+  StoredDocument document = ReadStoredDocument(input);
+  const std::size_t count = document.cues.size();
+  if (const std::string left_out = LeaveOutUnwritable(document.cues); !left_out.empty()) {
+    std::cerr << input << ": " << left_out << "\n";
+  }
   const double fps = FrameRateOption(a);
   WriteFile(output, fps > 0 && format.write_at_rate ? format.write_at_rate(document.cues, document.style, fps)
                                                     : format.write(document.cues, document.style));
-  std::cout << output << ": " << document.cues.size() << " cues\n";
+  std::cout << output << ": " << document.cues.size() << " cues";
+  if (document.cues.size() != count) std::cout << " of " << count << " entries";
+  std::cout << "\n";
   return 0;
 }
 
@@ -49,7 +56,7 @@ int RoundTrip(const Arguments& a) {
   const ReadResult read = ReadSubtitleFile(input, a).read;
   const std::string path =
       (std::filesystem::temp_directory_path() / ("orvel-round-trip-" + std::to_string(getpid()) + ".xml")).string();
-  WriteDocument(read.cues, read.style, {0.5f, 0.9f}, path);
+  WriteDocument(read.cues, Overlay(ToolStyle(), read.style), kDefaultPosition, path);
   const StoredDocument document = ReadStoredDocument(path);
   std::filesystem::remove(path);
   for (std::size_t i = 0; i < read.cues.size(); ++i) {

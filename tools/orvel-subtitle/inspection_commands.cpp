@@ -1,4 +1,5 @@
 // info and fonts: what a document holds, read through the document library.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -43,7 +44,7 @@ InfoSource ReadSource(const Arguments& a) {
     return source;
   }
   SubtitleInput input = ReadSubtitleFile(a.Input(), a);
-  Apply(Overlay(input.read.style, StyleFromArguments(a)), source.document.style);
+  Apply(Overlay(Overlay(ToolStyle(), input.read.style), StyleFromArguments(a)), source.document.style);
   source.document.cues = std::move(input.read.cues);
   source.from_file = true;
   source.skipped = input.skipped;
@@ -62,7 +63,9 @@ int Info(const Arguments& a) {
     if (cue.text.size() > longest->text.size()) longest = &cue;
   }
   const std::string longest_text = orvel::Utf16ToUtf8(longest->text);
-  const std::int64_t first = document.cues.front().start_ms, last = document.cues.back().end_ms;
+  // The earliest start and the latest end, whatever the order of the entries.
+  std::int64_t first = document.cues.front().start_ms, last = document.cues.front().end_ms;
+  for (const Cue& cue : document.cues) first = std::min(first, cue.start_ms), last = std::max(last, cue.end_ms);
   const auto on = [](std::uint8_t flag) { return flag != 0; };
   if (a.Has("json")) {
     const auto layer = [&](const char* name, std::uint8_t enable, std::uint32_t color, std::int32_t alpha) {

@@ -8,10 +8,30 @@
 namespace tool {
 namespace {
 
-// A line's height in reference units, as a multiple of the em.
-constexpr float kLineSpacing = 1.2f;
-constexpr float kReferenceHeight = orvel::kReferenceCanvasHeight;
-constexpr float kEdgeMargin = 0.05f;
+namespace model = kestrin::placement;
+
+// Rough sizes of a block, as fractions of a 4:3 canvas: lines 1.15 em apart,
+// characters half an em wide.
+constexpr float kLineSpacing = 1.15f;
+constexpr float kCharacterWidth = 0.5f;
+
+model::Anchor AnchorOfRow(Row row) {
+  return row == Row::kTop ? model::Anchor::kStart : row == Row::kBottom ? model::Anchor::kEnd : model::Anchor::kCentre;
+}
+model::Anchor AnchorOfColumn(Column column) {
+  return column == Column::kLeft    ? model::Anchor::kStart
+         : column == Column::kRight ? model::Anchor::kEnd
+                                    : model::Anchor::kCentre;
+}
+
+// The position for a block whose `anchor` edge is at `edge`.
+float Along(float edge, model::Anchor anchor, float extent) {
+  if (model::AnchorOf(edge) == anchor) return edge;
+  const float start = anchor == model::Anchor::kStart ? edge
+                      : anchor == model::Anchor::kEnd ? edge - extent
+                                                      : edge - extent / 2;
+  return model::PositionOf(start, extent, anchor);
+}
 
 }  // namespace
 
@@ -36,23 +56,25 @@ int NumpadOfLegacy(int code) {
   return 0;
 }
 
-std::pair<float, float> DocumentPosition(const Placement& p, int lines, float font_height,
+std::pair<float, float> DocumentPosition(const Placement& p, int lines, int characters, float font_height,
                                          std::pair<float, float> fallback) {
-  const float block = std::max(1, lines) * font_height * kLineSpacing / kReferenceHeight;
+  const float em = std::isfinite(font_height) ? std::clamp(font_height, 0.0f, 240.0f) : 0.0f;
+  const float height = std::max(1, lines) * em * kLineSpacing / orvel::kReferenceCanvasHeight;
+  const float width = std::max(1, characters) * em * kCharacterWidth / orvel::kReferenceCanvasWidth;
   float x = fallback.first, y = fallback.second;
   if (p.x) {
-    x = *p.x;
+    x = Along(*p.x, AnchorOfColumn(p.column), std::min(width, 1.0f - 2 * model::kSafeInset));
   } else if (p.column == Column::kLeft) {
-    x = kEdgeMargin;
+    x = model::kSafeInset;
   } else if (p.column == Column::kRight) {
-    x = 1.0f - kEdgeMargin;
+    x = 1.0f - model::kSafeInset;
   }
   if (p.y) {
-    y = *p.y - (p.row == Row::kMiddle ? block / 2 : p.row == Row::kBottom ? block : 0.0f);
+    y = Along(*p.y, AnchorOfRow(p.row), height);
   } else if (p.row == Row::kTop) {
-    y = kEdgeMargin;
+    y = 1.0f - model::kDefaultY;  // as far from the top as default cues from the bottom
   } else if (p.row == Row::kMiddle) {
-    y = 0.5f - block / 2;
+    y = 0.5f;
   }
   if (!std::isfinite(x)) x = fallback.first;
   if (!std::isfinite(y)) y = fallback.second;
@@ -60,14 +82,27 @@ std::pair<float, float> DocumentPosition(const Placement& p, int lines, float fo
 }
 
 std::pair<float, float> DocumentPosition(const Cue& cue, float font_height, std::pair<float, float> fallback) {
-  const int lines = 1 + static_cast<int>(std::count(cue.text.begin(), cue.text.end(), u'\n'));
-  return DocumentPosition(cue.placement, lines, font_height, fallback);
+  int lines = 1, characters = 0, longest = 0;
+  for (const char16_t c : cue.text) {
+    if (c == u'\n') {
+      ++lines, characters = 0;
+    } else if ((c & 0xFC00) != 0xDC00) {
+      longest = std::max(longest, ++characters);
+    }
+  }
+  return DocumentPosition(cue.placement, lines, longest, font_height, fallback);
 }
 
-std::pair<Row, Column> NearestCell(float x, float y) {
-  const Row row = y < 0.3f ? Row::kTop : y < 0.6f ? Row::kMiddle : Row::kBottom;
-  const Column column = x < 0.3f ? Column::kLeft : x > 0.7f ? Column::kRight : Column::kCenter;
-  return {row, column};
+Placement PlacementOfPosition(float x, float y) {
+  Placement placement;
+  const model::Anchor row = model::AnchorOf(y), column = model::AnchorOf(x);
+  placement.row = row == model::Anchor::kStart ? Row::kTop : row == model::Anchor::kEnd ? Row::kBottom : Row::kMiddle;
+  placement.column = column == model::Anchor::kStart ? Column::kLeft
+                     : column == model::Anchor::kEnd ? Column::kRight
+                                                     : Column::kCenter;
+  placement.x = x;
+  placement.y = y;
+  return placement;
 }
 
 }  // namespace tool

@@ -4,6 +4,13 @@
 
 namespace tool {
 
+RenderColors ColorsOf(const orvel::SubtitleStyle& style) {
+  RenderColors colors;
+  colors.face = style.face_color & 0x00FFFFFFu;
+  colors.border = style.border_color & 0x00FFFFFFu;
+  return colors;
+}
+
 ReadingHost::ReadingHost(const std::string& path, std::int32_t width, std::int32_t height, RenderColors colors)
     : host_(GetSubtitleParserHost()), width_(width), height_(height) {
   host_->SetCanvasSize(width, height, 0);

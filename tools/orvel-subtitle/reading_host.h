@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/subtitle_style.h"
 #include "orvel_subtitle.h"
 
 namespace tool {
@@ -13,6 +14,9 @@ namespace tool {
 struct RenderColors {
   std::uint32_t face = 0x00FFFFFF, background = 0xFF000000, border = 0x00000000;
 };
+
+// A document drawn in its style's face and border colours, over black.
+RenderColors ColorsOf(const orvel::SubtitleStyle& style);
 
 class ReadingHost {
  public:

@@ -16,8 +16,13 @@ namespace tool {
 int Render(const Arguments& a) {
   const std::string directory = a.Required("o");
   const auto [width, height] = Canvas(a);
-  const RenderColors colors = Colors(a);
-  const std::int32_t count = static_cast<std::int32_t>(ReadStoredDocument(a.Input()).cues.size());
+  std::int32_t count = 0;
+  RenderColors colors;
+  {
+    const StoredDocument document = ReadStoredDocument(a.Input());
+    count = static_cast<std::int32_t>(document.cues.size());
+    colors = Colors(a).value_or(ColorsOf(document.style));
+  }
   std::vector<std::int32_t> indices;
   if (a.Has("index")) {
     const long index = Number(a.Get("index"), "index");

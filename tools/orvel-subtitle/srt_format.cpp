@@ -199,8 +199,8 @@ std::string WriteSrt(const Cues& cues, const orvel::SubtitleStyle& style) {
     out += std::to_string(cue.id) + "\n";
     out += FormatClock(cue.start_ms, ',', 2, 3) + " --> " + FormatClock(cue.end_ms, ',', 2, 3) + "\n";
     const auto [x, y] = DocumentPosition(cue, style.font_height);
-    const auto [row, column] = NearestCell(x, y);
-    const int numpad = NumpadOf(row, column);
+    const Placement place = PlacementOfPosition(x, y);
+    const int numpad = NumpadOf(place.row, place.column);
     if (numpad != 2) out += "{\\an" + std::to_string(numpad) + "}";
     // A blank line would end the cue: empty lines of a text are left out.
     const std::string text = orvel::Utf16ToUtf8(cue.text);

@@ -5,6 +5,7 @@
 
 #include "document/subtitle_file.h"
 #include "host/subtitle_list.h"
+#include "placement.h"
 #include "xml/xml_document_helper.h"
 
 namespace tool {
@@ -44,9 +45,7 @@ StoredDocument ReadStoredDocument(const std::string& path) {
     cue.start_ms = entry.start_time;
     cue.end_ms = entry.end_time;
     cue.text = StoredText(entry.text);
-    cue.placement.row = Row::kTop;
-    cue.placement.x = entry.position_x;
-    cue.placement.y = entry.position_y;
+    cue.placement = PlacementOfPosition(entry.position_x, entry.position_y);
     document.cues.push_back(std::move(cue));
   }
   return document;

@@ -13,7 +13,7 @@ namespace tool {
 
 struct StoredDocument {
   orvel::SubtitleStyle style;
-  Cues cues;  // placed at the stored position: x the line anchor, y the block's top
+  Cues cues;  // placed at the stored position, by the placement model
 };
 
 // Throws a WorkError naming the file when it is not a document with entries.

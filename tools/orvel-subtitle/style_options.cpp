@@ -20,6 +20,14 @@ StyleOptions Overlay(const StyleOptions& base, const StyleOptions& over) {
   return s;
 }
 
+StyleOptions ToolStyle() {
+  StyleOptions s;
+  s.font_height = 11.0f;  // reference units of 240: 26 pixels an em at 576 lines, 50 at 1080
+  s.face = true, s.face_color = 0x00FFFFFF, s.face_alpha = 255;
+  s.border = true, s.border_color = 0x00000000, s.border_alpha = 255, s.border_size = 2;
+  return s;
+}
+
 void Apply(const StyleOptions& o, orvel::SubtitleStyle& s) {
   if (o.font_name) orvel::SetFontName(s, o.font_name->c_str());
   if (o.font_height) s.font_height = *o.font_height;

@@ -24,6 +24,11 @@ struct StyleOptions {
 // `over`'s values where it has them, `base`'s elsewhere.
 StyleOptions Overlay(const StyleOptions& base, const StyleOptions& over);
 
+// The style of the documents the tool writes, under what a file (ASS) and the
+// options say: a one-line cue about 5 to 7% of the frame's height, so that 42
+// characters fit the safe width, in white with a black outline.
+StyleOptions ToolStyle();
+
 }  // namespace tool
 
 namespace orvel {

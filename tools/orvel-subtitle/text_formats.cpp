@@ -1,5 +1,7 @@
 #include "text_formats.h"
 
+#include <algorithm>
+
 #include "format_support.h"
 
 namespace tool {
@@ -17,7 +19,42 @@ std::string Names() {
   return names;
 }
 
+bool IsBlankText(const std::u16string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
+}
+
 }  // namespace
+
+std::string LeaveOutUnwritable(Cues& cues) {
+  std::string empty, backwards;
+  std::size_t empty_count = 0, backwards_count = 0;
+  const auto name = [](std::string& list, std::size_t& count, std::size_t index) {
+    if (++count <= 10) list += (list.empty() ? "" : ", ") + std::to_string(index);
+  };
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < cues.size(); ++i) {
+    if (IsBlankText(cues[i].text)) {
+      name(empty, empty_count, i);
+    } else if (cues[i].end_ms <= cues[i].start_ms) {
+      name(backwards, backwards_count, i);
+    } else {
+      if (kept != i) cues[kept] = std::move(cues[i]);
+      ++kept;
+      continue;
+    }
+  }
+  cues.resize(kept);
+  const auto part = [](const std::string& list, std::size_t count, const char* what) {
+    if (count == 0) return std::string();
+    return std::to_string(count) + (count == 1 ? " entry " : " entries ") + what + " (entry " + list +
+           (count > 10 ? ", ..." : "") + ")";
+  };
+  std::string note = part(empty, empty_count, "without text");
+  const std::string second = part(backwards, backwards_count, "ending at or before the start");
+  if (!second.empty()) note += (note.empty() ? "" : ", ") + second;
+  return note.empty() ? note : note + " left out: a strict reader refuses them";
+}
 
 const std::vector<TextFormat>& TextFormats() {
   static const std::vector<TextFormat> formats = {

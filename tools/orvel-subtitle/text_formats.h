@@ -37,6 +37,11 @@ const std::vector<TextFormat>& TextFormats();
 const TextFormat& FormatNamed(const std::string& name);
 const TextFormat& FormatOfPath(const std::string& path);
 
+// Entries a strict reader refuses, which no format writes: an empty text (or
+// one of blank lines) and an end not after the start. Removes them and returns
+// the one note that names them (by index), empty when there were none.
+std::string LeaveOutUnwritable(Cues& cues);
+
 ReadResult ReadSrt(std::string_view text, ReadReport& report);
 std::string WriteSrt(const Cues& cues, const orvel::SubtitleStyle& style);
 ReadResult ReadWebVtt(std::string_view text, ReadReport& report);

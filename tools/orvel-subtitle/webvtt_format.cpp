@@ -87,6 +87,7 @@ std::optional<double> ParseLineNumber(std::string_view text) {
 }
 
 void ParseSettings(std::string_view remainder, Placement& placement) {
+  bool position_aligned = false;
   for (std::size_t at = 0; at < remainder.size();) {
     SkipWhitespace(remainder, at);
     const std::size_t end = std::min(remainder.find_first_of(kWhitespace, at), remainder.size());
@@ -120,7 +121,14 @@ void ParseSettings(std::string_view remainder, Placement& placement) {
       if (!number) continue;
       if (aligned && alignment != "line-left" && alignment != "center" && alignment != "line-right") continue;
       placement.x = static_cast<float>(*number / 100.0);
-    } else if (name == "align") {
+      // The point of the box the position places; without one, the text alignment's.
+      if (aligned) {
+        placement.column = alignment == "line-left"    ? Column::kLeft
+                           : alignment == "line-right" ? Column::kRight
+                                                       : Column::kCenter;
+        position_aligned = true;
+      }
+    } else if (name == "align" && !position_aligned) {
       if (value == "start" || value == "left") placement.column = Column::kLeft;
       if (value == "end" || value == "right") placement.column = Column::kRight;
       if (value == "center") placement.column = Column::kCenter;
@@ -259,22 +267,45 @@ class Parser {
 
 std::string Percent(float fraction) { return FormatDecimal(std::clamp(fraction * 100.0, 0.0, 100.0), 2) + "%"; }
 
+// Settings that a renderer following the standard draws where the document
+// places the cue: the line's edge by the row (the box's bottom at `line` for a
+// bottom cue), the position's edge by the column, with the text aligned to
+// that edge so that the box reaches from it to the far side of the video.
+std::string CueSettings(const Cue& cue, const orvel::SubtitleStyle& style) {
+  const auto [x, y] = DocumentPosition(cue, style.font_height);
+  if (!std::isfinite(x) || !std::isfinite(y)) return "";
+  const Placement place = PlacementOfPosition(x, y);
+  std::string settings;
+  if (place.column == Column::kLeft) {
+    settings += " position:" + Percent(x) + ",line-left align:left";
+  } else if (place.column == Column::kRight) {
+    settings += " position:" + Percent(x) + ",line-right align:right";
+  } else if (x != kDefaultPosition.first) {
+    settings += " position:" + Percent(x) + ",center";
+  }
+  const char* edge = place.row == Row::kTop ? ",start" : place.row == Row::kMiddle ? ",center" : ",end";
+  settings += " line:" + Percent(y) + edge;
+  return settings;
+}
+
 }  // namespace
 
 ReadResult ReadWebVtt(std::string_view text, ReadReport& report) { return {Parser(text, report).Run(), {}}; }
 
 std::string WriteWebVtt(const Cues& cues, const orvel::SubtitleStyle& style) {
   std::string out = "WEBVTT\n";
-  const std::string align = style.alignment == 0 ? " align:left" : style.alignment == 2 ? " align:right" : "";
-  for (const Cue& cue : cues) {
-    out += "\n" + std::to_string(cue.id) + "\n";
-    out += FormatClock(cue.start_ms, '.', 2, 3) + " --> " + FormatClock(cue.end_ms, '.', 2, 3);
-    const auto [x, y] = DocumentPosition(cue, style.font_height);
-    if (std::isfinite(x)) out += " position:" + Percent(x);
-    if (std::isfinite(y)) out += " line:" + Percent(y);
-    out += align + "\n";
+  // Cues in start order, as the standard asks; cues that start together keep theirs.
+  std::vector<const Cue*> ordered;
+  ordered.reserve(cues.size());
+  for (const Cue& cue : cues) ordered.push_back(&cue);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Cue* a, const Cue* b) { return a->start_ms < b->start_ms; });
+  for (const Cue* cue : ordered) {
+    out += "\n" + std::to_string(cue->id) + "\n";
+    out += FormatClock(cue->start_ms, '.', 2, 3) + " --> " + FormatClock(cue->end_ms, '.', 2, 3);
+    out += CueSettings(*cue, style) + "\n";
     // An empty line would end the cue; "-->" cannot survive either, once ">" is escaped.
-    const std::string text = orvel::Utf16ToUtf8(cue.text);
+    const std::string text = orvel::Utf16ToUtf8(cue->text);
     for (std::string_view line : SplitLines(text)) {
       if (line.empty()) continue;
       for (char c : line) out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);

@@ -98,13 +98,13 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
     throw UsageError("--canvas: presentation graphics take 8 to 4096 pixels each way");
   }
   const FrameRate rate = FrameRateNamed(options.frame_rate.empty() ? "23.976" : options.frame_rate);
-  RenderColors colors = options.colors;
-  colors.background = 0;  // streams are transparent around the text
-
   std::vector<EntryTime> times;
   StyleColours style{};
+  RenderColors colors;
   {
     const StoredDocument stored = ReadStoredDocument(document);
+    colors = options.colors.value_or(ColorsOf(stored.style));
+    colors.background = 0;  // streams are transparent around the text
     times = TimesOf(stored);
     style = StyleOf(stored.style, colors);
   }

@@ -18,7 +18,7 @@ struct DiscOptions {
   std::optional<std::pair<std::int32_t, std::int32_t>> canvas;
   std::string frame_rate;  // a name FrameRateNamed knows; empty for the format's own
   std::string language;    // an ISO 639 code; empty for none
-  RenderColors colors;     // face and border; the background stays transparent
+  std::optional<RenderColors> colors;  // face and border, the document's without; the background stays transparent
   std::size_t jobs = 1;
 };
 
