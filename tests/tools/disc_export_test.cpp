@@ -413,7 +413,8 @@ TEST_F(DiscExport, DecodedPresentationGraphicsReadAsWellAsTheRenders) {
   const std::string document = Document("read",
                                         "1\n00:00:01,000 --> 00:00:03,000\nThe quick brown fox jumps\nover the lazy dog\n\n"
                                         "2\n00:00:04,000 --> 00:00:06,000\nPack my box with five dozen\nliquor jugs, 1234\n\n"
-                                        "3\n00:00:07,000 --> 00:00:09,000\nSphinx of black quartz,\njudge my vow.\n");
+                                        "3\n00:00:07,000 --> 00:00:09,000\nSphinx of black quartz,\njudge my vow.\n",
+                                        "--position 0.5,0.6");
   ASSERT_EQ(Tool("export " + document + " -o " + Path("read.sup") + " " + kColors).exit_code, 0);
   EXPECT_EQ(ModelViolations(Path("read.sup")), std::vector<std::string>{});
   const char* truths[] = {"The quick brown fox jumps over the lazy dog", "Pack my box with five dozen liquor jugs, 1234",
@@ -449,7 +450,7 @@ TEST_F(DiscExport, DecodedPresentationGraphicsReadAsWellAsTheRenders) {
     char name[32];
     std::snprintf(name, sizeof name, "rendered/entry-%04d.png", entry);
     const std::string from_stream = read(Path("decoded-" + std::to_string(entry) + ".png")), from_render = read(Path(name));
-    SCOPED_TRACE(from_stream + " | " + from_render);
+    std::printf("OCR of entry %d: decoded '%s', rendered '%s'\n", entry, from_stream.c_str(), from_render.c_str());
     decoded_errors += errors(from_stream, truths[entry]);
     rendered_errors += errors(from_render, truths[entry]);
     characters += std::strlen(truths[entry]);

@@ -33,13 +33,17 @@ std::vector<EntryTime> TimesOf(const StoredDocument& document) {
 }
 
 // The colours the engine draws with, straight-alpha 0xAARRGGBB: the render
-// colours for face and border, the document's shadow colour, the document's alphas.
+// colours for face and border, the document's shadow colour, the document's
+// alphas; a part the style leaves out is transparent, so that a palette
+// spends no levels on it.
 StyleColours StyleOf(const orvel::SubtitleStyle& style, const RenderColors& colors) {
-  auto argb = [](std::uint32_t bgr, std::int32_t alpha) {
-    return static_cast<std::uint32_t>(alpha & 0xFF) << 24 | (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+  auto argb = [](std::uint32_t bgr, std::int32_t alpha, bool drawn) {
+    return static_cast<std::uint32_t>(drawn ? alpha & 0xFF : 0) << 24 | (bgr & 0xFF) << 16 | (bgr & 0xFF00) |
+           (bgr >> 16 & 0xFF);
   };
-  return {argb(colors.face, style.face_alpha), argb(colors.border, style.border_alpha),
-          argb(style.shadow_color, style.shadow_alpha)};
+  return {argb(colors.face, style.face_alpha, style.face_enable != 0),
+          argb(colors.border, style.border_alpha, style.border_enable != 0),
+          argb(style.shadow_color, style.shadow_alpha, style.shadow_enable != 0)};
 }
 
 std::unique_ptr<StreamWriter> MakeWriter(const std::string& document, const DiscOptions& options, std::int32_t width,

@@ -44,10 +44,14 @@ std::vector<Premultiplied> Candidates(const StyleColours& colours) {
   const Premultiplied ends[] = {{0, 0, 0, 0}, Premultiply(colours.face), Premultiply(colours.border),
                                 Premultiply(colours.shadow)};
   std::vector<Premultiplied> out(std::begin(ends), std::end(ends));
+  // Shares of the first colour in 32nds.
+  std::vector<int> blends, fade = {1, 2, 4, 8, 12, 16, 20, 24, 28};
+  for (int k = 1; k <= kBlendLevels; ++k) blends.push_back((32 * k + (kBlendLevels + 1) / 2) / (kBlendLevels + 1));
   for (std::size_t i = 0; i < 4; ++i) {
     for (std::size_t j = i + 1; j < 4; ++j) {
-      for (int k = 1; k <= kBlendLevels; ++k) {
-        auto mix = [&](int x, int y) { return (x * k + y * (kBlendLevels + 1 - k) + kBlendLevels / 2) / (kBlendLevels + 1); };
+      // Pairs are (transparency, the shadow) for i == 0, j == 3: the share is the shadow's.
+      for (int share : i == 0 && j == 3 ? fade : blends) {
+        auto mix = [&](int x, int y) { return (y * share + x * (32 - share) + 16) / 32; };
         out.push_back({mix(ends[i].r, ends[j].r), mix(ends[i].g, ends[j].g), mix(ends[i].b, ends[j].b),
                        mix(ends[i].a, ends[j].a)});
       }

@@ -31,7 +31,9 @@ struct StyleColours {
 
 // Blends between two of face, border, shadow and transparency that a palette
 // offers besides the colours themselves: enough for edges that look smooth,
-// few enough that runs stay long.
+// few enough that runs stay long. A blurred shadow fades out over many
+// pixels, where a step from nothing to its faintest level shows as an edge:
+// its fade has levels from 1/32 of its opacity up, closer together where faint.
 constexpr int kBlendLevels = 3;
 
 // All pictures share one palette: each pixel takes the nearest of the style's
