@@ -11,3 +11,5 @@ scripts/build.sh >/dev/null
 build/bin/orvel_bench "$@"
 echo
 bench/tool_bench.py build/bin/orvel-subtitle build/tool-bench
+echo
+bench/disc_bench.py build/bin/orvel-subtitle build/disc-bench
