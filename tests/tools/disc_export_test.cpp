@@ -241,8 +241,8 @@ TEST_F(DiscExport, PresentationGraphicsShowEachEntryAtItsTicksAndDecodeAsRendere
   EXPECT_EQ(DisplaySets(ReadBytes(dir_ / "movie.sup")), expected_sets);
   // Decoding times as the model has them, and none going back: ffmpeg muxes the
   // stream into a transport stream without a word.
-  const Outcome packets = Shell("ffprobe -v error -show_packets -show_entries packet=pts,dts -of csv=p=0 " +
-                                Path("movie.sup"));
+  const Outcome packets =
+      Shell("ffprobe -v error -show_packets -show_entries packet=pts,dts -of csv=p=0 " + Path("movie.sup"));
   long long last_dts = -1;
   int earlier = 0;
   for (const std::string& line : Lines(packets.output)) {
@@ -316,9 +316,8 @@ TEST_F(DiscExport, CuesTooCloseToDecodeAreShownInTheEpochMergedOrMovedWithANoteE
       {FrameTicks(97), 0x80, 1}, {FrameTicks(99), 0x80, 1}, {FrameTicks(120), 0, 0}};
   EXPECT_EQ(DisplaySets(ReadBytes(dir_ / "close.sup")), expected);
   const std::vector<std::string> lines = Lines(run.output);
-  const auto notes = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-    return l.find("close.sup: entr") != std::string::npos;
-  });
+  const auto notes = std::count_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.find("close.sup: entr") != std::string::npos; });
   EXPECT_EQ(notes, 2) << run.output;
   EXPECT_NE(run.output.find("close.sup: entry 2: shown until 00:00:04.045, 1 frame(s) longer, where entry 3 starts"),
             std::string::npos)
@@ -339,7 +338,8 @@ TEST_F(DiscExport, TheDecoderModelCheckFindsStreamsThatBreakIt) {
     std::string bytes = good;
     int composition = 0;
     for (std::size_t i = 0; i + 13 <= bytes.size();) {
-      const std::size_t size = static_cast<unsigned char>(bytes[i + 11]) << 8 | static_cast<unsigned char>(bytes[i + 12]);
+      const std::size_t size =
+          static_cast<unsigned char>(bytes[i + 11]) << 8 | static_cast<unsigned char>(bytes[i + 12]);
       change(bytes, i, bytes[i + 10] == 0x16 ? composition++ : -1);
       i += 13 + size;
     }
@@ -370,9 +370,9 @@ TEST_F(DiscExport, TheDecoderModelCheckFindsStreamsThatBreakIt) {
     check.Feed(c.bytes);
     const std::vector<std::string> violations = check.Finish();
     ASSERT_FALSE(violations.empty());
-    EXPECT_TRUE(std::any_of(violations.begin(), violations.end(),
-                            [&](const std::string& v) { return v.find(c.found) != std::string::npos; }))
-        << violations.front();
+    EXPECT_TRUE(std::any_of(violations.begin(), violations.end(), [&](const std::string& v) {
+      return v.find(c.found) != std::string::npos;
+    })) << violations.front();
   }
 }
 
@@ -398,11 +398,56 @@ TEST_F(DiscExport, MkvmergeMuxesThePresentationGraphicsAndTheVobSubWithTheirLang
     // 1 is mkvmerge's exit code for warnings.
     EXPECT_EQ(mux.exit_code, 0) << mux.output;
     EXPECT_EQ(mux.output.find("Warning"), std::string::npos) << mux.output;
-    const Outcome stream = Shell("ffprobe -v error -show_entries stream=codec_name:stream_tags=language -of csv=p=0 " +
-                                 Path("movie.mkv"));
+    const Outcome stream =
+        Shell("ffprobe -v error -show_entries stream=codec_name:stream_tags=language -of csv=p=0 " + Path("movie.mkv"));
     EXPECT_EQ(Lines(stream.output), std::vector<std::string>{std::string(c.codec) + ",eng"});
     const Outcome packets = Shell("ffprobe -v error -show_entries packet=pts -of csv=p=0 " + Path("movie.mkv"));
     EXPECT_EQ(Lines(packets.output).size(), c.packets) << packets.output;
+  }
+}
+
+// mpv shows both streams, muxed by mkvmerge with a video, after a seek: at the
+// middle of the first and the last entry there is text in the lower part of
+// the frame, and none between them.
+TEST_F(DiscExport, MpvShowsThePresentationGraphicsAndTheVobSub) {
+  for (const char* program : {"mpv", "mkvmerge"}) {
+    ASSERT_EQ(Shell(std::string("command -v ") + program).exit_code, 0)
+        << program << " is needed (scripts/install-deps.sh)";
+  }
+  const std::string document = Document("scripts", kScripts);
+  ASSERT_EQ(Tool("export " + document + " -o " + Path("movie.sup") + " " + kColors).exit_code, 0);
+  ASSERT_EQ(Tool("export " + document + " -o " + Path("movie.idx") + " " + kColors).exit_code, 0);
+  struct Case {
+    const char* stream;
+    const char* size;
+  };
+  for (const Case& c : {Case{"movie.sup", "1920x1080"}, Case{"movie.idx", "720x576"}}) {
+    SCOPED_TRACE(c.stream);
+    const std::string video = Path(std::string("blank-") + c.size + ".mkv");
+    ASSERT_EQ(Shell("ffmpeg -v error -y -f lavfi -i color=black:s=" + std::string(c.size) +
+                    ":r=25:d=9 -c:v mpeg2video " + video)
+                  .exit_code,
+              0);
+    const std::string film = Path("film.mkv");
+    const Outcome mux = Shell("mkvmerge -o " + film + " " + video + " " + Path(c.stream));
+    ASSERT_EQ(mux.exit_code, 0) << mux.output;
+    for (const auto& [seconds, text] : {std::pair{1.75, true}, std::pair{2.75, false}, std::pair{7.0, true}}) {
+      const std::string out = Path("mpv");
+      std::filesystem::remove_all(out);
+      char at[16];
+      std::snprintf(at, sizeof at, "%.2f", seconds);
+      const Outcome run =
+          Shell("mpv --no-config --really-quiet --vo=image --vo-image-format=png --vo-image-outdir=" + out +
+                " --ao=null --frames=1 --start=" + at + " " + film);
+      ASSERT_EQ(run.exit_code, 0) << run.output;
+      const Image frame = ReadPng(out + "/00000001.png");
+      ASSERT_GT(frame.width, 0) << run.output;
+      long bright = 0;
+      for (int y = frame.height / 2; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) bright += frame.Luma(x, y) > 100;
+      }
+      EXPECT_EQ(bright > 200, text) << at << " s: " << bright << " bright pixels";
+    }
   }
 }
 
@@ -410,15 +455,16 @@ TEST_F(DiscExport, MkvmergeMuxesThePresentationGraphicsAndTheVobSubWithTheirLang
 // the tool's own render of the entry.
 TEST_F(DiscExport, DecodedPresentationGraphicsReadAsWellAsTheRenders) {
   ASSERT_EQ(Shell("command -v tesseract").exit_code, 0) << "tesseract is needed (scripts/install-deps.sh)";
-  const std::string document = Document("read",
-                                        "1\n00:00:01,000 --> 00:00:03,000\nThe quick brown fox jumps\nover the lazy dog\n\n"
-                                        "2\n00:00:04,000 --> 00:00:06,000\nPack my box with five dozen\nliquor jugs, 1234\n\n"
-                                        "3\n00:00:07,000 --> 00:00:09,000\nSphinx of black quartz,\njudge my vow.\n",
-                                        "--position 0.5,0.6");
+  const std::string document =
+      Document("read",
+               "1\n00:00:01,000 --> 00:00:03,000\nThe quick brown fox jumps\nover the lazy dog\n\n"
+               "2\n00:00:04,000 --> 00:00:06,000\nPack my box with five dozen\nliquor jugs, 1234\n\n"
+               "3\n00:00:07,000 --> 00:00:09,000\nSphinx of black quartz,\njudge my vow.\n",
+               "--position 0.5,0.6");
   ASSERT_EQ(Tool("export " + document + " -o " + Path("read.sup") + " " + kColors).exit_code, 0);
   EXPECT_EQ(ModelViolations(Path("read.sup")), std::vector<std::string>{});
-  const char* truths[] = {"The quick brown fox jumps over the lazy dog", "Pack my box with five dozen liquor jugs, 1234",
-                          "Sphinx of black quartz, judge my vow."};
+  const char* truths[] = {"The quick brown fox jumps over the lazy dog",
+                          "Pack my box with five dozen liquor jugs, 1234", "Sphinx of black quartz, judge my vow."};
   auto read = [&](const std::string& png) {
     const Outcome ocr = Shell("tesseract " + png + " - --psm 6 -l eng 2>/dev/null");
     std::string words;
@@ -449,7 +495,8 @@ TEST_F(DiscExport, DecodedPresentationGraphicsReadAsWellAsTheRenders) {
     ASSERT_GT(Rendered(document, entry, "1920x1080").width, 0);
     char name[32];
     std::snprintf(name, sizeof name, "rendered/entry-%04d.png", entry);
-    const std::string from_stream = read(Path("decoded-" + std::to_string(entry) + ".png")), from_render = read(Path(name));
+    const std::string from_stream = read(Path("decoded-" + std::to_string(entry) + ".png")),
+                      from_render = read(Path(name));
     std::printf("OCR of entry %d: decoded '%s', rendered '%s'\n", entry, from_stream.c_str(), from_render.c_str());
     decoded_errors += errors(from_stream, truths[entry]);
     rendered_errors += errors(from_render, truths[entry]);
@@ -555,13 +602,27 @@ TEST_F(DiscExport, BdnTakesTheBluRayVideoFormatsAndSupWarnsAboutOthers) {
     const char* format;  // empty: none on a disc
   };
   const Case cases[] = {
-      {"1920x1080", "23.976", "1080p"}, {"1920x1080", "24", "1080p"},     {"1920x1080", "25", "1080i"},
-      {"1920x1080", "29.97", "1080i"},  {"1920x1080", "29.97df", "1080i"}, {"1440x1080", "24", "1080p"},
-      {"1280x720", "23.976", "720p"},   {"1280x720", "24", "720p"},       {"1280x720", "50", "720p"},
-      {"1280x720", "59.94", "720p"},    {"1280x720", "59.94df", "720p"},  {"720x576", "25", "576i"},
-      {"720x480", "29.97", "480i"},     {"1920x1080", "50", ""},          {"1920x1080", "59.94", ""},
-      {"1280x720", "25", ""},           {"1280x720", "29.97", ""},        {"720x576", "23.976", ""},
-      {"720x480", "25", ""},            {"1000x700", "23.976", ""},       {"1900x1080", "24", ""},
+      {"1920x1080", "23.976", "1080p"},
+      {"1920x1080", "24", "1080p"},
+      {"1920x1080", "25", "1080i"},
+      {"1920x1080", "29.97", "1080i"},
+      {"1920x1080", "29.97df", "1080i"},
+      {"1440x1080", "24", "1080p"},
+      {"1280x720", "23.976", "720p"},
+      {"1280x720", "24", "720p"},
+      {"1280x720", "50", "720p"},
+      {"1280x720", "59.94", "720p"},
+      {"1280x720", "59.94df", "720p"},
+      {"720x576", "25", "576i"},
+      {"720x480", "29.97", "480i"},
+      {"1920x1080", "50", ""},
+      {"1920x1080", "59.94", ""},
+      {"1280x720", "25", ""},
+      {"1280x720", "29.97", ""},
+      {"720x576", "23.976", ""},
+      {"720x480", "25", ""},
+      {"1000x700", "23.976", ""},
+      {"1900x1080", "24", ""},
   };
   for (const Case& c : cases) {
     const std::string options = std::string(" --canvas ") + c.canvas + " --fps " + c.rate;

@@ -113,8 +113,8 @@ void BdnWriter::Finish() {
       "\"/>\n"
       "    <Events Type=\"Graphic\" FirstEventInTC=\"" +
       (count_ ? first_in_ : "00:00:00:00") + "\" LastEventOutTC=\"" + (count_ ? last_out_ : "00:00:00:00") +
-      "\" ContentInTC=\"00:00:00:00\" ContentOutTC=\"" + (count_ ? last_out_ : "00:00:00:00") +
-      "\" NumberofEvents=\"" + std::to_string(count_) +
+      "\" ContentInTC=\"00:00:00:00\" ContentOutTC=\"" + (count_ ? last_out_ : "00:00:00:00") + "\" NumberofEvents=\"" +
+      std::to_string(count_) +
       "\"/>\n"
       "  </Description>\n"
       "  <Events>\n" +

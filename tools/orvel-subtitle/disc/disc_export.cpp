@@ -64,8 +64,8 @@ std::unique_ptr<StreamWriter> MakeWriter(const std::string& document, const Disc
   if (options.format == "pgs") {
     if (BluRayVideoFormat(width, height, rate).empty()) {
       std::cerr << options.output << ": " << width << "x" << height << " at " << rate.name
-                << " is no Blu-ray video format, which an authoring tool may refuse (there are "
-                << BluRayVideoFormats() << ")\n";
+                << " is no Blu-ray video format, which an authoring tool may refuse (there are " << BluRayVideoFormats()
+                << ")\n";
     }
     if (!options.language.empty()) {
       std::cerr << options.output << ": a .sup has no language; give " << language.three

@@ -76,7 +76,8 @@ PgsDecodeTime PgsDecodeTimeOf(bool epoch_start, std::int32_t width, std::int32_t
   std::int64_t window_pixels = 0;
   for (const Box& window : windows) window_pixels += PgsPlaneTicks(std::int64_t{window.width} * window.height);
   time.clear = epoch_start ? PgsPlaneTicks(std::int64_t{width} * height) : window_pixels;
-  for (const Box& object : objects) time.objects.push_back(PgsObjectDecodeTicks(std::int64_t{object.width} * object.height));
+  for (const Box& object : objects)
+    time.objects.push_back(PgsObjectDecodeTicks(std::int64_t{object.width} * object.height));
   time.write = objects.empty() ? 0 : window_pixels;
   return time;
 }
@@ -133,7 +134,8 @@ void PgsModelCheck::Take(const Segment& segment) {
   if (std::int64_t{segment.pts} - segment.dts > kPgsMostDecodeTicks) {
     Fail("a segment's PTS is " + std::to_string(segment.pts - segment.dts) + " ticks after its DTS, more than 1 s");
   }
-  if (segment.dts < last_dts_) Fail("DTS " + std::to_string(segment.dts) + " goes back from " + std::to_string(last_dts_));
+  if (segment.dts < last_dts_)
+    Fail("DTS " + std::to_string(segment.dts) + " goes back from " + std::to_string(last_dts_));
   last_dts_ = std::max(last_dts_, segment.dts);
   if (segment.type == kEnd) {
     EndSet();
@@ -163,8 +165,8 @@ void PgsModelCheck::EndSet() {
            std::to_string(previous_pts_));
     }
   }
-  if (numerator_ > 0 && PgsFrameTicks(PgsFrameNear(pcs.pts, numerator_, denominator_), numerator_, denominator_) !=
-                            pcs.pts) {
+  if (numerator_ > 0 &&
+      PgsFrameTicks(PgsFrameNear(pcs.pts, numerator_, denominator_), numerator_, denominator_) != pcs.pts) {
     Fail("presented between two video frames");
   }
   width_ = width, height_ = height;
@@ -190,7 +192,8 @@ void PgsModelCheck::EndSet() {
                       static_cast<std::int32_t>(Read16(c, at + 6)), (flags & 0x80) != 0});
     at += (flags & 0x80) ? 16 : 8;
   }
-  if (at != c.size()) Fail("composition of " + std::to_string(c.size()) + " bytes for " + std::to_string(count) + " objects");
+  if (at != c.size())
+    Fail("composition of " + std::to_string(c.size()) + " bytes for " + std::to_string(count) + " objects");
   if (placed.size() > kPgsMostWindows) Fail(std::to_string(placed.size()) + " objects shown at once, more than 2");
 
   std::vector<Box> decoded;
@@ -268,21 +271,23 @@ void PgsModelCheck::EndSet() {
         continue;
       }
       const std::size_t length = std::size_t{Byte(object, 0)} << 16 | Read16(object, 1);
-      const std::int32_t w = static_cast<std::int32_t>(Read16(object, 3)), h = static_cast<std::int32_t>(Read16(object, 5));
-      if (length != object.size() - 3) Fail("object " + std::to_string(id) + " says " + std::to_string(length) + " bytes");
+      const std::int32_t w = static_cast<std::int32_t>(Read16(object, 3)),
+                         h = static_cast<std::int32_t>(Read16(object, 5));
+      if (length != object.size() - 3)
+        Fail("object " + std::to_string(id) + " says " + std::to_string(length) + " bytes");
       if (w < 8 || h < 8 || w > width || h > height) {
         Fail("object " + std::to_string(id) + " of " + std::to_string(w) + "x" + std::to_string(h));
       }
       const std::string fault = RunLengthFault(object, 7, w, h);
       if (!fault.empty()) Fail("object " + std::to_string(id) + ": " + fault);
       if (object_pts - std::int64_t{object_dts} < PgsObjectDecodeTicks(std::int64_t{w} * h)) {
-        Fail("object " + std::to_string(id) + " has " + std::to_string(object_pts - object_dts) + " ticks to decode, not " +
-             std::to_string(PgsObjectDecodeTicks(std::int64_t{w} * h)));
+        Fail("object " + std::to_string(id) + " has " + std::to_string(object_pts - object_dts) +
+             " ticks to decode, not " + std::to_string(PgsObjectDecodeTicks(std::int64_t{w} * h)));
       }
       object_times.emplace_back(object_dts, object_pts);
       decoded.push_back({0, 0, w, h});
-      const auto known = std::find_if(epoch_objects_.begin(), epoch_objects_.end(),
-                                      [id](const Object& o) { return o.id == id; });
+      const auto known =
+          std::find_if(epoch_objects_.begin(), epoch_objects_.end(), [id](const Object& o) { return o.id == id; });
       if (known == epoch_objects_.end()) {
         epoch_objects_.push_back({static_cast<std::uint16_t>(id), w, h});
         epoch_object_bytes_ += std::int64_t{w} * h;
@@ -300,7 +305,8 @@ void PgsModelCheck::EndSet() {
     Fail(std::to_string(coded_bytes) + " bytes of objects, more than the coded data buffer's " +
          std::to_string(kPgsCodedDataBuffer));
   }
-  if (epoch_objects_.size() > kPgsMostEpochObjects) Fail(std::to_string(epoch_objects_.size()) + " objects in an epoch");
+  if (epoch_objects_.size() > kPgsMostEpochObjects)
+    Fail(std::to_string(epoch_objects_.size()) + " objects in an epoch");
   if (epoch_object_bytes_ > kPgsObjectBuffer) {
     Fail(std::to_string(epoch_object_bytes_) + " bytes of decoded objects in an epoch, more than the object buffer's " +
          std::to_string(kPgsObjectBuffer));
@@ -319,7 +325,8 @@ void PgsModelCheck::EndSet() {
       Fail("an acquisition point shows object " + std::to_string(shown.object) + " without carrying it");
     }
     if (shown.window >= epoch_windows_.size()) {
-      Fail("object " + std::to_string(shown.object) + " in window " + std::to_string(shown.window) + ", which is not defined");
+      Fail("object " + std::to_string(shown.object) + " in window " + std::to_string(shown.window) +
+           ", which is not defined");
       continue;
     }
     const Box& w = epoch_windows_[shown.window];

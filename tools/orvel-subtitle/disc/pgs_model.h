@@ -12,7 +12,7 @@
 namespace tool::disc {
 
 constexpr std::int64_t kPgsTicksPerSecond = 90000;
-constexpr std::int64_t kPgsMostDecodeTicks = kPgsTicksPerSecond;  // from a segment's DTS to its PTS
+constexpr std::int64_t kPgsMostDecodeTicks = kPgsTicksPerSecond;   // from a segment's DTS to its PTS
 constexpr std::size_t kPgsCodedDataBuffer = std::size_t{1} << 20;  // a display set's coded objects
 constexpr std::int64_t kPgsObjectBuffer = std::int64_t{4} << 20;   // an epoch's decoded objects, a byte a pixel
 constexpr std::size_t kPgsMostEpochObjects = 64;

@@ -79,7 +79,8 @@ PgsCoded Deserialised(const std::string& bytes) {
   const unsigned count = static_cast<unsigned char>(bytes[at++]);
   for (unsigned i = 0; i < count; ++i) {
     PgsCoded::Object object;
-    object.box.x = static_cast<std::int32_t>(Get32(bytes, at)), object.box.y = static_cast<std::int32_t>(Get32(bytes, at));
+    object.box.x = static_cast<std::int32_t>(Get32(bytes, at)),
+    object.box.y = static_cast<std::int32_t>(Get32(bytes, at));
     object.box.width = static_cast<std::int32_t>(Get32(bytes, at));
     object.box.height = static_cast<std::int32_t>(Get32(bytes, at));
     const std::size_t size = Get32(bytes, at);
@@ -129,7 +130,8 @@ PgsCoded PgsCode(const Frame& frame, const std::vector<Picture>& pictures, const
   std::size_t total = 0;
   for (const IndexedPicture& picture : indexed) {
     PgsCoded::Object object{picture.box, {}};
-    Put16(object.data, static_cast<unsigned>(picture.box.width)), Put16(object.data, static_cast<unsigned>(picture.box.height));
+    Put16(object.data, static_cast<unsigned>(picture.box.width)),
+        Put16(object.data, static_cast<unsigned>(picture.box.height));
     object.data.reserve(picture.indices.size() / 4);
     for (std::int32_t y = 0; y < picture.box.height; ++y) {
       AppendPgsRunLengths(object.data, picture.indices.data() + static_cast<std::size_t>(y) * picture.box.width,
@@ -146,7 +148,8 @@ PgsCoded PgsCode(const Frame& frame, const std::vector<Picture>& pictures, const
   return coded;
 }
 
-void PgsFrameGrid(Timeline& timeline, const FrameRate& rate, std::vector<std::pair<std::int64_t, std::int64_t>>& frames) {
+void PgsFrameGrid(Timeline& timeline, const FrameRate& rate,
+                  std::vector<std::pair<std::int64_t, std::int64_t>>& frames) {
   std::vector<Frame> kept;
   frames.clear();
   const std::size_t count = timeline.frames.size();
@@ -248,8 +251,8 @@ std::int64_t PgsStream::EarliestClear(std::int64_t frame) const {
   return frame;
 }
 
-void PgsStream::Show(std::int64_t first, std::int64_t last, bool cleared_after, const std::vector<std::int32_t>& entries,
-                     const PgsCoded& coded) {
+void PgsStream::Show(std::int64_t first, std::int64_t last, bool cleared_after,
+                     const std::vector<std::int32_t>& entries, const PgsCoded& coded) {
   if (coded.objects.empty()) {
     // Nothing drawn: what was shown goes at this frame's start.
     if (!clear_pending_ && last_pts_ >= 0) clear_pending_ = true, clear_frame_ = first;
@@ -341,7 +344,8 @@ void PgsStream::Write(std::int64_t frame, Mode mode, const PgsCoded* coded) {
   Put8(composition, static_cast<unsigned>(boxes.size()));
   const std::size_t first_id = epoch_objects_;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    const auto window = std::find_if(windows_.begin(), windows_.end(), [&](const Box& w) { return Contains(w, boxes[i]); });
+    const auto window =
+        std::find_if(windows_.begin(), windows_.end(), [&](const Box& w) { return Contains(w, boxes[i]); });
     Put16(composition, static_cast<unsigned>(first_id + i));
     Put8(composition, static_cast<unsigned>(window - windows_.begin()));
     Put8(composition, 0);  // not cropped, not forced

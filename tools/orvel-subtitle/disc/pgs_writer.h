@@ -46,7 +46,8 @@ PgsCoded PgsCode(const Frame& frame, const std::vector<Picture>& pictures, const
 // Frames moved onto the video's frames: each starts and ends on the frame
 // nearest its times and lasts at least one; one that would show no frame is
 // left out with a note. Sets `frames` to the frame numbers, start and end.
-void PgsFrameGrid(Timeline& timeline, const FrameRate& rate, std::vector<std::pair<std::int64_t, std::int64_t>>& frames);
+void PgsFrameGrid(Timeline& timeline, const FrameRate& rate,
+                  std::vector<std::pair<std::int64_t, std::int64_t>>& frames);
 
 // Display sets in time order, written through `write`.
 class PgsStream {

@@ -41,8 +41,8 @@ int Distance(const Premultiplied& x, const Premultiplied& y) {
 
 // Transparency, face, border, shadow, and blends of every pair of them.
 std::vector<Premultiplied> Candidates(const StyleColours& colours) {
-  const Premultiplied ends[] = {{0, 0, 0, 0}, Premultiply(colours.face), Premultiply(colours.border),
-                                Premultiply(colours.shadow)};
+  const Premultiplied ends[] = {
+      {0, 0, 0, 0}, Premultiply(colours.face), Premultiply(colours.border), Premultiply(colours.shadow)};
   std::vector<Premultiplied> out(std::begin(ends), std::end(ends));
   // Shares of the first colour in 32nds.
   std::vector<int> blends, fade = {1, 2, 4, 8, 12, 16, 20, 24, 28};

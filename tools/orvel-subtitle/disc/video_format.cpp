@@ -28,7 +28,8 @@ const std::vector<Format>& Formats() {
 std::string BluRayVideoFormat(std::int32_t width, std::int32_t height, const FrameRate& rate) {
   const std::string base = rate.name.substr(0, rate.name.find("df"));
   for (const Format& format : Formats()) {
-    const bool size = std::find(format.sizes.begin(), format.sizes.end(), std::pair{width, height}) != format.sizes.end();
+    const bool size =
+        std::find(format.sizes.begin(), format.sizes.end(), std::pair{width, height}) != format.sizes.end();
     if (size && std::find(format.rates.begin(), format.rates.end(), base) != format.rates.end()) return format.name;
   }
   return "";
