@@ -11,9 +11,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "support/hosts.h"
 #include "support/temp_dir.h"
@@ -157,6 +159,21 @@ TEST_F(DiskFaults, FifosAndDevicesAreWrittenThroughAndStayWhatTheyWere) {
     ::close(reader);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
   }
+  // A reader that goes away part way: the save fails, and the host lives on
+  // (no SIGPIPE ends it).
+  DumperHost large = NewDumper();  // more than a FIFO holds: the save waits for the reader
+  for (int i = 0; i < 5000; ++i) large->AddSubtitle(i, ORVEL_WIDE("a line of subtitle text"), i, i + 1, 0, 0);
+  const int leaving = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(leaving, 0);
+  std::thread reader([leaving] {
+    char some[1000];
+    while (::read(leaving, some, sizeof some) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::close(leaving);
+  });
+  EXPECT_EQ(large->SaveToFileW(Wide(fifo).c_str()), E_FAIL);
+  reader.join();
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
   // Nobody reading: it fails at once rather than wait for a reader.
   EXPECT_EQ(small->SaveToFileW(Wide(fifo).c_str()), E_FAIL);
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));

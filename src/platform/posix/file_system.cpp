@@ -1,6 +1,8 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,10 +123,28 @@ FileHandle OpenToWrite(const WideString& path, bool empty) {
 }
 
 std::ptrdiff_t Write(FileHandle file, const char* bytes, std::size_t size) {
-  for (;;) {
-    const ssize_t written = ::write(static_cast<int>(file), bytes, size);
-    if (written >= 0 || errno != EINTR) return written;
+  // A FIFO whose reader went away fails the write instead of ending the host
+  // with SIGPIPE: the signal is held back and, when this write raised it (with
+  // a short count or with EPIPE), taken.
+  sigset_t pipe_signal, held, pending;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &held);
+  const auto pipe_signal_pending = [&] { return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1; };
+  const bool pending_before = pipe_signal_pending();
+  ssize_t written;
+  do {
+    written = ::write(static_cast<int>(file), bytes, size);
+  } while (written < 0 && errno == EINTR);
+  const int error = errno;
+  if (!pending_before && pipe_signal_pending()) {
+    const struct timespec no_wait = {0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
+    }
   }
+  pthread_sigmask(SIG_SETMASK, &held, nullptr);
+  errno = error;
+  return written;
 }
 
 void StartWriteback(FileHandle file, std::size_t from, std::size_t to) {
