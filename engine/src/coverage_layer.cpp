@@ -17,13 +17,11 @@ struct Cells {
   std::uint8_t* row(std::int32_t y) const { return data + static_cast<std::ptrdiff_t>(y) * stride; }
 };
 
-// Working cells of the blurs, kept by each thread from one title to the next
-// so that a render maps no fresh memory: 0 for a copy of a pass's input, 1
-// for the transposed cells, 2 for the half-resolution ones.
-std::uint8_t* Scratch(int which, std::size_t cells) {
-  thread_local std::vector<std::uint8_t> buffers[3];
-  if (buffers[which].size() < cells) buffers[which].resize(cells);
-  return buffers[which].data();
+// `buffer` with room for `cells` cells, as it is.
+template <typename Cell>
+Cell* Room(std::vector<Cell>& buffer, std::size_t cells) {
+  if (buffer.size() < cells) buffer.resize(cells);
+  return buffer.data();
 }
 
 // Sums of a window of 2 * radius + 1 cells back to a mean, in 16.16.
@@ -36,13 +34,13 @@ std::uint32_t Reciprocal(std::int32_t radius) {
 // The sums take sixteen-bit lanes, where (sum * reciprocal) >> 16 is the high
 // half of a product: the engine's radii are 1 to 128, so a window holds at
 // most 257 cells of 255 and the reciprocal is below 2^16.
-void BlurColumns(const Cells& cells, std::int32_t radius) {
+void BlurColumns(const Cells& cells, std::int32_t radius, BlurScratch& scratch) {
   const auto width = static_cast<std::size_t>(cells.width);
-  std::uint8_t* const source = Scratch(0, width * static_cast<std::size_t>(cells.height));
+  std::uint8_t* const source = Room(scratch.copy, width * static_cast<std::size_t>(cells.height));
   for (std::int32_t y = 0; y < cells.height; ++y)
     std::copy(cells.row(y), cells.row(y) + width, source + y * width);
   const auto original = [&](std::int32_t y) { return source + static_cast<std::ptrdiff_t>(y) * cells.width; };
-  thread_local std::vector<std::uint16_t> sums;
+  std::vector<std::uint16_t>& sums = scratch.sums;
   sums.assign(width, 0);
   const auto reciprocal = static_cast<std::uint16_t>(Reciprocal(radius));
   for (std::int32_t y = 0; y <= radius && y < cells.height; ++y) {
@@ -130,20 +128,20 @@ void Transpose(const Cells& from, const Cells& to) {
 
 // Three box blurs each way: close to a Gaussian. The blurs along rows run
 // down the columns of the transposed cells, where they vectorise.
-void BoxBlur3(const Cells& cells, std::int32_t radius) {
-  std::uint8_t* const transposed = Scratch(1, static_cast<std::size_t>(cells.width) * cells.height);
+void BoxBlur3(const Cells& cells, std::int32_t radius, BlurScratch& scratch) {
+  std::uint8_t* const transposed = Room(scratch.transposed, static_cast<std::size_t>(cells.width) * cells.height);
   const Cells across{transposed, cells.height, cells.width, cells.height};
   Transpose(cells, across);
-  for (int pass = 0; pass < 3; ++pass) BlurColumns(across, radius);
+  for (int pass = 0; pass < 3; ++pass) BlurColumns(across, radius, scratch);
   Transpose(across, cells);
-  for (int pass = 0; pass < 3; ++pass) BlurColumns(cells, radius);
+  for (int pass = 0; pass < 3; ++pass) BlurColumns(cells, radius, scratch);
 }
 
 // The same blur at half resolution, for wide radii where a soft shadow has no
 // detail to lose: a quarter of the cells to blur, then a bilinear enlargement.
-void HalfResolutionBlur(const Cells& cells, std::int32_t radius) {
+void HalfResolutionBlur(const Cells& cells, std::int32_t radius, BlurScratch& scratch) {
   const std::int32_t half_width = (cells.width + 1) / 2, half_height = (cells.height + 1) / 2;
-  std::uint8_t* const half = Scratch(2, static_cast<std::size_t>(half_width) * half_height);
+  std::uint8_t* const half = Room(scratch.half, static_cast<std::size_t>(half_width) * half_height);
   // Each half cell is the mean of the 2 by 2 cells it stands for; cells past
   // an odd edge count as 0.
   const std::vector<std::uint8_t> empty_row(static_cast<std::size_t>(cells.width) + 1, 0);
@@ -160,7 +158,7 @@ void HalfResolutionBlur(const Cells& cells, std::int32_t radius) {
     if (pairs < half_width) out[pairs] = static_cast<std::uint8_t>((top[2 * pairs] + bottom[2 * pairs] + 2u) / 4);
   }
   // Half the radius at twice the cell size spreads about as far.
-  BoxBlur3({half, half_width, half_height, half_width}, radius / 2);
+  BoxBlur3({half, half_width, half_height, half_width}, radius / 2, scratch);
   // On each axis a cell's centre lies a quarter of a half cell from its own
   // half cell's centre and three quarters from the nearer neighbour's:
   // weights 3/4 and 1/4, first down the rows, then along them.
@@ -262,9 +260,9 @@ void CoverageLayer::Blur(std::int32_t radius) {
   const Cells box{coverage_.data() + static_cast<std::ptrdiff_t>(covered_y0_) * width_ + covered_x0_,
                   covered_x1_ - covered_x0_, covered_y1_ - covered_y0_, width_};
   if (radius >= kHalfResolutionRadius) {
-    HalfResolutionBlur(box, radius);
+    HalfResolutionBlur(box, radius, scratch_);
   } else {
-    BoxBlur3(box, radius);
+    BoxBlur3(box, radius, scratch_);
   }
 }
 

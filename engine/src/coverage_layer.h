@@ -15,6 +15,12 @@ struct Surface {
   std::int32_t left, top, width, height;
 };
 
+// The working cells of a blur, kept with the layer from title to title.
+struct BlurScratch {
+  std::vector<std::uint8_t> copy, transposed, half;
+  std::vector<std::uint16_t> sums;
+};
+
 class CoverageLayer {
  public:
   CoverageLayer() = default;
@@ -54,6 +60,7 @@ class CoverageLayer {
 
   std::int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   std::vector<std::uint8_t> coverage_;  // width_ * height_ cells and more, all 0 past them
+  BlurScratch scratch_;
   // Cells outside [covered_x0_, covered_x1_) x [covered_y0_, covered_y1_) are all 0.
   std::int32_t covered_x0_ = 0, covered_y0_ = 0, covered_x1_ = 0, covered_y1_ = 0;
 };
