@@ -469,8 +469,7 @@ void Utf16ToUtf8(WideStringView utf16, std::string& out) {
   out.resize(static_cast<size_t>(next - out.data()));
 }
 
-char* Utf16LeBytesToUtf8DroppingLoneSurrogates(const unsigned char* bytes, std::size_t units, char* out,
-                                               const char* out_end) {
+char* Utf16LeBytesToUtf8(const unsigned char* bytes, std::size_t units, char* out, const char* out_end) {
   const auto unit_at = [bytes](std::size_t i) -> char32_t { return bytes[2 * i] | bytes[2 * i + 1] << 8; };
   std::size_t i = 0;
   while (i < units) {
@@ -493,13 +492,13 @@ char* Utf16LeBytesToUtf8DroppingLoneSurrogates(const unsigned char* bytes, std::
       out = PutUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (unit_at(i + 1) - 0xDC00));
       i += 2;
     } else {
-      ++i;  // a lone surrogate
+      return nullptr;
     }
   }
   return out;
 }
 
-std::size_t Utf8LengthOfUtf16LeBytesDroppingLoneSurrogates(const unsigned char* bytes, std::size_t units) {
+std::size_t Utf8LengthOfUtf16LeBytes(const unsigned char* bytes, std::size_t units) {
   const auto unit_at = [bytes](std::size_t i) -> char32_t { return bytes[2 * i] | bytes[2 * i + 1] << 8; };
   std::size_t length = 0;
   std::size_t i = 0;
@@ -529,7 +528,7 @@ std::size_t Utf8LengthOfUtf16LeBytesDroppingLoneSurrogates(const unsigned char* 
       length += 4;
       i += 2;
     } else {
-      ++i;  // a lone surrogate
+      return kHoldsLoneSurrogate;
     }
   }
   return length;

@@ -4,6 +4,7 @@
 // silently cut off (unless a caller asks for another rule, as below).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,13 +33,13 @@ void Utf16ToUtf8(WideStringView utf16, std::string& out);
 
 // UTF-16 little-endian bytes, `units` code units of them, as UTF-8 into
 // [out, out_end), which holds all of it (three bytes a unit always do, and so
-// does the measure below); returns the end of what was written. Nothing past
-// `out_end` is touched. A lone surrogate is dropped: the rule of the XML
-// parser whose own decoding this stands in for, which a document read must keep.
-char* Utf16LeBytesToUtf8DroppingLoneSurrogates(const unsigned char* bytes, std::size_t units, char* out,
-                                               const char* out_end);
-// How many bytes that conversion writes.
-std::size_t Utf8LengthOfUtf16LeBytesDroppingLoneSurrogates(const unsigned char* bytes, std::size_t units);
+// does the measure below); returns the end of what was written, or null at a
+// lone surrogate, which makes a file no document (XML refuses it). Nothing
+// past `out_end` is touched.
+char* Utf16LeBytesToUtf8(const unsigned char* bytes, std::size_t units, char* out, const char* out_end);
+// How many bytes that conversion writes; kHoldsLoneSurrogate where it gives null.
+inline constexpr std::size_t kHoldsLoneSurrogate = SIZE_MAX;
+std::size_t Utf8LengthOfUtf16LeBytes(const unsigned char* bytes, std::size_t units);
 
 // Code points of UTF-16 text, up to its end or its first NUL.
 std::u32string Utf16ToCodePoints(std::u16string_view utf16);

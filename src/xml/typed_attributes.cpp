@@ -42,22 +42,16 @@ std::string ToNarrow(WideStringView value) {
   return platform::WideToNarrow(value);
 }
 
-// A boolean's or number's narrow text in `buffer`, terminated; null when it
-// does not fit there with its terminator.
+// A boolean's or number's text in `buffer`, terminated; null when it does not
+// fit there with its terminator. Numbers and flags are ASCII: any other
+// character stands as a byte no number or flag holds, never as a code page's
+// nearest fit (a full-width digit is not a digit), so every build reads the same.
 const char* NumberText(WideStringView value, NumberBuffer& buffer) {
-  if (value.size() < buffer.size()) {
-    WideChar units = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      buffer[i] = static_cast<char>(value[i]);
-      units |= value[i];
-    }
-    buffer[value.size()] = '\0';
-    if (units < 0x80) return buffer.data();
+  if (value.size() >= buffer.size()) return nullptr;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    buffer[i] = value[i] < 0x80 ? static_cast<char>(value[i]) : '\x7F';
   }
-  const std::string narrow = platform::WideToNarrow(value);
-  if (narrow.size() >= buffer.size()) return nullptr;
-  std::copy(narrow.begin(), narrow.end(), buffer.begin());
-  buffer[narrow.size()] = '\0';
+  buffer[value.size()] = '\0';
   return buffer.data();
 }
 

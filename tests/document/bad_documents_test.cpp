@@ -152,11 +152,13 @@ TEST_F(BadDocuments, EntitiesAreNeverExpandedBeyondTheDocument) {
     bomb += "'>";
   }
   bomb += "]>";
-  // The portable DOM skips the DTD and keeps the reference as text; the
-  // platform DOM refuses a document type outright.
-  ExpectReadByPortableDom(Load(Document("<Subtitle String='&lol9;'/>", bomb)), 1, u"&lol9;");
-  const Outcome external = Load(Document("<Subtitle String='a'>&x;</Subtitle>", bomb));
-  EXPECT_EQ(external.first_text.find(u"SECRET"), std::u16string::npos);
+  // Both DOMs refuse a document type outright: nothing is expanded or fetched.
+  for (const std::string& bytes :
+       {Document("<Subtitle String='&lol9;'/>", bomb), Document("<Subtitle String='a'>&x;</Subtitle>", bomb)}) {
+    const Outcome outcome = Load(bytes);
+    EXPECT_EQ(outcome.result, S_FALSE);
+    ExpectUnchanged(outcome);
+  }
 }
 
 TEST_F(BadDocuments, NumbersFarOutOfRangeAreClampedAndNoneIsInfinite) {
@@ -174,15 +176,119 @@ TEST_F(BadDocuments, NumbersFarOutOfRangeAreClampedAndNoneIsInfinite) {
   EXPECT_EQ(position_.y, 0.0f);
 }
 
+// A UTF-8 document of `entries` Subtitle elements, large enough from a few
+// thousand on to be parsed in parts, with `odd` in the element at `at`.
+std::string ManyEntries(int entries, int at, const std::string& odd, const std::string& prolog = "") {
+  std::string subtitles;
+  for (int i = 0; i < entries; ++i) {
+    subtitles += "<Subtitle Id='" + std::to_string(i) + "' StartTime='0' EndTime='1000' PositionX='0.5'" +
+                 (i == at ? odd : std::string()) + " String='entry number " + std::to_string(i) + "'/>\r\n";
+  }
+  return Document(subtitles, prolog);
+}
+
+// UTF-16 little-endian bytes, byte order mark included, in the other order.
+std::string BigEndian(std::string bytes) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  return bytes;
+}
+
+std::u16string Widened(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+TEST_F(BadDocuments, NotWellFormedOnEitherBuild) {
+  const auto with_unit = [](std::u16string text, char16_t unit) {
+    text[text.find(u'?')] = unit;
+    return text;
+  };
+  const std::u16string in_text = u"<Title><SubtitleAttributes/><SubtitleList><Subtitle String='p?q'/></SubtitleList></Title>";
+  const std::u16string large = Widened(ManyEntries(40000, 20000, " Lone='?'"));
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"an attribute twice on an entry", Document("<Subtitle String='a' Id='1' String='b'/>")},
+      {"an attribute twice on a style element",
+       "<Title><SubtitleAttributes><Font Italic='true' Name='x' Italic='false'/></SubtitleAttributes>"
+       "<SubtitleList><Subtitle String='a'/></SubtitleList></Title>"},
+      {"an attribute twice on an element nobody reads", Document("<Subtitle String='a'/><Other b='1' b='1'/>")},
+      {"an attribute twice on the root", "<Title a='1' a='2'><SubtitleAttributes/><SubtitleList/></Title>"},
+      {"an attribute twice in a large document", ManyEntries(40000, 30000, " Id='7'")},
+      {"an attribute twice in a large UTF-16 document, read in parts",
+       Utf16Le(Widened(ManyEntries(40000, 30000, " Id='7'")))},
+      {"a raw lone low surrogate in UTF-16", Utf16Le(with_unit(in_text, 0xDC00))},
+      {"a raw lone high surrogate in UTF-16", Utf16Le(with_unit(in_text, 0xD800))},
+      {"a raw lone high surrogate as the last unit", Utf16Le(in_text + u"\xD800")},
+      {"a raw lone surrogate in a large UTF-16 file", Utf16Le(with_unit(large, 0xDC00))},
+      {"a raw lone surrogate in big-endian UTF-16", BigEndian(Utf16Le(with_unit(in_text, 0xDC00)))},
+      {"a raw lone surrogate in UTF-16 without a byte order mark", Utf16Le(with_unit(in_text, 0xDC00), false)},
+      {"UTF-16 with a byte order mark declaring ISO-8859-1",
+       Utf16Le(u"<?xml version='1.0' encoding='ISO-8859-1'?>" +
+               Widened(Document("<Subtitle String='a'/>")))},
+      {"UTF-16 with a byte order mark declaring Shift_JIS",
+       Utf16Le(u"<?xml version='1.0' encoding='Shift_JIS'?>" + Widened(Document("<Subtitle String='a'/>")))},
+      {"a large UTF-16 file declaring ISO-8859-1",
+       Utf16Le(Widened(ManyEntries(40000, -1, "", "<?xml version='1.0' encoding='ISO-8859-1'?>")))},
+      {"UTF-8 declaring UTF-16", Document("<Subtitle String='a'/>", "<?xml version='1.0' encoding='UTF-16'?>")},
+      {"UTF-8 with a byte order mark declaring ISO-8859-1",
+       "\xEF\xBB\xBF" + Document("<Subtitle String='a'/>", "<?xml version='1.0' encoding='ISO-8859-1'?>")},
+      {"a large UTF-8 file declaring UTF-16",
+       ManyEntries(40000, -1, "", "<?xml version='1.0' encoding='UTF-16'?>")},
+      {"a document type with an internal entity",
+       Document("<Subtitle String='&e;'/>", "<!DOCTYPE Title [<!ENTITY e 'expanded'>]>")},
+      {"a document type without declarations", Document("<Subtitle String='a'/>", "<!DOCTYPE Title>")},
+      {"a document type in a large document",
+       ManyEntries(40000, -1, "", "<?xml version='1.0'?><!DOCTYPE Title [<!ENTITY e 'expanded'>]>")},
+      {"a document type in a large UTF-16 document",
+       Utf16Le(Widened(ManyEntries(40000, -1, "", "<!DOCTYPE Title [<!ENTITY e 'expanded'>]>")))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome outcome = Load(c.bytes);
+    EXPECT_EQ(outcome.result, S_FALSE);
+    ExpectUnchanged(outcome);
+  }
+}
+
+TEST_F(BadDocuments, NumbersAndFlagsAreReadInAsciiOnly) {
+  // Full-width digits and letters, and a minus sign that is not the hyphen,
+  // end a number as any other character does; no code page turns them into
+  // ASCII first.
+  const Outcome outcome = Load(
+      "<?xml version='1.0' encoding='UTF-8'?><Title><SubtitleAttributes>"
+      "<Face Enable='\xEF\xBD\x94rue'/>"                           // U+FF54, a full-width t
+      "<Border Enable='true' Color='\xEF\xBC\x91\xEF\xBC\x92'/>"  // U+FF11 U+FF12, a full-width 12
+      "<Paragraph Alignment='6'/></SubtitleAttributes><SubtitleList>"
+      "<Subtitle StartTime='\xEF\xBC\x91\xEF\xBC\x92' EndTime='3\xEF\xBC\x94' PositionX='\xE2\x88\x92\x31'"
+      " PositionY='0.5\xEF\xBC\x95' String='n'/></SubtitleList></Title>");
+  EXPECT_EQ(outcome.count, 1);
+  EXPECT_EQ(start_, 0);
+  EXPECT_EQ(end_, 3);
+  EXPECT_EQ(position_.x, 0.0f);
+  EXPECT_EQ(position_.y, 0.5f * static_cast<float>(kReferenceCanvasHeight));
+  ParserHost reader = NewParser();
+  WriteBytes(dir_ / "style.xml",
+             "<Title><SubtitleAttributes><Face Enable='\xEF\xBD\x94rue' Color='5'/>"
+             "<Border Enable='TRUE' Color='\xEF\xBC\x91\xEF\xBC\x92'/><Shadow Enable='tru\xEF\xBD\x85'/>"
+             "</SubtitleAttributes><SubtitleList/></Title>");
+  ASSERT_GE(reader->LoadFromFileW(Wide(dir_ / "style.xml").c_str()), 0);
+  std::uint8_t face = 1, border = 0, shadow = 1;
+  std::uint32_t border_color = 1;
+  reader->GetFaceEnable(&face);
+  reader->GetBorderEnable(&border);
+  reader->GetShadowEnable(&shadow);
+  reader->GetBorderColor(&border_color);
+  EXPECT_EQ(face, 0);
+  EXPECT_EQ(border, 1);
+  EXPECT_EQ(shadow, 0);
+  EXPECT_EQ(border_color, 0u);
+}
+
 TEST_F(BadDocuments, NulCharactersAndLoneSurrogates) {
-  // XML forbids both; the portable DOM keeps the text before a NUL and turns a
-  // lone surrogate into U+FFFD, the platform DOM refuses the document.
+  // XML forbids both as character references; the portable DOM keeps the text
+  // before a NUL and turns a surrogate into U+FFFD, the platform DOM refuses
+  // the document. Raw lone surrogates are refused on both (above).
   ExpectReadByPortableDom(Load(Document("<Subtitle String='a&#0;b'/>")), 1, u"a");
   ExpectReadByPortableDom(Load(Document("<Subtitle String='x&#xD800;y'/>")), 1, u"x\uFFFDy");
-  std::u16string raw = u"<Title><SubtitleAttributes/><SubtitleList><Subtitle String='p?q'/></SubtitleList></Title>";
-  raw[raw.find(u'?')] = 0xDC00;
-  const Outcome outcome = Load(Utf16Le(raw));
-  EXPECT_EQ(outcome.count, 1);
 }
 
 }  // namespace

@@ -152,24 +152,28 @@ TEST(Utf8, LoneSurrogatesBecomeReplacementCharacters) {
 // exactly the room of its measure, beside the next part: the measure must be
 // what the conversion writes, and nothing may be written past it, after ASCII
 // runs of every length (eight units are measured at a time) and with
-// surrogates of every kind, lone ones (which write nothing) in long runs too.
+// surrogates of every kind; a lone one refuses both, in long runs too.
 TEST(Utf8, TheMeasureOfAUtf16ConversionIsWhatItWrites) {
-  const WideString others[] = {
-      {0xE9},
-      {0x7FF, 0x800},
-      {0x4E2D, 0xFFFF},
-      {0xD83D, 0xDE00},
-      {0xD800},
-      {0xDC00},
-      {0xD800, 'x'},
-      {0xDBFF, 0xD800, 0xDC00},
-      {0x80, 0x7F},
-      {0xE000},
-      {0x0000},
-      WideString(20, 0xDC00),
-      WideString(7, 0xE9) + WideString(20, 0xD800),
+  const struct {
+    WideString other;
+    bool lone;
+  } others[] = {
+      {{0xE9}, false},
+      {{0x7FF, 0x800}, false},
+      {{0x4E2D, 0xFFFF}, false},
+      {{0xD83D, 0xDE00}, false},
+      {{0xD800}, true},
+      {{0xDC00}, true},
+      {{0xD800, 'x'}, true},
+      {{0xDBFF, 0xD800, 0xDC00}, true},
+      {{0x80, 0x7F}, false},
+      {{0xE000}, false},
+      {{0x0000}, false},
+      {WideString(20, 0xDC00), true},
+      {WideString(7, 0xE9) + WideString(20, 0xD800), true},
+      {WideString(9, 0x4E2D) + WideString{0xD83D, 0xDE00} + WideString(5, 0xE9), false},
   };
-  for (const WideString& other : others) {
+  for (const auto& [other, lone] : others) {
     for (std::size_t run = 0; run <= 20; ++run) {
       const WideString text = WideString(run, 'x') + other + WideString(run % 9, 'y') + other;
       std::string bytes;
@@ -178,13 +182,20 @@ TEST(Utf8, TheMeasureOfAUtf16ConversionIsWhatItWrites) {
         bytes.push_back(static_cast<char>(unit >> 8));
       }
       const auto* units = reinterpret_cast<const unsigned char*>(bytes.data());
-      const std::size_t measure = Utf8LengthOfUtf16LeBytesDroppingLoneSurrogates(units, text.size());
+      const std::size_t measure = Utf8LengthOfUtf16LeBytes(units, text.size());
+      if (lone) {
+        EXPECT_EQ(measure, kHoldsLoneSurrogate) << run;
+        std::string room(3 * text.size(), '\0');
+        EXPECT_EQ(Utf16LeBytesToUtf8(units, text.size(), room.data(), room.data() + room.size()), nullptr) << run;
+        continue;
+      }
       const std::string next_part(32, '#');
       std::string utf8 = std::string(measure, '\0') + next_part;
-      const char* end =
-          Utf16LeBytesToUtf8DroppingLoneSurrogates(units, text.size(), utf8.data(), utf8.data() + measure);
+      const char* end = Utf16LeBytesToUtf8(units, text.size(), utf8.data(), utf8.data() + measure);
+      ASSERT_NE(end, nullptr) << run;
       EXPECT_EQ(static_cast<std::size_t>(end - utf8.data()), measure) << run;
       EXPECT_EQ(utf8.substr(measure), next_part) << run;
+      EXPECT_EQ(utf8.substr(0, measure), Utf16ToUtf8(text)) << run;
     }
   }
 }
@@ -201,13 +212,14 @@ TEST(Utf8, MixedTextConvertsAsEachCharacterAlone) {
       random = random * 1103515245 + 12345;
       text += pool[(random >> 16) % std::size(pool)];
     }
-    std::string each, each_dropping_lone;
+    std::string each;
+    bool lone = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
       const bool pair =
           i + 1 < text.size() && text[i] >= 0xD800 && text[i] < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
       const std::string one = Utf16ToUtf8(text.substr(i, pair ? 2 : 1));
       each += one;
-      if (pair || text[i] < 0xD800 || text[i] >= 0xE000) each_dropping_lone += one;
+      lone = lone || (!pair && text[i] >= 0xD800 && text[i] < 0xE000);
       i += pair ? 1 : 0;
     }
     EXPECT_EQ(Utf16ToUtf8(text), each) << sample;
@@ -217,9 +229,14 @@ TEST(Utf8, MixedTextConvertsAsEachCharacterAlone) {
       bytes.push_back(static_cast<char>(unit >> 8));
     }
     std::string file(3 * text.size(), '\0');
-    const char* end = Utf16LeBytesToUtf8DroppingLoneSurrogates(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                               text.size(), file.data(), file.data() + file.size());
-    EXPECT_EQ(file.substr(0, static_cast<std::size_t>(end - file.data())), each_dropping_lone) << sample;
+    const char* end = Utf16LeBytesToUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), text.size(),
+                                         file.data(), file.data() + file.size());
+    if (lone) {  // refused, as a file
+      EXPECT_EQ(end, nullptr) << sample;
+    } else {
+      ASSERT_NE(end, nullptr) << sample;
+      EXPECT_EQ(file.substr(0, static_cast<std::size_t>(end - file.data())), each) << sample;
+    }
     EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(each)), each) << sample;
   }
 }

@@ -1,7 +1,7 @@
 // A load of a UTF-16 file converts it to UTF-8 itself before pugixml parses
 // it, and a save converts pugixml's UTF-8 output to UTF-16 itself. The tree must be the one pugixml builds from the
-// UTF-16 bytes with its own conversion: for every UTF-16 seed of the load fuzzer, and for lone and paired surrogates,
-// odd lengths and each side of the ASCII fast paths.
+// UTF-16 bytes with its own conversion: for every UTF-16 seed of the load fuzzer, and for paired surrogates,
+// odd lengths and each side of the ASCII fast paths. A lone surrogate, which pugixml drops, refuses the file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,16 +30,31 @@ std::string ParsedTree(std::string bytes, pugi::xml_encoding encoding) {
   return tree.str();
 }
 
-std::string AsUtf8(const std::string& utf16) {
-  std::string utf8(3 * (utf16.size() / 2), '\0');
-  const char* end = Utf16LeBytesToUtf8DroppingLoneSurrogates(reinterpret_cast<const unsigned char*>(utf16.data()),
-                                                             utf16.size() / 2, utf8.data(), utf8.data() + utf8.size());
-  utf8.resize(static_cast<std::size_t>(end - utf8.data()));
-  return utf8;
+// Whether UTF-16 little-endian bytes hold a surrogate that is not half of a pair.
+bool HoldsLoneSurrogate(const std::string& utf16) {
+  const auto unit = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(utf16[2 * i + 1])) >> 2; };
+  const std::size_t units = utf16.size() / 2;
+  for (std::size_t i = 0; i < units; ++i) {
+    if (unit(i) == 0xD8 >> 2 && i + 1 < units && unit(i + 1) == 0xDC >> 2) {
+      ++i;
+    } else if (unit(i) == 0xD8 >> 2 || unit(i) == 0xDC >> 2) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void ExpectTheSameTree(const std::string& utf16) {
-  EXPECT_EQ(ParsedTree(AsUtf8(utf16), pugi::encoding_auto), ParsedTree(utf16, pugi::encoding_auto));
+  std::string utf8(3 * (utf16.size() / 2), '\0');
+  const char* end = Utf16LeBytesToUtf8(reinterpret_cast<const unsigned char*>(utf16.data()), utf16.size() / 2,
+                                       utf8.data(), utf8.data() + utf8.size());
+  if (HoldsLoneSurrogate(utf16)) {
+    EXPECT_EQ(end, nullptr);
+    return;
+  }
+  ASSERT_NE(end, nullptr);
+  utf8.resize(static_cast<std::size_t>(end - utf8.data()));
+  EXPECT_EQ(ParsedTree(utf8, pugi::encoding_auto), ParsedTree(utf16, pugi::encoding_auto));
 }
 
 std::string LittleEndian(const std::u16string& units) {
@@ -93,11 +108,11 @@ TEST(Utf16Decoding, GivesPugixmlsTextForSurrogatesOddLengthsAndEveryRunLength) {
 
 // A file of several megabytes is converted in parts on several threads, each
 // measured first, or with threads off in pieces as it is read. Mostly
-// surrogate pairs, with lone ones among them, put the parts' and the pieces'
-// boundaries among surrogates; every value must be pugixml's own.
+// surrogate pairs put the parts' and the pieces' boundaries among surrogates;
+// every value must be pugixml's own, and one lone surrogate anywhere refuses
+// the file.
 TEST(Utf16Decoding, ALargeFileConvertedInPartsOrInPiecesGivesPugixmlsValues) {
-  const std::u16string pieces[] = {
-      u"\U0001F600", std::u16string{0xD800}, std::u16string{0xDC00}, u"\U0001F601", u"\u00E9", u"\u4E2D"};
+  const std::u16string pieces[] = {u"\U0001F600", u"\U0001F602", u"\U0001F603", u"\U0001F601", u"\u00E9", u"\u4E2D"};
   std::u16string text = u"\uFEFF<r>";
   constexpr int kElements = 40000;
   for (int i = 0; i < kElements; ++i) {
@@ -131,6 +146,17 @@ TEST(Utf16Decoding, ALargeFileConvertedInPartsOrInPiecesGivesPugixmlsValues) {
       ASSERT_EQ(document.GetAttributeTextW("t", value), S_OK);
       ASSERT_EQ(value, Utf8ToUtf16(expected.attribute("t").value())) << "element " << i;
       ++i;
+    }
+    for (const std::size_t at : {text.find(u"<e"), text.find(u"<e", text.size() / 2), text.rfind(u"</r>")}) {
+      for (const char16_t lone : {u'\xD800', u'\xDC00'}) {
+        SCOPED_TRACE(at);
+        std::u16string with_lone = text;
+        with_lone.insert(at, 1, lone);
+        const auto lone_path = dir / "lone.xml";
+        testing::WriteBytes(lone_path, LittleEndian(with_lone));
+        EXPECT_EQ(document.LoadFileW(testing::Wide(lone_path).c_str()), S_FALSE);
+        EXPECT_EQ(document.FindRoot("r"), nullptr);
+      }
     }
   }
 }

@@ -177,22 +177,34 @@ class ComDocument final : public DomDocument {
   HRESULT Load(const WideString& path, const LoadInParts&) override {
     // A document from outside must not make the DOM open other files or
     // addresses, nor expand entities: subtitle documents have no DTD at all.
+    // A DOM that cannot be told so reads nothing.
     ComPtr<IXMLDOMDocument2> settings;
-    if (document_.As(kDomDocument2Interface, &settings) >= 0) {
+    HRESULT result = document_.As(kDomDocument2Interface, &settings);
+    if (result >= 0) {
       const Bstr prohibit_dtd(L"ProhibitDTD");
       VARIANT on;
       VariantInit(&on);
       on.vt = VT_BOOL;
       on.boolVal = VARIANT_TRUE;
-      settings->setProperty(prohibit_dtd.get(), on);
+      result = settings->setProperty(prohibit_dtd.get(), on);
     }
-    HRESULT result = document_->put_resolveExternals(VARIANT_FALSE);
+    if (result >= 0) result = document_->put_resolveExternals(VARIANT_FALSE);
     if (result >= 0) result = document_->put_validateOnParse(VARIANT_FALSE);
     if (result >= 0) result = document_->put_async(VARIANT_FALSE);
     if (result < 0) return result;
     const Variant source(path);
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    return document_->load(source.get(), &loaded);
+    result = document_->load(source.get(), &loaded);
+    if (result != S_OK) return result;
+    // A DOM that takes a document type in spite of the setting (Wine's does)
+    // has it refused here, as the portable DOM refuses it: no document.
+    ComPtr<IXMLDOMDocumentType> type;
+    if (document_->get_doctype(type.Receive()) < 0 || type) {
+      const Bstr nothing(WideStringView{});
+      document_->loadXML(nothing.get(), &loaded);
+      return S_FALSE;
+    }
+    return S_OK;
   }
 
   HRESULT Save(const WideString& path) override {

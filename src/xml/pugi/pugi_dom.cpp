@@ -23,10 +23,12 @@
 namespace orvel::xml {
 namespace {
 
-// Only predefined entities and character references are expanded; a DTD is
-// skipped unread, so no external entity or other file is ever fetched.
-// Fragment mode keeps text outside the root, which HasSingleRoot then refuses.
-constexpr unsigned int kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment;
+// Only predefined entities and character references are expanded. A document
+// type is kept as a node, which IsDocument then refuses, as the platform DOM
+// does: none of its entities is expanded and nothing it names is fetched.
+// Fragment mode keeps text outside the root, which IsDocument refuses too.
+constexpr unsigned int kParseOptions =
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment | pugi::parse_doctype;
 
 class PugiDocument;
 class ChildWalk;
@@ -444,64 +446,83 @@ bool IsUtf16LittleEndian(const char* start, std::size_t size) {
   return size >= 4 && bytes[0] == 0xFF && bytes[1] == 0xFE && (bytes[2] != 0 || bytes[3] != 0);
 }
 
+// UTF-16 in the other forms pugixml takes, turned into the little-endian form
+// above, so that one conversion (which refuses a lone surrogate) reads every
+// UTF-16 file: big-endian with a byte order mark, and either order without
+// one, which pugixml recognises by a first "<". False for other text.
+bool AsUtf16LittleEndian(platform::FileBytes& text) {
+  if (IsUtf16LittleEndian(text.data.get(), text.size)) return true;
+  if (text.size < 4) return false;
+  auto* const bytes = reinterpret_cast<unsigned char*>(text.data.get());
+  const bool big_with_mark = bytes[0] == 0xFE && bytes[1] == 0xFF;
+  const bool little_without = bytes[0] == '<' && bytes[1] == 0 && bytes[3] == 0 && bytes[2] != 0;
+  const bool big_without = bytes[0] == 0 && bytes[1] == '<' && bytes[2] == 0 && bytes[3] != 0;
+  if (big_with_mark || big_without) {
+    for (std::size_t i = 0; i + 1 < text.size; i += 2) std::swap(bytes[i], bytes[i + 1]);
+  }
+  return big_with_mark || little_without || big_without;
+}
+
 constexpr std::size_t kUnitsPerWorker = std::size_t{1} << 18;
 
-// Such a file in UTF-8, as pugixml would convert it but several times faster
-// (its byte order mark becomes UTF-8's, which the parser skips); the file's
-// storage is freed before the parse. A large file is converted in parts on
-// several threads, each measured first and then written where it belongs.
-// A large text is on large pages from its first byte: where its length is
-// not known, all of its room, whose pages past the end are never touched.
-platform::FileBytes AsUtf8(platform::FileBytes utf16) {
+// Such a file in UTF-8 into `utf8`, as pugixml would convert it but several
+// times faster (a byte order mark becomes UTF-8's, which the parser skips);
+// the file's storage is freed before the parse. False for a file that holds a
+// lone surrogate. A large file is converted in parts on several threads, each
+// measured first and then written where it belongs. A large text is on large
+// pages from its first byte: where its length is not known, all of its room,
+// whose pages past the end are never touched.
+bool AsUtf8(platform::FileBytes utf16, platform::FileBytes* utf8) {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(utf16.data.get());
   const std::size_t units = utf16.size / 2;  // pugixml, too, ignores an odd last byte
   // Room for the worst case: the pages past the end are never touched.
-  platform::FileBytes utf8 = platform::FileBytes::ToWrite(3 * units + 1);
-  // Units [from, to) into the bytes [at, end) of the UTF-8; where it ends.
+  *utf8 = platform::FileBytes::ToWrite(3 * units + 1);
+  // Units [from, to) into the bytes [at, end) of the UTF-8; where it ends, or null.
   const auto convert = [&](std::size_t from, std::size_t to, std::size_t at, std::size_t end) {
-    char* const text = utf8.data.get();
-    return static_cast<std::size_t>(
-        Utf16LeBytesToUtf8DroppingLoneSurrogates(bytes + 2 * from, to - from, text + at, text + end) - text);
+    char* const text = utf8->data.get();
+    return Utf16LeBytesToUtf8(bytes + 2 * from, to - from, text + at, text + end);
   };
   const std::size_t parts = platform::WorkersFor(units, kUnitsPerWorker);
   if (parts == 1) {
-    utf8.PreferLargePages(utf8.capacity);
-    utf8.size = convert(0, units, 0, utf8.capacity);
-    return utf8;
+    utf8->PreferLargePages(utf8->capacity);
+    const char* const end = convert(0, units, 0, utf8->capacity);
+    utf8->size = end != nullptr ? static_cast<std::size_t>(end - utf8->data.get()) : 0;
+    return end != nullptr;
   }
   const auto is_low_surrogate = [bytes](std::size_t unit) { return (bytes[2 * unit + 1] & 0xFC) == 0xDC; };
   std::vector<std::size_t> starts(parts + 1, units);
   for (std::size_t part = 0; part < parts; ++part) {
     std::size_t start = units / parts * part;
-    if (start > 0 && is_low_surrogate(start)) ++start;  // a pair stays in one part; a lone low one is dropped anyway
+    // A low surrogate ends the part before, with the high one of its pair, or
+    // alone, which that part then refuses.
+    if (start > 0 && is_low_surrogate(start)) ++start;
     starts[part] = std::max(start, part > 0 ? starts[part - 1] : 0);
   }
   std::vector<std::size_t> offsets(parts + 1, 0);
   platform::RunOnWorkers(parts, [&](std::size_t part) {
-    offsets[part + 1] =
-        Utf8LengthOfUtf16LeBytesDroppingLoneSurrogates(bytes + 2 * starts[part], starts[part + 1] - starts[part]);
+    offsets[part + 1] = Utf8LengthOfUtf16LeBytes(bytes + 2 * starts[part], starts[part + 1] - starts[part]);
   });
+  if (std::find(offsets.begin(), offsets.end(), kHoldsLoneSurrogate) != offsets.end()) return false;
   for (std::size_t part = 0; part < parts; ++part) offsets[part + 1] += offsets[part];
-  utf8.PreferLargePages(offsets[parts]);
-  std::vector<char> as_measured(parts, 0);
+  utf8->PreferLargePages(offsets[parts]);
+  // The measure and the conversion are one rule over the same units: each
+  // part fills its room exactly (the codec's tests hold them to it).
   platform::RunOnWorkers(parts, [&](std::size_t part) {
-    as_measured[part] = convert(starts[part], starts[part + 1], offsets[part], offsets[part + 1]) == offsets[part + 1];
+    convert(starts[part], starts[part + 1], offsets[part], offsets[part + 1]);
   });
-  // Within the buffer either way; a part that measured otherwise than it
-  // wrote (never seen) has the file converted again in one piece.
-  const bool exact = std::all_of(as_measured.begin(), as_measured.end(), [](char exact) { return exact != 0; });
-  utf8.size = exact ? offsets[parts] : convert(0, units, 0, utf8.capacity);
-  return utf8;
+  utf8->size = offsets[parts];
+  return true;
 }
 
 // The same conversion as the file is read, for a file that would be
 // converted in one part: a piece at a time, each while it is still in the
 // cache, the file never in memory whole. kWhole: a file to read whole, of
-// another encoding or to be converted in parts.
+// another encoding or to be converted in parts; kFailed also for a file that
+// holds a lone surrogate.
 enum class PieceRead { kConverted, kWhole, kFailed };
 PieceRead ReadAsUtf8InPieces(const WideString& path, platform::FileBytes* utf8) {
   constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
-  bool whole = false;
+  bool whole = false, refused = false;
   const HRESULT read =
       platform::ReadFileInOrder(path, [&](std::size_t size, const platform::ReadNext& next) {
         char mark[4];
@@ -532,14 +553,18 @@ PieceRead ReadAsUtf8InPieces(const WideString& path, platform::FileBytes* utf8) 
             utf8->Reserve(std::max(2 * utf8->capacity, utf8->size + 3 * units + 1));
           }
           char* const text = utf8->data.get();
-          utf8->size = static_cast<std::size_t>(
-              Utf16LeBytesToUtf8DroppingLoneSurrogates(bytes, units, text + utf8->size, text + utf8->capacity) - text);
+          const char* const end = Utf16LeBytesToUtf8(bytes, units, text + utf8->size, text + utf8->capacity);
+          if (end == nullptr) {  // a lone surrogate: no document
+            refused = true;
+            return S_OK;
+          }
+          utf8->size = static_cast<std::size_t>(end - text);
           if (got == 0) return S_OK;
           held -= 2 * units;
           std::memmove(piece.get(), piece.get() + 2 * units, held);
         }
       });
-  if (read < 0) return PieceRead::kFailed;
+  if (read < 0 || refused) return PieceRead::kFailed;
   return whole ? PieceRead::kWhole : PieceRead::kConverted;
 }
 
@@ -565,12 +590,86 @@ std::vector<std::size_t> CutsBefore(std::string_view text, const std::string& ta
   return cuts;
 }
 
-// A document with exactly one root element and no text outside it.
+// Whether an element of `element`'s attributes names two alike, which makes a
+// file no document; pugixml does not look. A long list is sorted, not
+// compared pair by pair.
+bool RepeatsAnAttributeOf(pugi::xml_node element) {
+  constexpr std::size_t kComparedInPairs = 16;
+  const char* names[kComparedInPairs];
+  std::size_t count = 0;
+  for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+    const char* const name = attribute.name();
+    if (count == kComparedInPairs) {
+      std::vector<std::string_view> all;
+      for (const pugi::xml_attribute each : element.attributes()) all.emplace_back(each.name());
+      std::sort(all.begin(), all.end());
+      return std::adjacent_find(all.begin(), all.end()) != all.end();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (SameName(names[i], name)) return true;
+    }
+    names[count++] = name;
+  }
+  return false;
+}
+
+// The same for every element under `top`, depth first without recursion (a
+// tree may be deep).
+bool RepeatsAnAttribute(pugi::xml_node top) {
+  for (pugi::xml_node node = top.first_child(); node;) {
+    if (node.type() == pugi::node_element && RepeatsAnAttributeOf(node)) return true;
+    if (const pugi::xml_node child = node.first_child()) {
+      node = child;
+      continue;
+    }
+    while (node != top && !node.next_sibling()) node = node.parent();
+    node = node == top ? pugi::xml_node() : node.next_sibling();
+  }
+  return false;
+}
+
+// What a file's bytes are, to hold its declaration to.
+enum class Encoded { kUtf16, kUtf32, kUtf8WithMark, kUnmarked };
+
+Encoded EncodedAs(pugi::xml_encoding parsed, bool from_utf16, bool utf8_mark) {
+  if (from_utf16 || parsed == pugi::encoding_utf16_le || parsed == pugi::encoding_utf16_be) return Encoded::kUtf16;
+  if (parsed == pugi::encoding_utf32_le || parsed == pugi::encoding_utf32_be) return Encoded::kUtf32;
+  return utf8_mark ? Encoded::kUtf8WithMark : Encoded::kUnmarked;
+}
+
+// Whether the declaration's encoding, if it names one, can be what the bytes
+// are: XML makes a file in another encoding than it declares no document.
+bool DeclarationFits(const pugi::xml_document& document, Encoded bytes) {
+  const pugi::xml_node first = document.first_child();
+  const std::string_view declared =
+      first.type() == pugi::node_declaration ? first.attribute("encoding").value() : std::string_view();
+  if (declared.empty()) return true;
+  const auto starts = [declared](std::string_view prefix) {
+    return declared.size() >= prefix.size() && EqualsIgnoringCase(declared.substr(0, prefix.size()), prefix);
+  };
+  const bool sixteen = starts("UTF-16") || starts("UCS-2") || starts("ISO-10646-UCS-2");
+  const bool thirty_two = starts("UTF-32") || starts("UCS-4") || starts("ISO-10646-UCS-4");
+  switch (bytes) {
+    case Encoded::kUtf16:
+      return sixteen;
+    case Encoded::kUtf32:
+      return thirty_two;
+    case Encoded::kUtf8WithMark:
+      return EqualsIgnoringCase(declared, "UTF-8");
+    case Encoded::kUnmarked:
+      break;
+  }
+  return !sixteen && !thirty_two;
+}
+
+// A document with exactly one root element, no text outside it and no
+// document type.
 bool HasSingleRoot(const pugi::xml_document& document) {
   int elements = 0;
   for (pugi::xml_node node : document.children()) {
-    if (node.type() == pugi::node_element) ++elements;
-    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) return false;
+    const auto type = node.type();
+    if (type == pugi::node_element) ++elements;
+    if (type == pugi::node_pcdata || type == pugi::node_cdata || type == pugi::node_doctype) return false;
   }
   return elements == 1;
 }
@@ -755,7 +854,8 @@ class PugiDocument final : public DomDocument {
   }
 
   // The file's text as pugixml reads it; `utf8` tells whether it is sure to
-  // be UTF-8 (a UTF-16 file converted here). False when it cannot be read.
+  // be UTF-8 (a UTF-16 file converted here). False when it cannot be read, or
+  // is UTF-16 with a lone surrogate.
   static bool ReadText(const WideString& path, platform::FileBytes* text, bool* utf8) {
     switch (ReadAsUtf8InPieces(path, text)) {
       case PieceRead::kConverted:
@@ -767,9 +867,8 @@ class PugiDocument final : public DomDocument {
         break;
     }
     if (platform::ReadWholeFile(path, text) < 0) return false;
-    *utf8 = IsUtf16LittleEndian(text->data.get(), text->size);
-    if (*utf8) *text = AsUtf8(std::move(*text));
-    return true;
+    *utf8 = AsUtf16LittleEndian(*text);
+    return !*utf8 || AsUtf8(std::move(*text), text);
   }
 
   // The file's bytes go to pugixml, which parses UTF-8 where it lies and frees
@@ -779,6 +878,7 @@ class PugiDocument final : public DomDocument {
   // storage is not pugixml's to free.
   HRESULT LoadWhole(platform::FileBytes bytes, bool converted) {
     const std::size_t size = bytes.size;
+    const bool utf8_mark = size >= 3 && std::memcmp(bytes.data.get(), "\xEF\xBB\xBF", 3) == 0;
     char* text = nullptr;
     if (converted) {
       text_ = std::move(bytes);
@@ -793,7 +893,9 @@ class PugiDocument final : public DomDocument {
       Clear();
       throw std::bad_alloc();  // a document too large for memory is not "no document"
     }
-    if (!parsed || !HasSingleRoot(document_)) {
+    if (!parsed || !HasSingleRoot(document_) ||
+        !DeclarationFits(document_, EncodedAs(parsed.encoding, converted, utf8_mark)) ||
+        RepeatsAnAttribute(document_)) {
       Clear();
       return S_FALSE;
     }
@@ -812,7 +914,7 @@ class PugiDocument final : public DomDocument {
   // declaration, a document type or text at the top of a piece, and a NUL
   // character anywhere, which a parse in one piece treats otherwise, are
   // refused here. Then the document with each tree's nodes where the place
-  // holder stands is the tree of the whole.
+  // holder stands is the tree of the whole. The text is converted UTF-16.
   enum class Parted { kLoaded, kUntouched, kTouched };
   Parted LoadParts(platform::FileBytes& text, const char* name, std::size_t count) {
     const std::string_view all(text.data.get(), text.size);
@@ -833,25 +935,30 @@ class PugiDocument final : public DomDocument {
     std::vector<pugi::xml_parse_status> parsed(cuts.size(), pugi::status_ok);
     // pugixml ends the text at a NUL character, which would end only its piece.
     const auto holds_nul = [](const char* bytes, std::size_t size) { return std::memchr(bytes, 0, size) != nullptr; };
+    // Each tree is checked for repeated attributes on its thread, just parsed.
+    const auto checked = [](pugi::xml_parse_status status, const pugi::xml_document& tree) {
+      return status == pugi::status_ok && RepeatsAnAttribute(tree) ? pugi::status_bad_attribute : status;
+    };
     platform::RunOnWorkers(cuts.size(), [&](std::size_t job) {
       if (job == 0) {
         // The document owns the frame once it parses it.
         parsed[0] =
             holds_nul(frame.data.get(), frame.size)
                 ? pugi::status_bad_pcdata
-                : document_
-                      .load_buffer_inplace_own(frame.data.release(), frame.size, kParseOptions, pugi::encoding_auto)
-                      .status;
+                : checked(document_
+                              .load_buffer_inplace_own(frame.data.release(), frame.size, kParseOptions,
+                                                       pugi::encoding_auto)
+                              .status,
+                          document_);
         return;
       }
       char* const piece = text.data.get() + cuts[job - 1];
       const std::size_t size = cuts[job] - cuts[job - 1];
-      // Document types kept as nodes, so that one in a piece is seen.
-      parsed[job] = holds_nul(piece, size) ? pugi::status_bad_pcdata
-                                           : trees[job - 1]
-                                                 ->load_buffer_inplace(piece, size, kParseOptions | pugi::parse_doctype,
-                                                                       pugi::encoding_utf8)
-                                                 .status;
+      parsed[job] = holds_nul(piece, size)
+                        ? pugi::status_bad_pcdata
+                        : checked(trees[job - 1]->load_buffer_inplace(piece, size, kParseOptions, pugi::encoding_utf8)
+                                      .status,
+                                  *trees[job - 1]);
     });
     const auto failed = [](pugi::xml_parse_status status) { return status != pugi::status_ok; };
     if (std::find(parsed.begin(), parsed.end(), pugi::status_out_of_memory) != parsed.end()) {
@@ -866,7 +973,8 @@ class PugiDocument final : public DomDocument {
       }
       return true;
     };
-    if (std::any_of(parsed.begin(), parsed.end(), failed) || !HasSingleRoot(document_) || !place ||
+    if (std::any_of(parsed.begin(), parsed.end(), failed) || !HasSingleRoot(document_) ||
+        !DeclarationFits(document_, Encoded::kUtf16) || !place ||
         !std::all_of(trees.begin(), trees.end(), elements_only)) {
       Clear();
       return Parted::kTouched;
