@@ -13,6 +13,7 @@
 #include "support/hosts.h"
 #include "support/test_platform.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 #include "orvel_title_engine.h"
 
 namespace orvel::testing {
@@ -202,22 +203,26 @@ TEST_F(BadDocuments, NotWellFormedOnEitherBuild) {
   };
   const std::u16string in_text = u"<Title><SubtitleAttributes/><SubtitleList><Subtitle String='p?q'/></SubtitleList></Title>";
   const std::u16string large = Widened(ManyEntries(40000, 20000, " Lone='?'"));
+  std::string forty;  // more than are compared pair by pair
+  for (int i = 0; i < 40; ++i) forty += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
   const struct {
     const char* what;
     std::string bytes;
+    const char* wine_differs = nullptr;
   } cases[] = {
       {"an attribute twice on an entry", Document("<Subtitle String='a' Id='1' String='b'/>")},
       {"an attribute twice on a style element",
        "<Title><SubtitleAttributes><Font Italic='true' Name='x' Italic='false'/></SubtitleAttributes>"
        "<SubtitleList><Subtitle String='a'/></SubtitleList></Title>"},
       {"an attribute twice on an element nobody reads", Document("<Subtitle String='a'/><Other b='1' b='1'/>")},
+      {"an attribute twice among forty", Document("<Subtitle String='a'" + forty + " a17='x'/>")},
       {"an attribute twice on the root", "<Title a='1' a='2'><SubtitleAttributes/><SubtitleList/></Title>"},
       {"an attribute twice in a large document", ManyEntries(40000, 30000, " Id='7'")},
       {"an attribute twice in a large UTF-16 document, read in parts",
        Utf16Le(Widened(ManyEntries(40000, 30000, " Id='7'")))},
       {"a raw lone low surrogate in UTF-16", Utf16Le(with_unit(in_text, 0xDC00))},
       {"a raw lone high surrogate in UTF-16", Utf16Le(with_unit(in_text, 0xD800))},
-      {"a raw lone high surrogate as the last unit", Utf16Le(in_text + u"\xD800")},
+      {"a raw lone high surrogate as the last unit", Utf16Le(in_text + u"\xD800"), kWineEndsUtf16AtALoneSurrogate},
       {"a raw lone surrogate in a large UTF-16 file", Utf16Le(with_unit(large, 0xDC00))},
       {"a raw lone surrogate in big-endian UTF-16", BigEndian(Utf16Le(with_unit(in_text, 0xDC00)))},
       {"a raw lone surrogate in UTF-16 without a byte order mark", Utf16Le(with_unit(in_text, 0xDC00), false)},
@@ -230,7 +235,8 @@ TEST_F(BadDocuments, NotWellFormedOnEitherBuild) {
        Utf16Le(Widened(ManyEntries(40000, -1, "", "<?xml version='1.0' encoding='ISO-8859-1'?>")))},
       {"UTF-8 declaring UTF-16", Document("<Subtitle String='a'/>", "<?xml version='1.0' encoding='UTF-16'?>")},
       {"UTF-8 with a byte order mark declaring ISO-8859-1",
-       "\xEF\xBB\xBF" + Document("<Subtitle String='a'/>", "<?xml version='1.0' encoding='ISO-8859-1'?>")},
+       "\xEF\xBB\xBF" + Document("<Subtitle String='a'/>", "<?xml version='1.0' encoding='ISO-8859-1'?>"),
+       kWineLetsTheMarkOverrideTheDeclaration},
       {"a large UTF-8 file declaring UTF-16",
        ManyEntries(40000, -1, "", "<?xml version='1.0' encoding='UTF-16'?>")},
       {"a document type with an internal entity",
@@ -241,12 +247,20 @@ TEST_F(BadDocuments, NotWellFormedOnEitherBuild) {
       {"a document type in a large UTF-16 document",
        Utf16Le(Widened(ManyEntries(40000, -1, "", "<!DOCTYPE Title [<!ENTITY e 'expanded'>]>")))},
   };
+  std::string differences;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Outcome outcome = Load(c.bytes);
+    if (c.wine_differs != nullptr && RunningUnderWine()) {
+      differences += std::string(differences.empty() ? "" : "; ") + c.wine_differs;
+      continue;
+    }
     EXPECT_EQ(outcome.result, S_FALSE);
     ExpectUnchanged(outcome);
   }
+  // Forty attributes of distinct names are a document.
+  EXPECT_EQ(Load(Document("<Subtitle String='a'" + forty + "/>")).first_text, u"a");
+  if (!differences.empty()) ORVEL_SKIP_ON_WINE(differences);
 }
 
 TEST_F(BadDocuments, NumbersAndFlagsAreReadInAsciiOnly) {

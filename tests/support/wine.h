@@ -15,6 +15,10 @@ inline constexpr const char* kWineSavesUtf8 =
 inline constexpr const char* kWineAcceptsSecondRoot = "Wine's DOM appends a second root element to a document";
 inline constexpr const char* kWineMovesReplacedAttribute =
     "Wine's DOM moves an attribute that setNamedItem replaces to the end";
+inline constexpr const char* kWineEndsUtf16AtALoneSurrogate =
+    "Wine's DOM takes a lone high surrogate as the last unit of a UTF-16 file for the file's end";
+inline constexpr const char* kWineLetsTheMarkOverrideTheDeclaration =
+    "Wine's DOM reads a file with a UTF-8 byte order mark that declares another encoding as UTF-8";
 
 }  // namespace orvel::testing
 

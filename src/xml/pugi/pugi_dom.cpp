@@ -590,37 +590,47 @@ std::vector<std::size_t> CutsBefore(std::string_view text, const std::string& ta
   return cuts;
 }
 
-// Whether an element of `element`'s attributes names two alike, which makes a
-// file no document; pugixml does not look. A long list is sorted, not
-// compared pair by pair.
+// Whether two of `element`'s attributes have one name, which makes a file no
+// document; pugixml does not look. Names are compared only where their first
+// bytes meet, which the few of an element nearly never do; a long list is
+// sorted instead.
 bool RepeatsAnAttributeOf(pugi::xml_node element) {
   constexpr std::size_t kComparedInPairs = 16;
   const char* names[kComparedInPairs];
+  std::uint64_t first_bytes = 0;  // a bit for each first byte seen, modulo 64
   std::size_t count = 0;
-  for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+  // Past the last attribute pugixml gives an empty name, as GetUtf8Attributes
+  // relies on: one call an attribute less.
+  for (pugi::xml_attribute attribute = element.first_attribute();; attribute = attribute.next_attribute()) {
     const char* const name = attribute.name();
+    if (*name == '\0') return false;
     if (count == kComparedInPairs) {
       std::vector<std::string_view> all;
       for (const pugi::xml_attribute each : element.attributes()) all.emplace_back(each.name());
       std::sort(all.begin(), all.end());
       return std::adjacent_find(all.begin(), all.end()) != all.end();
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      if (SameName(names[i], name)) return true;
+    const std::uint64_t bit = std::uint64_t{1} << (static_cast<unsigned char>(*name) & 63);
+    if ((first_bytes & bit) != 0) {
+      for (std::size_t i = 0; i < count; ++i) {
+        if (SameName(names[i], name)) return true;
+      }
     }
+    first_bytes |= bit;
     names[count++] = name;
   }
-  return false;
 }
 
 // The same for every element under `top`, depth first without recursion (a
 // tree may be deep).
 bool RepeatsAnAttribute(pugi::xml_node top) {
   for (pugi::xml_node node = top.first_child(); node;) {
-    if (node.type() == pugi::node_element && RepeatsAnAttributeOf(node)) return true;
-    if (const pugi::xml_node child = node.first_child()) {
-      node = child;
-      continue;
+    if (node.type() == pugi::node_element) {
+      if (RepeatsAnAttributeOf(node)) return true;
+      if (const pugi::xml_node child = node.first_child()) {
+        node = child;
+        continue;
+      }
     }
     while (node != top && !node.next_sibling()) node = node.parent();
     node = node == top ? pugi::xml_node() : node.next_sibling();
