@@ -622,18 +622,32 @@ bool RepeatsAnAttributeOf(pugi::xml_node element) {
 }
 
 // The same for every element under `top`, depth first without recursion (a
-// tree may be deep).
+// tree may be deep). Each node's type is asked once and tells a null node
+// too: pugixml's accessors are calls, which the walk over every node pays.
 bool RepeatsAnAttribute(pugi::xml_node top) {
-  for (pugi::xml_node node = top.first_child(); node;) {
-    if (node.type() == pugi::node_element) {
+  pugi::xml_node node = top.first_child();
+  pugi::xml_node_type type = node.type();
+  while (type != pugi::node_null) {
+    if (type == pugi::node_element) {
       if (RepeatsAnAttributeOf(node)) return true;
-      if (const pugi::xml_node child = node.first_child()) {
+      const pugi::xml_node child = node.first_child();
+      if (const pugi::xml_node_type child_type = child.type(); child_type != pugi::node_null) {
         node = child;
+        type = child_type;
         continue;
       }
     }
-    while (node != top && !node.next_sibling()) node = node.parent();
-    node = node == top ? pugi::xml_node() : node.next_sibling();
+    // On to the next sibling of the node, or of the nearest node above it.
+    for (;;) {
+      const pugi::xml_node next = node.next_sibling();
+      type = next.type();
+      if (type != pugi::node_null) {
+        node = next;
+        break;
+      }
+      node = node.parent();
+      if (node == top) return false;
+    }
   }
   return false;
 }
