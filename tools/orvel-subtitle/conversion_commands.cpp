@@ -1,7 +1,4 @@
 // import, export and round-trip: between subtitle files and documents.
-#include <unistd.h>
-
-#include <filesystem>
 #include <iostream>
 
 #include "commands.h"
@@ -43,8 +40,10 @@ int Export(const Arguments& a) {
     std::cerr << input << ": " << left_out << "\n";
   }
   const double fps = FrameRateOption(a);
-  WriteFile(output, fps > 0 && format.write_at_rate ? format.write_at_rate(document.cues, document.style, fps)
-                                                    : format.write(document.cues, document.style));
+  OutputFile file(output);
+  file.Write(fps > 0 && format.write_at_rate ? format.write_at_rate(document.cues, document.style, fps)
+                                             : format.write(document.cues, document.style));
+  file.Commit();
   std::cout << output << ": " << document.cues.size() << " cues";
   if (document.cues.size() != count) std::cout << " of " << count << " entries";
   std::cout << "\n";
@@ -54,11 +53,10 @@ int Export(const Arguments& a) {
 int RoundTrip(const Arguments& a) {
   const std::string& input = a.Input();
   const ReadResult read = ReadSubtitleFile(input, a).read;
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("orvel-round-trip-" + std::to_string(getpid()) + ".xml")).string();
+  const ScratchDirectory scratch;
+  const std::string path = scratch.path() + "/round-trip.xml";
   WriteDocument(read.cues, Overlay(ToolStyle(), read.style), kDefaultPosition, path);
   const StoredDocument document = ReadStoredDocument(path);
-  std::filesystem::remove(path);
   for (std::size_t i = 0; i < read.cues.size(); ++i) {
     const Cue& before = read.cues[i];
     if (i >= document.cues.size()) throw WorkError(input + ": cue " + std::to_string(i + 1) + " lost");

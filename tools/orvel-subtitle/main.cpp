@@ -6,12 +6,14 @@
 
 #include "commands.h"
 #include "cues.h"
+#include "files.h"
 
 int main(int argc, char** argv) {
   using namespace tool;
   const std::map<std::string, int (*)(const Arguments&)> commands = {{"import", Import},        {"export", Export},
                                                                      {"round-trip", RoundTrip}, {"info", Info},
                                                                      {"fonts", Fonts},          {"render", Render}};
+  RemoveTemporariesOnInterrupt();
   try {
     const Arguments arguments = ParseArguments(argc, argv);
     if (arguments.Has("version")) {

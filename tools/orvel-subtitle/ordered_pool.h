@@ -25,16 +25,18 @@ inline std::size_t DefaultJobs() { return orvel::platform::UsableProcessors(); }
 // `take` gets each result in order. Items run at most a few per thread ahead
 // of `take`, so results never pile up. The first exception, from a worker or
 // from `take`, stops the work and reaches the caller.
+// A thread the system will not start leaves its share to the others; with
+// none started the calling thread does all the work itself.
 template <typename Result>
 void RunInOrder(std::size_t count, std::size_t jobs,
                 const std::function<std::function<Result(std::size_t)>()>& make_worker,
                 const std::function<void(std::size_t, Result&&)>& take) {
   jobs = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(count, 1));
-  if (jobs == 1) {
+  const auto alone = [&] {
     const std::function<Result(std::size_t)> work = make_worker();
     for (std::size_t i = 0; i < count; ++i) take(i, work(i));
-    return;
-  }
+  };
+  if (jobs == 1) return alone();
   const std::size_t ahead = 4 * jobs;
   std::mutex mutex;
   std::condition_variable changed;
@@ -65,8 +67,20 @@ void RunInOrder(std::size_t count, std::size_t jobs,
       changed.notify_all();
     }
   };
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < jobs; ++i) threads.emplace_back(worker);
+  // Joined on every way out, so that no joinable thread is ever destroyed.
+  struct Threads {
+    std::vector<std::thread> started;
+    ~Threads() {
+      for (std::thread& thread : started) thread.join();
+    }
+  } threads;
+  try {
+    threads.started.reserve(jobs);
+    for (std::size_t i = 0; i < jobs; ++i) threads.started.emplace_back(worker);
+  } catch (const std::exception&) {
+    // std::system_error (no thread to be had) or std::bad_alloc: fewer threads do the work.
+  }
+  if (threads.started.empty()) return alone();
   try {
     while (taken < count) {
       std::optional<Result> result;
@@ -92,7 +106,8 @@ void RunInOrder(std::size_t count, std::size_t jobs,
     stop = true;
     changed.notify_all();
   }
-  for (std::thread& thread : threads) thread.join();
+  for (std::thread& thread : threads.started) thread.join();
+  threads.started.clear();
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -1,20 +1,37 @@
 #include "picture_files.h"
 
+#include <cerrno>
+
 #include "cues.h"
+#include "files.h"
 #include "png_file.h"
 
 namespace tool {
+namespace {
+
+// libpng fills the writer's file by its path.
+template <typename Write>
+void WritePicture(const std::string& path, const Write& write) {
+  OutputFile file(path);
+  errno = 0;
+  if (!write(file.temporary_path())) {
+    throw WorkError(path + ": the picture could not be written" + (errno != 0 ? ": " + SystemReason(errno) : ""));
+  }
+  file.Commit();
+}
+
+}  // namespace
 
 void WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, std::int32_t width,
               std::int32_t height) {
-  if (!orvel::png::WritePng(path, pixels, width, height)) throw WorkError(path + ": the picture could not be written");
+  WritePicture(path, [&](const std::string& into) { return orvel::png::WritePng(into, pixels, width, height); });
 }
 
 void WriteIndexedPng(const std::string& path, const std::vector<std::uint8_t>& indices, std::int32_t width,
                      std::int32_t height, const std::vector<std::uint32_t>& palette) {
-  if (!orvel::png::WriteIndexedPng(path, indices, width, height, palette)) {
-    throw WorkError(path + ": the picture could not be written");
-  }
+  WritePicture(path, [&](const std::string& into) {
+    return orvel::png::WriteIndexedPng(into, indices, width, height, palette);
+  });
 }
 
 ContactSheet::ContactSheet(std::int32_t width, std::int32_t height, std::int32_t count, std::int32_t columns,

@@ -1,6 +1,7 @@
 #include "reading_host.h"
 
 #include "cues.h"
+#include "files.h"
 
 namespace tool {
 
@@ -13,6 +14,7 @@ RenderColors ColorsOf(const orvel::SubtitleStyle& style) {
 
 ReadingHost::ReadingHost(const std::string& path, std::int32_t width, std::int32_t height, RenderColors colors)
     : host_(GetSubtitleParserHost()), width_(width), height_(height) {
+  CheckReadableFile(path);
   host_->SetCanvasSize(width, height, 0);
   host_->SetRenderColors(colors.face, colors.background, colors.border);
   // A host without a title engine reads the document, then reports the load as failed.

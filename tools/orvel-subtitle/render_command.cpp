@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "files.h"
 #include "ordered_pool.h"
 #include "picture_files.h"
 #include "progress.h"
@@ -12,6 +13,15 @@
 #include "stored_document.h"
 
 namespace tool {
+namespace {
+
+std::string PictureName(std::int32_t index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "entry-%04d.png", index);
+  return name;
+}
+
+}  // namespace
 
 int Render(const Arguments& a) {
   const std::string directory = a.Required("o");
@@ -33,9 +43,12 @@ int Render(const Arguments& a) {
   } else {
     for (std::int32_t i = 0; i < count; ++i) indices.push_back(i);
   }
-  std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  if (!std::filesystem::is_directory(directory)) throw WorkError(directory + ": not a directory");
+  // A picture of an earlier render of all entries is replaced or removed; one of another entry stays beside --index.
+  OutputDirectory pictures(directory, [&](const std::string& name) {
+    if (a.Has("index")) return name == PictureName(indices.front());
+    return name.size() > 10 && name.rfind("entry-", 0) == 0 && name.compare(name.size() - 4, 4, ".png") == 0 &&
+           name.find_first_not_of("0123456789", 6) == name.size() - 4;
+  });
   std::unique_ptr<ContactSheet> sheet;
   if (a.Has("sheet"))
     sheet = std::make_unique<ContactSheet>(width, height, static_cast<std::int32_t>(indices.size()), 4, 4);
@@ -50,9 +63,7 @@ int Render(const Arguments& a) {
         return [&, host, canvas](std::size_t n) {
           std::vector<std::uint32_t>& pixels = *canvas;
           host->Render(indices[n], pixels);
-          char name[32];
-          std::snprintf(name, sizeof name, "entry-%04d.png", indices[n]);
-          WritePng((std::filesystem::path(directory) / name).string(), pixels, width, height);
+          WritePng(pictures.staging() + "/" + PictureName(indices[n]), pixels, width, height);
           return sheet ? pixels : std::vector<std::uint32_t>{};
         };
       },
@@ -60,6 +71,7 @@ int Render(const Arguments& a) {
         if (sheet) sheet->Place(static_cast<std::int32_t>(n), pixels);
         progress.Step(static_cast<std::int32_t>(n + 1));
       });
+  pictures.Commit();
   if (sheet) sheet->Write(a.Get("sheet"));
   std::cout << directory << ": " << indices.size() << " pictures" << (sheet ? ", sheet " + a.Get("sheet") : "") << "\n";
   return 0;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "document/subtitle_file.h"
+#include "files.h"
 #include "host/subtitle_list.h"
 #include "placement.h"
 #include "xml/xml_document_helper.h"
@@ -26,8 +27,7 @@ std::u16string StoredText(const orvel::WideString& loaded) {
 }  // namespace
 
 StoredDocument ReadStoredDocument(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) throw WorkError(path + ": cannot be read");
+  CheckReadableFile(path);
   StoredDocument document;
   orvel::SubtitleList entries;
   {

@@ -1,8 +1,13 @@
 #include "writing_host.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
+#include "files.h"
 #include "host/subtitle_style.h"
 #include "orvel_subtitle.h"
 #include "placement.h"
@@ -44,7 +49,33 @@ void WriteDocument(Cues cues, const StyleOptions& s, std::pair<float, float> pos
     std::u16string().swap(cue.text);
   }
   Cues().swap(cues);
-  if (writer->SaveToFileA(path.c_str()) != S_OK) throw WorkError(path + ": the document could not be saved");
+  struct stat target;
+  const bool exists = ::stat(path.c_str(), &target) == 0;
+  if (!exists) {
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (::access(directory.c_str(), W_OK) != 0) {
+      throw WorkError(path + ": cannot be written: " + SystemReason(errno) + " (making a new file in " + directory +
+                      ")");
+    }
+  }
+  if (exists && (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))) {
+    // The library replaces the file at a path: a device or a FIFO gets the saved bytes written into it.
+    OutputFile into(path);
+    const ScratchDirectory scratch;
+    const std::string saved = scratch.path() + "/document.xml";
+    if (writer->SaveToFileA(saved.c_str()) != S_OK) throw WorkError(path + ": the document could not be saved");
+    into.Write(ReadFile(saved));
+    into.Commit();
+    return;
+  }
+  // The library's temporary has a name the tool does not know: an interruption waits for the save to end.
+  const Uninterrupted uninterrupted;
+  errno = 0;
+  if (writer->SaveToFileA(path.c_str()) != S_OK) {
+    // The library reports a result code alone; the system's last word is most often the reason.
+    throw WorkError(path + ": the document could not be saved" + (errno != 0 ? ": " + SystemReason(errno) : ""));
+  }
 }
 
 }  // namespace tool

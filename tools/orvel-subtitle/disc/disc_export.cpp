@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cues.h"
+#include "files.h"
 #include "disc/bdn_writer.h"
 #include "disc/frame_rate.h"
 #include "disc/language.h"
@@ -24,6 +25,17 @@ namespace {
 constexpr std::int32_t kSmallestPicture = 8;  // presentation graphics objects are at least 8 by 8
 
 std::string Extension(const std::string& path) { return ToLower(std::filesystem::path(path).extension().string()); }
+
+// NNNN.png, or NNNN_N.png for a frame's second picture.
+bool IsNumberedPicture(const std::string& name) {
+  if (name.size() < 8 || name.compare(name.size() - 4, 4, ".png") != 0) return false;
+  const std::string stem = name.substr(0, name.size() - 4);
+  const std::size_t underscore = stem.find('_');
+  const std::string number = stem.substr(0, underscore);
+  return number.size() >= 4 && number.find_first_not_of("0123456789") == std::string::npos &&
+         (underscore == std::string::npos ||
+          (underscore + 1 < stem.size() && stem.find_first_not_of("0123456789", underscore + 1) == std::string::npos));
+}
 
 std::vector<EntryTime> TimesOf(const StoredDocument& document) {
   std::vector<EntryTime> times;
@@ -113,7 +125,16 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
     style = StyleOf(stored.style, colors);
   }
   Timeline timeline = PlanFrames(times);
-  std::unique_ptr<StreamWriter> writer = MakeWriter(document, options, width, height, rate, style);
+  // BDN and spumux write a directory whose XML names its pictures: made whole beside it, then put in its place.
+  std::unique_ptr<OutputDirectory> directory;
+  DiscOptions into = options;
+  if (options.format == "bdn" || options.format == "spumux") {
+    const std::string xml = options.format + ".xml";
+    directory = std::make_unique<OutputDirectory>(
+        options.output, [xml](const std::string& name) { return name == xml || IsNumberedPicture(name); }, xml);
+    into.output = directory->staging();
+  }
+  std::unique_ptr<StreamWriter> writer = MakeWriter(document, into, width, height, rate, style);
   for (const Frame& frame : timeline.frames) writer->Check(frame);
   writer->Plan(timeline);
   for (const std::string& note : timeline.notes) std::cerr << document << ": " << note << "\n";
@@ -146,6 +167,7 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
         progress.Step(static_cast<std::int32_t>(index + 1));
       });
   writer->Finish();
+  if (directory) directory->Commit();
   for (std::size_t entry = 0; entry < at_edge.size(); ++entry) {
     if (at_edge[entry].load(std::memory_order_relaxed)) {
       std::cerr << document << ": entry " << entry

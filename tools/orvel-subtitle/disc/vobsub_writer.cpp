@@ -253,8 +253,7 @@ void VobSubWriter::Finish() {
   stream_ += kProgramEnd;
   stream.Write(stream_);
   index_file.Write(index);
-  stream.Commit();
-  index_file.Commit();
+  CommitTogether({&stream, &index_file});
 }
 
 }  // namespace tool::disc
