@@ -36,7 +36,7 @@ const Writer kWriters[] = {
     {"ASS", "out.ass", false, "export doc.xml -o OUT"},
     {".sup", "out.sup", false, "export doc.xml -o OUT --canvas 720x576"},
     {".idx", "out.idx", false, "export doc.xml -o OUT"},
-    {"BDN", "bdn", true, "export doc.xml --format bdn -o OUT --canvas 720x576", "0099.png"},
+    {"BDN", "bdn", true, "export doc.xml --format bdn -o OUT --canvas 720x576 --fps 25", "0099.png"},
     {"spumux", "spu", true, "export doc.xml --format spumux -o OUT", "0099.png"},
     {"render", "pictures", true, "render doc.xml -o OUT --canvas 320x240", "entry-0099.png"},
 };
@@ -140,11 +140,11 @@ TEST_F(OutputFiles, EveryFileWriterOnEveryKindOfTarget) {
          EXPECT_EQ(TypeOf(at / out), fs::file_type::symlink);
          new_content(at / "real");
        }},
-      {"hard link: this name gets the new file, the other keeps the old",
+      {"hard link: rewritten in place, every name shows the new file",
        "printf \"old content\\n\" > other && ln other OUT", false, 0, "",
        [&](const fs::path& at, const std::string& out) {
          new_content(at / out);
-         EXPECT_EQ(ReadBytes(at / "other"), kOld);
+         EXPECT_EQ(ReadBytes(at / "other"), ReadBytes(at / out));
        }},
       {"FIFO with a reader: written into", "mkfifo OUT && (cat OUT > got 2>/dev/null &)", false, 0, "",
        [&](const fs::path& at, const std::string& out) {
@@ -162,12 +162,8 @@ TEST_F(OutputFiles, EveryFileWriterOnEveryKindOfTarget) {
        [&](const fs::path& at, const std::string&) {
          EXPECT_EQ(TypeOf(Device(at, "full")), fs::file_type::character);
        }},
-      {"read-only file: replaced, still read-only", "printf \"old content\\n\" > OUT && chmod 444 OUT", true, 0, "",
-       [&](const fs::path& at, const std::string& out) {
-         new_content(at / out);
-         EXPECT_EQ(fs::status(at / out).permissions() & fs::perms::all,
-                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-       }},
+      {"read-only file: refused, untouched", "printf \"old content\\n\" > OUT && chmod 444 OUT", true, 1,
+       "Permission denied", [&](const fs::path& at, const std::string& out) { EXPECT_EQ(ReadBytes(at / out), kOld); }},
       {"read-only directory, writable file: overwritten in place",
        "mkdir ro && printf \"old content\\n\" > ro/OUT && printf \"old content\\n\" > ro/out.sub && chmod 555 ro", true,
        0, "", [&](const fs::path& at, const std::string& out) { new_content(at / "ro" / out); }},
@@ -334,7 +330,8 @@ TEST_F(OutputFiles, AFullDiskKeepsTheEarlierFile) {
     SCOPED_TRACE(c.what);
     // Room for the earlier file, not for the new one.
     WriteBytes(disk.path / c.output, kOld);
-    WriteBytes(disk.path / "filler", std::string(200 * 1024, 'x'));
+    const fs::space_info space = fs::space(disk.path);
+    WriteBytes(disk.path / "filler", std::string(space.available > 1024 ? space.available - 1024 : 0, 'x'));
     const CommandRun run = RunCommand("cd '" + at.string() + "' && " + ORVEL_TOOL_PATH + " " +
                                       WithTarget(c.arguments, "small/" + std::string(c.output)));
     ExpectEarlierFileKept(run, disk.path, c.output, c.what == std::string("library save") ? "saved" : "No space left");
@@ -379,7 +376,7 @@ TEST_F(OutputFiles, AThreadLimitLeavesTheWorkToTheThreadsThatStarted) {
 
 TEST_F(OutputFiles, ASignalMidExportRemovesItsTemporariesAndKeepsTheEarlierFiles) {
   const fs::path at = Case("signals");
-  WriteLongDocument(at, 3000);
+  WriteLongDocument(at, 10000);
   struct SignalCase {
     const char* what;
     const char* arguments;

@@ -242,7 +242,17 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     return;
   }
   if (exists && !S_ISREG(info.st_mode)) throw WorkError(path_ + ": a block device or a socket, not written");
+  // As the library's saves: a file the process may not write is not replaced behind its back.
+  if (exists && ::access(path_.c_str(), W_OK) != 0) throw WriteFailure(path_, errno);
   target_ = ResolveLinks(path_);
+  if (exists && info.st_nlink > 1) {
+    // Every name of the file keeps showing the one file: rewritten in place.
+    kind_ = Kind::kInPlace;
+    fill_path_ = target_;
+    fd_ = OpenRetrying(target_, O_WRONLY);
+    if (fd_ < 0) throw WriteFailure(path_, errno);
+    return;
+  }
   const std::string directory = DirectoryOf(target_);
   RemoveStaleTemporaries(directory);
   fill_path_ = TemporaryName(directory);
