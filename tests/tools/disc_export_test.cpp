@@ -327,6 +327,22 @@ TEST_F(DiscExport, CuesTooCloseToDecodeAreShownInTheEpochMergedOrMovedWithANoteE
   EXPECT_EQ(DecodedFrames(Path("close.sup")).size(), expected.size());
 }
 
+// An epoch whose cues are small gets windows with room for a line more: a
+// two-line cue a frame after a one-line one is an acquisition point in them.
+TEST_F(DiscExport, AnEpochOfSmallCuesHasRoomForALineMore) {
+  const std::string document = Document("roomy",
+                                        "1\n00:00:01,000 --> 00:00:02,000\nOne line\n\n"
+                                        "2\n00:00:02,042 --> 00:00:03,000\nAnd then\ntwo of them\n",
+                                        "--height 10 --border-size 1 --shadow off");
+  const Outcome run = Tool("export " + document + " -o " + Path("roomy.sup") + " --canvas 1920x1080");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output.find("roomy.sup: entr"), std::string::npos) << run.output;
+  EXPECT_EQ(ModelViolations(Path("roomy.sup")), std::vector<std::string>{});
+  const std::vector<DisplaySet> expected = {
+      {FrameTicks(24), 0x80, 1}, {FrameTicks(48), 0, 0}, {FrameTicks(49), 0x40, 1}, {FrameTicks(72), 0, 0}};
+  EXPECT_EQ(DisplaySets(ReadBytes(dir_ / "roomy.sup")), expected);
+}
+
 // The check finds what the streams of a writer without the model had: no
 // decoding times, times between frames, a display set cut short, and an
 // acquisition point that changes the epoch's windows.

@@ -194,14 +194,19 @@ std::string PgsStream::Clock(std::int64_t frame) const {
 }
 
 // The objects' boxes, grown to the canvas's width and by a quarter of their
-// height each way, so that the cues after them in the epoch fit too; as they
-// are where grown ones would overlap.
-std::vector<Box> PgsStream::NewWindows(const PgsCoded& coded) const {
+// height each way (tall and roomy ones upwards by one and a half times and once
+// it, room for a line more), so that the cues after them in the epoch fit
+// too; as they are where grown ones would overlap.
+std::vector<Box> PgsStream::NewWindows(const PgsCoded& coded, Mode mode) const {
   std::vector<Box> grown, tight;
   for (const PgsCoded::Object& object : coded.objects) {
     const Box& b = object.box;
     tight.push_back(b);
-    const std::int32_t margin = b.height / 4, top = std::max(0, b.y - margin);
+    const std::int32_t margin = b.height / 4;
+    const std::int32_t rise = mode == Mode::kTallEpochStart    ? b.height * 3 / 2
+                              : mode == Mode::kRoomyEpochStart ? b.height
+                                                               : margin;
+    const std::int32_t top = std::max(0, b.y - rise);
     grown.push_back({0, top, width_, std::min(height_, b.bottom() + margin) - top});
   }
   for (std::size_t a = 0; a < grown.size(); ++a) {
@@ -229,14 +234,25 @@ std::int64_t PgsStream::DecodeTicks(Mode mode, const PgsCoded* coded) const {
   if (coded != nullptr) {
     for (const PgsCoded::Object& object : coded->objects) boxes.push_back(object.box);
   }
-  const std::vector<Box> windows = mode == Mode::kEpochStart ? NewWindows(*coded) : windows_;
-  return PgsDecodeTimeOf(mode == Mode::kEpochStart, width_, height_, windows, boxes).total();
+  const bool epoch_start = IsEpochStart(mode);
+  const std::vector<Box> windows = epoch_start ? NewWindows(*coded, mode) : windows_;
+  return PgsDecodeTimeOf(epoch_start, width_, height_, windows, boxes).total();
 }
 
 bool PgsStream::ChooseMode(std::int64_t frame, std::int64_t after, const PgsCoded& coded, Mode& mode) const {
-  if (Ticks(frame) - DecodeTicks(Mode::kEpochStart, &coded) >= after) {
-    mode = Mode::kEpochStart;
-    return true;
+  // Larger windows only where a cue like this one could still follow in them a frame later.
+  std::vector<Box> boxes;
+  for (const PgsCoded::Object& object : coded.objects) boxes.push_back(object.box);
+  for (const Mode epoch_start : {Mode::kTallEpochStart, Mode::kRoomyEpochStart, Mode::kEpochStart}) {
+    if (epoch_start != Mode::kEpochStart &&
+        PgsDecodeTimeOf(false, width_, height_, NewWindows(coded, epoch_start), boxes).total() >
+            Ticks(frame + 1) - Ticks(frame)) {
+      continue;
+    }
+    if (Ticks(frame) - DecodeTicks(epoch_start, &coded) >= after) {
+      mode = epoch_start;
+      return true;
+    }
   }
   if (FitsEpoch(coded) && Ticks(frame) - DecodeTicks(Mode::kAcquisition, &coded) >= after) {
     mode = Mode::kAcquisition;
@@ -319,8 +335,9 @@ void PgsStream::Finish() {
 void PgsStream::Write(std::int64_t frame, Mode mode, const PgsCoded* coded) {
   const std::int64_t pts = Ticks(frame);
   if (pts > kMostTicks) throw WorkError("a display set at " + Clock(frame) + " leaves the presentation graphics clock");
-  if (mode == Mode::kEpochStart) {
-    windows_ = NewWindows(*coded);
+  const bool epoch_start = IsEpochStart(mode);
+  if (epoch_start) {
+    windows_ = NewWindows(*coded, mode);
     in_epoch_ = true;
     epoch_objects_ = 0, epoch_object_bytes_ = 0, palette_version_ = 0;
   } else if (mode == Mode::kAcquisition) {
@@ -330,7 +347,7 @@ void PgsStream::Write(std::int64_t frame, Mode mode, const PgsCoded* coded) {
   if (coded != nullptr) {
     for (const PgsCoded::Object& object : coded->objects) boxes.push_back(object.box);
   }
-  const PgsDecodeTime decode = PgsDecodeTimeOf(mode == Mode::kEpochStart, width_, height_, windows_, boxes);
+  const PgsDecodeTime decode = PgsDecodeTimeOf(epoch_start, width_, height_, windows_, boxes);
   const std::int64_t dts = pts - decode.total();
   std::string out;
 
@@ -338,7 +355,7 @@ void PgsStream::Write(std::int64_t frame, Mode mode, const PgsCoded* coded) {
   Put16(composition, static_cast<unsigned>(width_)), Put16(composition, static_cast<unsigned>(height_));
   Put8(composition, rate_.pgs_code);
   Put16(composition, number_++);
-  Put8(composition, mode == Mode::kEpochStart ? 0x80 : mode == Mode::kAcquisition ? 0x40 : 0x00);
+  Put8(composition, epoch_start ? 0x80 : mode == Mode::kAcquisition ? 0x40 : 0x00);
   Put8(composition, 0);  // not a palette-only update
   Put8(composition, 0);  // palette 0
   Put8(composition, static_cast<unsigned>(boxes.size()));

@@ -62,9 +62,12 @@ class PgsStream {
   const std::vector<std::string>& notes() const { return notes_; }
 
  private:
-  enum class Mode { kEpochStart, kAcquisition, kClear };
+  // Epoch starts by how far their windows reach above the objects: room for a
+  // line more where there is time to write such windows, else a margin.
+  enum class Mode { kTallEpochStart, kRoomyEpochStart, kEpochStart, kAcquisition, kClear };
+  static bool IsEpochStart(Mode mode) { return mode <= Mode::kEpochStart; }
   std::int64_t Ticks(std::int64_t frame) const;
-  std::vector<Box> NewWindows(const PgsCoded& coded) const;
+  std::vector<Box> NewWindows(const PgsCoded& coded, Mode mode) const;
   bool FitsEpoch(const PgsCoded& coded) const;
   std::int64_t DecodeTicks(Mode mode, const PgsCoded* coded) const;
   // The mode P can be shown in at `frame` when decoding may start at `after`.
