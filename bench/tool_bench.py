@@ -131,7 +131,7 @@ def targets(tool, folder, film_xml, film_seconds, environment):
         starts.append((time.perf_counter() - begin) * 1000)
     print("%-44s %10.2f %10.2f %8s" % ("start of --version (ms)", min(starts), 10, verdict(min(starts), 10)))
     # Two processors of those this process may use: the default workers
-    # beside two asked for, taking turns, the fastest of three each.
+    # beside two asked for, taking turns, the fastest of five each.
     two = set(sorted(os.sched_getaffinity(0))[:2])
     if len(two) < 2:
         return
@@ -144,7 +144,7 @@ def targets(tool, folder, film_xml, film_seconds, environment):
     ]
     for name, default, asked, asked_environment in pairs:
         best = {"default": (1e9, 0), "asked": (1e9, 0)}
-        for _ in range(3):
+        for _ in range(5):
             for side, arguments, env in (("default", default, environment), ("asked", asked, asked_environment)):
                 seconds, peak = run(tool, arguments, env, two)
                 if seconds < best[side][0]:

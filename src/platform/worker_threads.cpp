@@ -43,7 +43,9 @@ std::size_t MostWorkers() {
 }
 
 std::size_t WorkersFor(std::size_t items, std::size_t items_per_worker) {
-  return std::clamp<std::size_t>(items / items_per_worker, 1, MostWorkers());
+  // Work for one asks the system nothing: a small load in a fresh process would pay for it.
+  const std::size_t wanted = items / items_per_worker;
+  return wanted <= 1 ? 1 : std::min(wanted, MostWorkers());
 }
 
 void RunOnWorkers(std::size_t workers, const std::function<void(std::size_t worker)>& job) {

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -52,19 +55,43 @@ std::size_t AffinityProcessors() {
   return 0;
 }
 
+namespace {
+
+// The first line of a small file, without its line end; empty when it cannot be read.
+// Plain reads: a first stream in a process sets up its locale, which costs more than the read.
+std::string FirstLine(const std::string& path) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return {};
+  char buffer[4096];
+  const ssize_t size = read(file, buffer, sizeof buffer);
+  close(file);
+  if (size <= 0) return {};
+  const std::string_view text(buffer, static_cast<std::size_t>(size));
+  return std::string(text.substr(0, text.find('\n')));
+}
+
+}  // namespace
+
 std::vector<std::string> CpuQuotaTexts() {
-  // Version 2 control groups: the process's group is the line "0::/PATH".
-  std::ifstream groups("/proc/self/cgroup");
+  // Version 2 control groups: the process's group is the line "0::/PATH" (the only one on a system without version 1).
+  const int file = open("/proc/self/cgroup", O_RDONLY | O_CLOEXEC);
+  std::string groups;
+  if (file >= 0) {
+    char buffer[4096];
+    for (ssize_t size; (size = read(file, buffer, sizeof buffer)) > 0;) groups.append(buffer, static_cast<std::size_t>(size));
+    close(file);
+  }
   std::string group;
-  for (std::string line; std::getline(groups, line);) {
-    if (line.rfind("0::", 0) == 0) group = line.substr(3);
+  for (std::size_t start = 0; start < groups.size();) {
+    const std::size_t end = std::min(groups.find('\n', start), groups.size());
+    if (groups.compare(start, 3, "0::") == 0) group = groups.substr(start + 3, end - start - 3);
+    start = end + 1;
   }
   std::vector<std::string> texts;
   if (group.empty() || group.front() != '/') return texts;
   for (;;) {
-    std::ifstream cpu_max("/sys/fs/cgroup" + (group == "/" ? std::string() : group) + "/cpu.max");
-    std::string text;
-    if (cpu_max && std::getline(cpu_max, text)) texts.push_back(text);
+    std::string text = FirstLine("/sys/fs/cgroup" + (group == "/" ? std::string() : group) + "/cpu.max");
+    if (!text.empty()) texts.push_back(std::move(text));
     if (group == "/") break;
     const std::size_t slash = group.rfind('/');
     group.erase(slash == 0 ? 1 : slash);
