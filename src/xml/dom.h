@@ -1,6 +1,8 @@
-// The seam to the XML DOM: the few operations XmlDocumentHelper needs of a
-// document, as small abstract classes. Exactly one backend is compiled in
-// (pugi/ on Linux, com/ on Windows) and provides CreateDomDocument.
+// The seam to the XML DOM: the operations XmlDocumentHelper needs of a
+// document, as abstract classes, and optional faster forms of some of them
+// with plain defaults (dom.cpp), which only the pugixml backend replaces.
+// Exactly one backend is compiled in (pugi/ on Linux, com/ on Windows) and
+// provides CreateDomDocument.
 //
 // What callers rely on, whatever the backend:
 // - Load replaces the whole document. A missing, unreadable or not well-formed

@@ -1,5 +1,9 @@
-// The portable DOM backend: a thin layer over pugixml. pugixml speaks UTF-8,
-// the seam UTF-16; every name, value and text is converted at this boundary.
+// The portable DOM backend over pugixml: the seam's nodes, node lists and
+// attribute sets, and the document, which loads a file whole or in parts
+// (UTF-16 input in utf16_input.h, cuts in cuts.h, the checks pugixml leaves
+// out in well_formed.h) and saves it through a piece writer (piece_writer.h),
+// splicing in what child writers wrote. pugixml speaks UTF-8, the seam UTF-16;
+// every name, value and text is converted at this boundary.
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -19,14 +23,20 @@
 #include "platform/worker_threads.h"
 #include "text/utf8.h"
 #include "xml/dom.h"
+#include "xml/pugi/cuts.h"
+#include "xml/pugi/piece_writer.h"
+#include "xml/pugi/utf16_input.h"
+#include "xml/pugi/well_formed.h"
 
 namespace orvel::xml {
 namespace {
 
+using namespace pugi_dom;  // the backend's own parts
+
 // Only predefined entities and character references are expanded. A document
-// type is kept as a node, which IsDocument then refuses, as the platform DOM
-// does: none of its entities is expanded and nothing it names is fetched.
-// Fragment mode keeps text outside the root, which IsDocument refuses too.
+// type is kept as a node, which HasSingleRoot then refuses, as the platform
+// DOM does: none of its entities is expanded and nothing it names is fetched.
+// Fragment mode keeps text outside the root, which HasSingleRoot refuses too.
 constexpr unsigned int kParseOptions =
     pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment | pugi::parse_doctype;
 
@@ -292,69 +302,6 @@ bool PugiNodeList::GetItem(long index, DomNodePtr& node) {
   return true;
 }
 
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-
-// Hands the serialised document on in pieces of a megabyte: few system calls,
-// and no copy of the whole file in memory. pugixml writes UTF-8; for a UTF-16
-// file each piece is converted here, several times faster than pugixml's own
-// output conversion, and gives the same bytes (the tree holds valid UTF-8).
-class PieceWriter final : public pugi::xml_writer {
- public:
-  PieceWriter(const platform::WritePiece& write, bool utf16) : write_(write), utf16_(utf16) {
-    buffer_.reserve(kPieceBytes);
-    if (utf16_) Pass("\xFF\xFE");  // the byte order mark
-  }
-  void write(const void* data, size_t size) override {
-    buffer_.append(static_cast<const char*>(data), size);
-    if (buffer_.size() >= kPieceBytes) Flush();
-  }
-  void Flush() {
-    if (!utf16_) {
-      Pass(buffer_);
-      buffer_.clear();
-      return;
-    }
-    const std::size_t complete = CompleteUtf8Length(buffer_);
-    Pass(ToUtf16LittleEndian(std::string_view(buffer_).substr(0, complete), wide_));
-    buffer_.erase(0, complete);  // a sequence cut at the end waits for the rest
-  }
-  // Bytes already in the file's encoding, after what came before them.
-  void WriteEncoded(std::string_view bytes) {
-    Flush();
-    for (; !bytes.empty(); bytes.remove_prefix(std::min(bytes.size(), kPieceBytes))) Pass(bytes.substr(0, kPieceBytes));
-  }
-
-  // The file's bytes for UTF-8 text that ends with a whole sequence, made in `wide`.
-  static std::string_view ToUtf16LittleEndian(std::string_view utf8, WideString& wide) {
-    Utf8ToUtf16(utf8, wide);
-    if constexpr (std::endian::native != std::endian::little) {
-      for (WideChar& unit : wide) unit = static_cast<WideChar>((unit >> 8 & 0xFF) | (unit & 0xFF) << 8);
-    }
-    return std::string_view(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(WideChar));
-  }
-
- private:
-  void Pass(std::string_view piece) {
-    if (writing_ && !piece.empty()) writing_ = write_(piece);
-  }
-  const platform::WritePiece& write_;
-  const bool utf16_;
-  std::string buffer_;
-  WideString wide_;
-  bool writing_ = true;
-};
-
-constexpr unsigned int kSaveFlags = pugi::format_raw | pugi::format_no_declaration;
-
-class StringWriter final : public pugi::xml_writer {
- public:
-  explicit StringWriter(std::string& out) : out_(out) {}
-  void write(const void* data, size_t size) override { out_.append(static_cast<const char*>(data), size); }
-
- private:
-  std::string& out_;
-};
-
 // A text node and an element after it, appended to `place`.
 pugi::xml_node AppendTextAndElementAt(pugi::xml_node place, const char* text, const char* name) {
   Allocated(Allocated(place.append_child(pugi::node_pcdata)).set_value(text));
@@ -413,15 +360,6 @@ class PugiChildWriter final : public DomChildWriter {
   bool pending_ = false;
 };
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // Pseudo-attributes of a declaration's data, such as version='1.0'.
 void AddPseudoAttributes(pugi::xml_node declaration, std::string_view data) {
   while (!data.empty()) {
@@ -437,265 +375,6 @@ void AddPseudoAttributes(pugi::xml_node declaration, std::string_view data) {
                   .set_value(std::string(data.substr(equals + 2, close - equals - 2)).c_str()));
     data.remove_prefix(close + 1);
   }
-}
-
-// A file that pugixml reads as UTF-16 little endian: a byte order mark that
-// is not the start of UTF-32's, in a file of four bytes or more.
-bool IsUtf16LittleEndian(const char* start, std::size_t size) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(start);
-  return size >= 4 && bytes[0] == 0xFF && bytes[1] == 0xFE && (bytes[2] != 0 || bytes[3] != 0);
-}
-
-// UTF-16 in the other forms pugixml takes, turned into the little-endian form
-// above, so that one conversion (which refuses a lone surrogate) reads every
-// UTF-16 file: big-endian with a byte order mark, and either order without
-// one, which pugixml recognises by a first "<". False for other text.
-bool AsUtf16LittleEndian(platform::FileBytes& text) {
-  if (IsUtf16LittleEndian(text.data.get(), text.size)) return true;
-  if (text.size < 4) return false;
-  auto* const bytes = reinterpret_cast<unsigned char*>(text.data.get());
-  const bool big_with_mark = bytes[0] == 0xFE && bytes[1] == 0xFF;
-  const bool little_without = bytes[0] == '<' && bytes[1] == 0 && bytes[3] == 0 && bytes[2] != 0;
-  const bool big_without = bytes[0] == 0 && bytes[1] == '<' && bytes[2] == 0 && bytes[3] != 0;
-  if (big_with_mark || big_without) {
-    for (std::size_t i = 0; i + 1 < text.size; i += 2) std::swap(bytes[i], bytes[i + 1]);
-  }
-  return big_with_mark || little_without || big_without;
-}
-
-constexpr std::size_t kUnitsPerWorker = std::size_t{1} << 18;
-
-// Such a file in UTF-8 into `utf8`, as pugixml would convert it but several
-// times faster (a byte order mark becomes UTF-8's, which the parser skips);
-// the file's storage is freed before the parse. False for a file that holds a
-// lone surrogate. A large file is converted in parts on several threads, each
-// measured first and then written where it belongs. A large text is on large
-// pages from its first byte: where its length is not known, all of its room,
-// whose pages past the end are never touched.
-bool AsUtf8(platform::FileBytes utf16, platform::FileBytes* utf8) {
-  const auto* const bytes = reinterpret_cast<const unsigned char*>(utf16.data.get());
-  const std::size_t units = utf16.size / 2;  // pugixml, too, ignores an odd last byte
-  // Room for the worst case: the pages past the end are never touched.
-  *utf8 = platform::FileBytes::ToWrite(3 * units + 1);
-  // Units [from, to) into the bytes [at, end) of the UTF-8; where it ends, or null.
-  const auto convert = [&](std::size_t from, std::size_t to, std::size_t at, std::size_t end) {
-    char* const text = utf8->data.get();
-    return Utf16LeBytesToUtf8(bytes + 2 * from, to - from, text + at, text + end);
-  };
-  const std::size_t parts = platform::WorkersFor(units, kUnitsPerWorker);
-  if (parts == 1) {
-    utf8->PreferLargePages(utf8->capacity);
-    const char* const end = convert(0, units, 0, utf8->capacity);
-    utf8->size = end != nullptr ? static_cast<std::size_t>(end - utf8->data.get()) : 0;
-    return end != nullptr;
-  }
-  const auto is_low_surrogate = [bytes](std::size_t unit) { return (bytes[2 * unit + 1] & 0xFC) == 0xDC; };
-  std::vector<std::size_t> starts(parts + 1, units);
-  for (std::size_t part = 0; part < parts; ++part) {
-    std::size_t start = units / parts * part;
-    // A low surrogate ends the part before, with the high one of its pair, or
-    // alone, which that part then refuses.
-    if (start > 0 && is_low_surrogate(start)) ++start;
-    starts[part] = std::max(start, part > 0 ? starts[part - 1] : 0);
-  }
-  std::vector<std::size_t> offsets(parts + 1, 0);
-  platform::RunOnWorkers(parts, [&](std::size_t part) {
-    offsets[part + 1] = Utf8LengthOfUtf16LeBytes(bytes + 2 * starts[part], starts[part + 1] - starts[part]);
-  });
-  if (std::find(offsets.begin(), offsets.end(), kHoldsLoneSurrogate) != offsets.end()) return false;
-  for (std::size_t part = 0; part < parts; ++part) offsets[part + 1] += offsets[part];
-  utf8->PreferLargePages(offsets[parts]);
-  // The measure and the conversion are one rule over the same units: each
-  // part fills its room exactly (the codec's tests hold them to it).
-  platform::RunOnWorkers(parts, [&](std::size_t part) {
-    convert(starts[part], starts[part + 1], offsets[part], offsets[part + 1]);
-  });
-  utf8->size = offsets[parts];
-  return true;
-}
-
-// The same conversion as the file is read, for a file that would be
-// converted in one part: a piece at a time, each while it is still in the
-// cache, the file never in memory whole. kWhole: a file to read whole, of
-// another encoding or to be converted in parts; kFailed also for a file that
-// holds a lone surrogate.
-enum class PieceRead { kConverted, kWhole, kFailed };
-PieceRead ReadAsUtf8InPieces(const WideString& path, platform::FileBytes* utf8) {
-  constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
-  bool whole = false, refused = false;
-  const HRESULT read =
-      platform::ReadFileInOrder(path, [&](std::size_t size, const platform::ReadNext& next) {
-        char mark[4];
-        std::size_t held = 0;  // bytes read, not yet converted
-        while (held < sizeof mark) {
-          const std::ptrdiff_t got = next(mark + held, sizeof mark - held);
-          if (got < 0) return E_FAIL;
-          if (got == 0) break;
-          held += static_cast<std::size_t>(got);
-        }
-        if (!IsUtf16LittleEndian(mark, held) || platform::WorkersFor(size / 2, kUnitsPerWorker) > 1) {
-          whole = true;
-          return S_OK;
-        }
-        const auto piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
-        std::memcpy(piece.get(), mark, held);
-        *utf8 = platform::FileBytes::ToWrite(3 * (size / 2) + 1);  // as AsUtf8 does
-        utf8->PreferLargePages(utf8->capacity);
-        const auto* const bytes = reinterpret_cast<const unsigned char*>(piece.get());
-        for (;;) {
-          const std::ptrdiff_t got = next(piece.get() + held, kPieceBytes - held);
-          if (got < 0) return E_FAIL;
-          held += static_cast<std::size_t>(got);
-          std::size_t units = held / 2;
-          // A pair's first half waits for its second, unless the file ends.
-          if (got > 0 && units > 0 && (bytes[2 * units - 1] & 0xFC) == 0xD8) --units;
-          if (utf8->capacity - utf8->size < 3 * units + 1) {  // the file grew
-            utf8->Reserve(std::max(2 * utf8->capacity, utf8->size + 3 * units + 1));
-          }
-          char* const text = utf8->data.get();
-          const char* const end = Utf16LeBytesToUtf8(bytes, units, text + utf8->size, text + utf8->capacity);
-          if (end == nullptr) {  // a lone surrogate: no document
-            refused = true;
-            return S_OK;
-          }
-          utf8->size = static_cast<std::size_t>(end - text);
-          if (got == 0) return S_OK;
-          held -= 2 * units;
-          std::memmove(piece.get(), piece.get() + 2 * units, held);
-        }
-      });
-  if (read < 0 || refused) return PieceRead::kFailed;
-  return whole ? PieceRead::kWhole : PieceRead::kConverted;
-}
-
-// Up to `count` places in `text` where `tag` and a character that ends an
-// element's name stand, spread evenly from the first such place on.
-std::vector<std::size_t> CutsBefore(std::string_view text, const std::string& tag, std::size_t count) {
-  const auto tag_from = [&](std::size_t from) {
-    for (std::size_t at = text.find(tag, from); at != std::string_view::npos; at = text.find(tag, at + 1)) {
-      const std::size_t after = at + tag.size();
-      if (after < text.size() && std::string_view(" \t\r\n/>").find(text[after]) != std::string_view::npos) return at;
-    }
-    return std::string_view::npos;
-  };
-  std::vector<std::size_t> cuts;
-  const std::size_t first = tag_from(0);
-  if (first == std::string_view::npos) return cuts;
-  cuts.push_back(first);
-  for (std::size_t i = 1; i < count; ++i) {
-    const std::size_t at = tag_from(std::max(first + (text.size() - first) / count * i, cuts.back() + 1));
-    if (at == std::string_view::npos) break;
-    cuts.push_back(at);
-  }
-  return cuts;
-}
-
-// Whether two of `element`'s attributes have one name, which makes a file no
-// document; pugixml does not look. Names are compared only where their first
-// bytes meet, which the few of an element nearly never do; a long list is
-// sorted instead.
-bool RepeatsAnAttributeOf(pugi::xml_node element) {
-  constexpr std::size_t kComparedInPairs = 16;
-  const char* names[kComparedInPairs];
-  std::uint64_t first_bytes = 0;  // a bit for each first byte seen, modulo 64
-  std::size_t count = 0;
-  // Past the last attribute pugixml gives an empty name, as GetUtf8Attributes
-  // relies on: one call an attribute less.
-  for (pugi::xml_attribute attribute = element.first_attribute();; attribute = attribute.next_attribute()) {
-    const char* const name = attribute.name();
-    if (*name == '\0') return false;
-    if (count == kComparedInPairs) {
-      std::vector<std::string_view> all;
-      for (const pugi::xml_attribute each : element.attributes()) all.emplace_back(each.name());
-      std::sort(all.begin(), all.end());
-      return std::adjacent_find(all.begin(), all.end()) != all.end();
-    }
-    const std::uint64_t bit = std::uint64_t{1} << (static_cast<unsigned char>(*name) & 63);
-    if ((first_bytes & bit) != 0) {
-      for (std::size_t i = 0; i < count; ++i) {
-        if (SameName(names[i], name)) return true;
-      }
-    }
-    first_bytes |= bit;
-    names[count++] = name;
-  }
-}
-
-// The same for every element under `top`, depth first without recursion (a
-// tree may be deep). Each node's type is asked once and tells a null node
-// too: pugixml's accessors are calls, which the walk over every node pays.
-bool RepeatsAnAttribute(pugi::xml_node top) {
-  pugi::xml_node node = top.first_child();
-  pugi::xml_node_type type = node.type();
-  while (type != pugi::node_null) {
-    if (type == pugi::node_element) {
-      if (RepeatsAnAttributeOf(node)) return true;
-      const pugi::xml_node child = node.first_child();
-      if (const pugi::xml_node_type child_type = child.type(); child_type != pugi::node_null) {
-        node = child;
-        type = child_type;
-        continue;
-      }
-    }
-    // On to the next sibling of the node, or of the nearest node above it.
-    for (;;) {
-      const pugi::xml_node next = node.next_sibling();
-      type = next.type();
-      if (type != pugi::node_null) {
-        node = next;
-        break;
-      }
-      node = node.parent();
-      if (node == top) return false;
-    }
-  }
-  return false;
-}
-
-// What a file's bytes are, to hold its declaration to.
-enum class Encoded { kUtf16, kUtf32, kUtf8WithMark, kUnmarked };
-
-Encoded EncodedAs(pugi::xml_encoding parsed, bool from_utf16, bool utf8_mark) {
-  if (from_utf16 || parsed == pugi::encoding_utf16_le || parsed == pugi::encoding_utf16_be) return Encoded::kUtf16;
-  if (parsed == pugi::encoding_utf32_le || parsed == pugi::encoding_utf32_be) return Encoded::kUtf32;
-  return utf8_mark ? Encoded::kUtf8WithMark : Encoded::kUnmarked;
-}
-
-// Whether the declaration's encoding, if it names one, can be what the bytes
-// are: XML makes a file in another encoding than it declares no document.
-bool DeclarationFits(const pugi::xml_document& document, Encoded bytes) {
-  const pugi::xml_node first = document.first_child();
-  const std::string_view declared =
-      first.type() == pugi::node_declaration ? first.attribute("encoding").value() : std::string_view();
-  if (declared.empty()) return true;
-  const auto starts = [declared](std::string_view prefix) {
-    return declared.size() >= prefix.size() && EqualsIgnoringCase(declared.substr(0, prefix.size()), prefix);
-  };
-  const bool sixteen = starts("UTF-16") || starts("UCS-2") || starts("ISO-10646-UCS-2");
-  const bool thirty_two = starts("UTF-32") || starts("UCS-4") || starts("ISO-10646-UCS-4");
-  switch (bytes) {
-    case Encoded::kUtf16:
-      return sixteen;
-    case Encoded::kUtf32:
-      return thirty_two;
-    case Encoded::kUtf8WithMark:
-      return EqualsIgnoringCase(declared, "UTF-8");
-    case Encoded::kUnmarked:
-      break;
-  }
-  return !sixteen && !thirty_two;
-}
-
-// A document with exactly one root element, no text outside it and no
-// document type.
-bool HasSingleRoot(const pugi::xml_document& document) {
-  int elements = 0;
-  for (pugi::xml_node node : document.children()) {
-    const auto type = node.type();
-    if (type == pugi::node_element) ++elements;
-    if (type == pugi::node_pcdata || type == pugi::node_cdata || type == pugi::node_doctype) return false;
-  }
-  return elements == 1;
 }
 
 class PugiDocument final : public DomDocument {
