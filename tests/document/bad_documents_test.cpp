@@ -201,7 +201,8 @@ TEST_F(BadDocuments, NotWellFormedOnEitherBuild) {
     text[text.find(u'?')] = unit;
     return text;
   };
-  const std::u16string in_text = u"<Title><SubtitleAttributes/><SubtitleList><Subtitle String='p?q'/></SubtitleList></Title>";
+  const std::u16string in_text =
+      u"<Title><SubtitleAttributes/><SubtitleList><Subtitle String='p?q'/></SubtitleList></Title>";
   const std::u16string large = Widened(ManyEntries(40000, 20000, " Lone='?'"));
   std::string forty;  // more than are compared pair by pair
   for (int i = 0; i < 40; ++i) forty += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
@@ -227,8 +228,7 @@ TEST_F(BadDocuments, NotWellFormedOnEitherBuild) {
       {"a raw lone surrogate in big-endian UTF-16", BigEndian(Utf16Le(with_unit(in_text, 0xDC00)))},
       {"a raw lone surrogate in UTF-16 without a byte order mark", Utf16Le(with_unit(in_text, 0xDC00), false)},
       {"UTF-16 with a byte order mark declaring ISO-8859-1",
-       Utf16Le(u"<?xml version='1.0' encoding='ISO-8859-1'?>" +
-               Widened(Document("<Subtitle String='a'/>")))},
+       Utf16Le(u"<?xml version='1.0' encoding='ISO-8859-1'?>" + Widened(Document("<Subtitle String='a'/>")))},
       {"UTF-16 with a byte order mark declaring Shift_JIS",
        Utf16Le(u"<?xml version='1.0' encoding='Shift_JIS'?>" + Widened(Document("<Subtitle String='a'/>")))},
       {"a large UTF-16 file declaring ISO-8859-1",
@@ -237,8 +237,7 @@ TEST_F(BadDocuments, NotWellFormedOnEitherBuild) {
       {"UTF-8 with a byte order mark declaring ISO-8859-1",
        "\xEF\xBB\xBF" + Document("<Subtitle String='a'/>", "<?xml version='1.0' encoding='ISO-8859-1'?>"),
        kWineLetsTheMarkOverrideTheDeclaration},
-      {"a large UTF-8 file declaring UTF-16",
-       ManyEntries(40000, -1, "", "<?xml version='1.0' encoding='UTF-16'?>")},
+      {"a large UTF-8 file declaring UTF-16", ManyEntries(40000, -1, "", "<?xml version='1.0' encoding='UTF-16'?>")},
       {"a document type with an internal entity",
        Document("<Subtitle String='&e;'/>", "<!DOCTYPE Title [<!ENTITY e 'expanded'>]>")},
       {"a document type without declarations", Document("<Subtitle String='a'/>", "<!DOCTYPE Title>")},
@@ -269,7 +268,7 @@ TEST_F(BadDocuments, NumbersAndFlagsAreReadInAsciiOnly) {
   // ASCII first.
   const Outcome outcome = Load(
       "<?xml version='1.0' encoding='UTF-8'?><Title><SubtitleAttributes>"
-      "<Face Enable='\xEF\xBD\x94rue'/>"                           // U+FF54, a full-width t
+      "<Face Enable='\xEF\xBD\x94rue'/>"                          // U+FF54, a full-width t
       "<Border Enable='true' Color='\xEF\xBC\x91\xEF\xBC\x92'/>"  // U+FF11 U+FF12, a full-width 12
       "<Paragraph Alignment='6'/></SubtitleAttributes><SubtitleList>"
       "<Subtitle StartTime='\xEF\xBC\x91\xEF\xBC\x92' EndTime='3\xEF\xBC\x94' PositionX='\xE2\x88\x92\x31'"

@@ -32,7 +32,9 @@ std::string ParsedTree(std::string bytes, pugi::xml_encoding encoding) {
 
 // Whether UTF-16 little-endian bytes hold a surrogate that is not half of a pair.
 bool HoldsLoneSurrogate(const std::string& utf16) {
-  const auto unit = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(utf16[2 * i + 1])) >> 2; };
+  const auto unit = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(utf16[2 * i + 1])) >> 2;
+  };
   const std::size_t units = utf16.size() / 2;
   for (std::size_t i = 0; i < units; ++i) {
     if (unit(i) == 0xD8 >> 2 && i + 1 < units && unit(i + 1) == 0xDC >> 2) {

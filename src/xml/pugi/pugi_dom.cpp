@@ -645,23 +645,22 @@ class PugiDocument final : public DomDocument {
     platform::RunOnWorkers(cuts.size(), [&](std::size_t job) {
       if (job == 0) {
         // The document owns the frame once it parses it.
-        parsed[0] =
-            holds_nul(frame.data.get(), frame.size)
-                ? pugi::status_bad_pcdata
-                : checked(document_
-                              .load_buffer_inplace_own(frame.data.release(), frame.size, kParseOptions,
-                                                       pugi::encoding_auto)
-                              .status,
-                          document_);
+        parsed[0] = holds_nul(frame.data.get(), frame.size)
+                        ? pugi::status_bad_pcdata
+                        : checked(document_
+                                      .load_buffer_inplace_own(frame.data.release(), frame.size, kParseOptions,
+                                                               pugi::encoding_auto)
+                                      .status,
+                                  document_);
         return;
       }
       char* const piece = text.data.get() + cuts[job - 1];
       const std::size_t size = cuts[job] - cuts[job - 1];
-      parsed[job] = holds_nul(piece, size)
-                        ? pugi::status_bad_pcdata
-                        : checked(trees[job - 1]->load_buffer_inplace(piece, size, kParseOptions, pugi::encoding_utf8)
-                                      .status,
-                                  *trees[job - 1]);
+      parsed[job] =
+          holds_nul(piece, size)
+              ? pugi::status_bad_pcdata
+              : checked(trees[job - 1]->load_buffer_inplace(piece, size, kParseOptions, pugi::encoding_utf8).status,
+                        *trees[job - 1]);
     });
     const auto failed = [](pugi::xml_parse_status status) { return status != pugi::status_ok; };
     if (std::find(parsed.begin(), parsed.end(), pugi::status_out_of_memory) != parsed.end()) {

@@ -64,9 +64,8 @@ bool AsUtf8(platform::FileBytes utf16, platform::FileBytes* utf8) {
   utf8->PreferLargePages(offsets[parts]);
   // The measure and the conversion are one rule over the same units: each
   // part fills its room exactly (the codec's tests hold them to it).
-  platform::RunOnWorkers(parts, [&](std::size_t part) {
-    convert(starts[part], starts[part + 1], offsets[part], offsets[part + 1]);
-  });
+  platform::RunOnWorkers(
+      parts, [&](std::size_t part) { convert(starts[part], starts[part + 1], offsets[part], offsets[part + 1]); });
   utf8->size = offsets[parts];
   return true;
 }
@@ -74,47 +73,46 @@ bool AsUtf8(platform::FileBytes utf16, platform::FileBytes* utf8) {
 PieceRead ReadAsUtf8InPieces(const WideString& path, platform::FileBytes* utf8) {
   constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
   bool whole = false, refused = false;
-  const HRESULT read =
-      platform::ReadFileInOrder(path, [&](std::size_t size, const platform::ReadNext& next) {
-        char mark[4];
-        std::size_t held = 0;  // bytes read, not yet converted
-        while (held < sizeof mark) {
-          const std::ptrdiff_t got = next(mark + held, sizeof mark - held);
-          if (got < 0) return E_FAIL;
-          if (got == 0) break;
-          held += static_cast<std::size_t>(got);
-        }
-        if (!IsUtf16LittleEndian(mark, held) || platform::WorkersFor(size / 2, kUnitsPerWorker) > 1) {
-          whole = true;
-          return S_OK;
-        }
-        const auto piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
-        std::memcpy(piece.get(), mark, held);
-        *utf8 = platform::FileBytes::ToWrite(3 * (size / 2) + 1);  // as AsUtf8 does
-        utf8->PreferLargePages(utf8->capacity);
-        const auto* const bytes = reinterpret_cast<const unsigned char*>(piece.get());
-        for (;;) {
-          const std::ptrdiff_t got = next(piece.get() + held, kPieceBytes - held);
-          if (got < 0) return E_FAIL;
-          held += static_cast<std::size_t>(got);
-          std::size_t units = held / 2;
-          // A pair's first half waits for its second, unless the file ends.
-          if (got > 0 && units > 0 && (bytes[2 * units - 1] & 0xFC) == 0xD8) --units;
-          if (utf8->capacity - utf8->size < 3 * units + 1) {  // the file grew
-            utf8->Reserve(std::max(2 * utf8->capacity, utf8->size + 3 * units + 1));
-          }
-          char* const text = utf8->data.get();
-          const char* const end = Utf16LeBytesToUtf8(bytes, units, text + utf8->size, text + utf8->capacity);
-          if (end == nullptr) {  // a lone surrogate: no document
-            refused = true;
-            return S_OK;
-          }
-          utf8->size = static_cast<std::size_t>(end - text);
-          if (got == 0) return S_OK;
-          held -= 2 * units;
-          std::memmove(piece.get(), piece.get() + 2 * units, held);
-        }
-      });
+  const HRESULT read = platform::ReadFileInOrder(path, [&](std::size_t size, const platform::ReadNext& next) {
+    char mark[4];
+    std::size_t held = 0;  // bytes read, not yet converted
+    while (held < sizeof mark) {
+      const std::ptrdiff_t got = next(mark + held, sizeof mark - held);
+      if (got < 0) return E_FAIL;
+      if (got == 0) break;
+      held += static_cast<std::size_t>(got);
+    }
+    if (!IsUtf16LittleEndian(mark, held) || platform::WorkersFor(size / 2, kUnitsPerWorker) > 1) {
+      whole = true;
+      return S_OK;
+    }
+    const auto piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
+    std::memcpy(piece.get(), mark, held);
+    *utf8 = platform::FileBytes::ToWrite(3 * (size / 2) + 1);  // as AsUtf8 does
+    utf8->PreferLargePages(utf8->capacity);
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(piece.get());
+    for (;;) {
+      const std::ptrdiff_t got = next(piece.get() + held, kPieceBytes - held);
+      if (got < 0) return E_FAIL;
+      held += static_cast<std::size_t>(got);
+      std::size_t units = held / 2;
+      // A pair's first half waits for its second, unless the file ends.
+      if (got > 0 && units > 0 && (bytes[2 * units - 1] & 0xFC) == 0xD8) --units;
+      if (utf8->capacity - utf8->size < 3 * units + 1) {  // the file grew
+        utf8->Reserve(std::max(2 * utf8->capacity, utf8->size + 3 * units + 1));
+      }
+      char* const text = utf8->data.get();
+      const char* const end = Utf16LeBytesToUtf8(bytes, units, text + utf8->size, text + utf8->capacity);
+      if (end == nullptr) {  // a lone surrogate: no document
+        refused = true;
+        return S_OK;
+      }
+      utf8->size = static_cast<std::size_t>(end - text);
+      if (got == 0) return S_OK;
+      held -= 2 * units;
+      std::memmove(piece.get(), piece.get() + 2 * units, held);
+    }
+  });
   if (read < 0 || refused) return PieceRead::kFailed;
   return whole ? PieceRead::kWhole : PieceRead::kConverted;
 }
