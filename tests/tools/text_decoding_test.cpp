@@ -82,6 +82,19 @@ TEST(TextDecoding, UnicodeByItsMarkOrItsValidityWithoutNotes) {
   }
 }
 
+TEST(TextDecoding, DetectionOfABigFileReadsASampleAndSaysSo) {
+  const std::string cue =
+      "1\n00:00:01,000 --> 00:00:02,000\nПривет, как дела? Я не знаю, что сказать тебе сегодня.\n\n";
+  std::string text;
+  while (text.size() < (std::size_t{6} << 20)) text += cue;
+  tool::ReadReport report("big.srt", false);
+  const tool::DecodedText decoded = tool::DecodeText(Encode(text, "WINDOWS-1251"), "", report);
+  EXPECT_EQ(decoded.encoding, "WINDOWS-1251");
+  EXPECT_TRUE(decoded.utf8 == text);
+  EXPECT_NE(Notes(report).find("read as WINDOWS-1251, as detected from its first 2 MB and 4 pieces"), std::string::npos)
+      << Notes(report);
+}
+
 TEST(TextDecoding, ANamedEncodingOverridesDetection) {
   const std::string text = "Привет, как дела?\n";
   tool::ReadReport report("in.srt", false);
@@ -105,8 +118,11 @@ TEST(TextDecoding, WhatADocumentCannotHoldIsDroppedWithOneNote) {
     std::string note;
   };
   const Case cases[] = {
-      {"C0 controls dropped; tab and line ends stay", std::string("a\nb\x01" "c\x01\x1F\td\re\x7F", 12), "",
-       "a\nbc\td\re\x7F", "in.srt: line 2: 3 characters a subtitle document cannot hold"},
+      {"C0 controls dropped; tab and line ends stay",
+       std::string("a\nb\x01"
+                   "c\x01\x1F\td\re\x7F",
+                   12),
+       "", "a\nbc\td\re\x7F", "in.srt: line 2: 3 characters a subtitle document cannot hold"},
       {"NUL read as U+FFFD", std::string("a\nb\0c\0", 6), "",
        "a\nb\xEF\xBF\xBD"
        "c\xEF\xBF\xBD",

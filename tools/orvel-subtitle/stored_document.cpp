@@ -24,10 +24,7 @@ std::u16string StoredText(const orvel::WideString& loaded) {
   return text;
 }
 
-}  // namespace
-
-StoredDocument ReadStoredDocument(const std::string& path) {
-  CheckReadableFile(path);
+StoredDocument ReadDocument(const std::string& path) {
   StoredDocument document;
   orvel::SubtitleList entries;
   {
@@ -49,6 +46,17 @@ StoredDocument ReadStoredDocument(const std::string& path) {
     document.cues.push_back(std::move(cue));
   }
   return document;
+}
+
+}  // namespace
+
+StoredDocument ReadStoredDocument(const std::string& path) {
+  CheckReadableFile(path);
+  try {
+    return ReadDocument(path);
+  } catch (const std::bad_alloc&) {
+    throw WorkError(path + ": out of memory reading the document");
+  }
 }
 
 orvel::TitleFontInfo FontRecord(const orvel::SubtitleStyle& style) {

@@ -1,6 +1,7 @@
 #include "subtitle_input.h"
 
 #include <iostream>
+#include <new>
 
 #include "files.h"
 #include "text_decoding.h"
@@ -31,12 +32,19 @@ SubtitleInput ReadSubtitleFile(const std::string& path, const Arguments& a) {
   const auto print_warnings = [&] {
     for (const std::string& warning : report.Warnings()) std::cerr << warning << "\n";
   };
+  const char* step = "reading the file";
   try {
-    DecodedText text = DecodeText(ReadFile(path), a.Get("encoding"), report);
+    std::string bytes = ReadFile(path);
+    step = "decoding its text";
+    DecodedText text = DecodeText(std::move(bytes), a.Get("encoding"), report);
     input.encoding = std::move(text.encoding);
     const double fps = FrameRateOption(a);
+    step = "reading its cues";
     input.read =
         fps > 0 && format.read_at_rate ? format.read_at_rate(text.utf8, fps, report) : format.read(text.utf8, report);
+  } catch (const std::bad_alloc&) {
+    print_warnings();
+    throw WorkError(path + ": out of memory " + step);
   } catch (const ToolError&) {
     print_warnings();
     throw;

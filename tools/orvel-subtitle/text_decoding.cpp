@@ -72,9 +72,29 @@ std::string Convert(std::string_view bytes, const std::string& encoding, ReadRep
   return out;
 }
 
+// Detection reads the file's start and a few pieces spread over the rest: a
+// detector has made up its mind long before, and reads a megabyte a second.
+constexpr std::size_t kSampleStart = std::size_t{2} << 20;
+constexpr std::size_t kSamplePiece = std::size_t{256} << 10;
+constexpr std::size_t kSamplePieces = 4;
+
+bool Sampled(std::string_view bytes) { return bytes.size() > kSampleStart + kSamplePieces * kSamplePiece; }
+
 std::string Detect(std::string_view bytes) {
   const std::unique_ptr<uchardet, UchardetDelete> detector(uchardet_new());
-  uchardet_handle_data(detector.get(), bytes.data(), bytes.size());
+  if (!Sampled(bytes)) {
+    uchardet_handle_data(detector.get(), bytes.data(), bytes.size());
+  } else {
+    uchardet_handle_data(detector.get(), bytes.data(), kSampleStart);
+    for (std::size_t i = 1; i <= kSamplePieces; ++i) {
+      // Each piece starts after a line end, where no character of an ASCII-compatible encoding is cut.
+      std::size_t at = bytes.size() / (kSamplePieces + 1) * i;
+      const std::size_t line_end = bytes.find('\n', at);
+      at = line_end == std::string_view::npos ? at : line_end + 1;
+      const std::string_view piece = bytes.substr(at, kSamplePiece);
+      uchardet_handle_data(detector.get(), piece.data(), piece.size());
+    }
+  }
   uchardet_data_end(detector.get());
   const std::string name = uchardet_get_charset(detector.get());
   // Not UTF-8 after all, and nothing better known: the commonest legacy
@@ -138,7 +158,10 @@ DecodedText DecodeText(std::string bytes, const std::string& encoding, ReadRepor
     decoded = {std::move(bytes), "UTF-8"};
   } else {
     const std::string detected = Detect(bytes);
-    report.Note("not UTF-8; read as " + detected + ", as detected (--encoding NAME reads it as another)");
+    const std::string sample = Sampled(bytes) ? " from its first 2 MB and " + std::to_string(kSamplePieces) +
+                                                    " pieces of 256 KB spread over the rest"
+                                              : "";
+    report.Note("not UTF-8; read as " + detected + ", as detected" + sample + " (--encoding NAME reads it as another)");
     decoded = {Convert(bytes, detected, report), detected};
   }
   ReplaceUnholdable(decoded.utf8, report);
