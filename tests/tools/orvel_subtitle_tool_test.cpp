@@ -249,7 +249,6 @@ TEST_F(SubtitleTool, ANamedEncodingIsUsed) {
             "1\n00:00:01,000 --> 00:00:02,000\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
 }
 
-
 TEST_F(SubtitleTool, MicroDvdSubViewerSbvSamiAndTtmlImportAndExport) {
   struct Case {
     const char* what;
@@ -304,6 +303,43 @@ TEST_F(SubtitleTool, TheNewReadersRefuseAndReportAsTheOthersDo) {
   const ToolRun broken = Tool("import " + Write("broken.ttml", "<tt>\n<body>\n</tt>") + " -o " + Path("doc.xml"));
   EXPECT_EQ(broken.exit_code, 1);
   EXPECT_NE(broken.output.find("broken.ttml:3: not well-formed XML"), std::string::npos) << broken.output;
+}
+
+TEST_F(SubtitleTool, ConvertKeepsWhatTheTargetHoldsAndReportsTheRestOncePerKind) {
+  const std::string srt =
+      Write("in.srt",
+            "1\n00:00:01,000 --> 00:00:02,000\n<i>Off screen</i>\n\n"
+            "2\n00:00:03,000 --> 00:00:04,000\n{\\an8}<b>Sign</b> <font color=\"#00ff00\">green</font>\n\n"
+            "3\n00:00:05,000 --> 00:00:06,000\n<i>Song</i> <s>struck</s>\n");
+  const ToolRun vtt = Tool("convert " + srt + " " + Path("out.vtt"));
+  EXPECT_EQ(vtt.exit_code, 0) << vtt.output;
+  EXPECT_EQ(ReadBytes(dir_ / "out.vtt"),
+            "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000\n<i>Off screen</i>\n\n"
+            "2\n00:00:03.000 --> 00:00:04.000 position:50% line:5%\n<b>Sign</b> <c.lime>green</c>\n\n"
+            "3\n00:00:05.000 --> 00:00:06.000\n<i>Song</i> struck\n");
+  EXPECT_NE(vtt.output.find(srt + ":10: strike-through (<s>) and {\\...} blocks dropped from 1 cue"), std::string::npos)
+      << vtt.output;
+  EXPECT_EQ(vtt.output.find("markup such as"), std::string::npos) << vtt.output;
+
+  const ToolRun sbv = Tool("convert " + srt + " " + Path("out.txt") + " --to sbv");
+  EXPECT_EQ(sbv.exit_code, 0) << sbv.output;
+  for (const char* loss : {": italic dropped from 2 cues (sbv cannot hold it)", ": bold dropped from 1 cue",
+                           ": colour dropped from 1 cue", ": placement dropped from 1 cue"}) {
+    EXPECT_NE(sbv.output.find(Path("out.txt") + loss), std::string::npos) << loss << "\n" << sbv.output;
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "out.txt").substr(0, 35), "0:00:01.000,0:00:02.000\nOff screen\n");
+
+  // import still keeps plain text and says what it dropped.
+  const ToolRun imported = Tool("import " + srt + " -o " + Path("doc.xml"));
+  EXPECT_NE(imported.output.find("markup such as <i> dropped from 3 cues"), std::string::npos) << imported.output;
+
+  EXPECT_EQ(Tool("convert " + srt).exit_code, 2);
+  EXPECT_EQ(Tool("convert " + srt + " " + Path("out.unknown")).exit_code, 2);
+  const ToolRun no_signature =
+      Tool("convert " + Write("cues.vtt", "00:01.000 --> 00:02.000\nA\n") + " " + Path("o.srt"));
+  EXPECT_EQ(no_signature.exit_code, 1);
+  EXPECT_NE(no_signature.output.find("--from srt reads cues without it"), std::string::npos) << no_signature.output;
+  EXPECT_EQ(Tool("convert " + Path("cues.vtt") + " " + Path("o.srt") + " --from srt").exit_code, 0);
 }
 
 }  // namespace

@@ -156,19 +156,51 @@ AssStyle ParseStyle(const std::vector<std::string>& format, std::string_view lin
 
 struct Losses {
   bool tags = false, drawing = false, comments = false;
+  bool styles = false;  // \i \b \u \c \r, kept as inline styles
 };
+
+// \i1, \b1 (or a weight of 600 and more), \u1, \c&HBBGGRR& or \1c, \r: true when `name` is one.
+bool ApplyStyleTag(std::string_view name, TextStyle& style) {
+  const auto flag = [&](char letter, bool& into) {
+    if (name.size() < 2 || name[0] != letter || !IsDigit(name[1])) return false;
+    std::size_t at = 1;
+    const auto value = TakeDigits(name, at, 4);
+    if (!value || at != name.size()) return false;
+    into = letter == 'b' ? *value == 1 || *value >= 600 : *value == 1;
+    return true;
+  };
+  if (flag('i', style.italic) || flag('b', style.bold) || flag('u', style.underline)) return true;
+  if (name == "r") {
+    style = {};
+    return true;
+  }
+  std::string_view colour;
+  if (StartsWith(name, "1c")) {
+    colour = name.substr(2);
+  } else if (StartsWith(name, "c") && (name.size() == 1 || name[1] == '&' || name[1] == 'H' || name[1] == 'h')) {
+    colour = name.substr(1);
+  } else {
+    return false;
+  }
+  if (Trim(colour).empty()) {
+    style.color.reset();
+    return true;
+  }
+  const std::uint32_t bgr = AssColour(colour) & 0xFFFFFFu;
+  style.color = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | bgr >> 16;
+  return true;
+}
 
 // A Dialogue's text: override blocks read for \pos, \an and \a and dropped,
 // drawings (\p1 ... \p0) dropped, \N \n \h as line breaks and spaces.
-std::string DialogueText(std::string_view text, const Script& script, int& numpad,
-                         std::optional<std::pair<double, double>>& pos, Losses& losses) {
-  std::string plain;
+void DialogueText(std::string_view text, const Script& script, int& numpad,
+                  std::optional<std::pair<double, double>>& pos, Losses& losses, StyledTextBuilder& plain) {
   bool drawing = false;
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] == '{') {
       const std::size_t close = text.find('}', i);
       if (close == std::string_view::npos) {
-        plain.append(text.substr(i));
+        plain.Append(text.substr(i));
         break;
       }
       const std::string_view block = text.substr(i + 1, close - i - 1);
@@ -197,6 +229,8 @@ std::string DialogueText(std::string_view text, const Script& script, int& numpa
           const auto scale = TakeDigits(name, at, 3);
           drawing = scale && *scale > 0;
           if (drawing) losses.drawing = true;
+        } else if (ApplyStyleTag(name, plain.style)) {
+          losses.styles = true;
         } else if (!name.empty()) {
           losses.tags = true;
         }
@@ -212,24 +246,23 @@ std::string DialogueText(std::string_view text, const Script& script, int& numpa
     if (text[i] == '\\' && i + 1 < text.size()) {
       const char code = text[i + 1];
       if (code == 'N' || (code == 'n' && script.wrap_breaks)) {
-        plain += '\n';
+        plain.Append('\n');
         i += 2;
         continue;
       }
       if (code == 'n') {
-        plain += ' ';
+        plain.Append(' ');
         i += 2;
         continue;
       }
       if (code == 'h') {
-        plain += "\xC2\xA0";
+        plain.Append("\xC2\xA0");
         i += 2;
         continue;
       }
     }
-    plain += text[i++];
+    plain.Append(text[i++]);
   }
-  return plain;
 }
 
 void SetResolution(Script& script) {
@@ -345,8 +378,15 @@ ReadResult ReadAss(std::string_view input, ReadReport& report) {
     cue.id = static_cast<std::int32_t>(result.cues.size() + 1);
     cue.start_ms = *start_ms;
     cue.end_ms = *end_ms;
-    cue.text = orvel::Utf8ToUtf16(DialogueText(*text, script, numpad, pos, losses));
-    if (losses.tags) report.Drop(event.line, "override tags other than \\pos and \\an");
+    StyledTextBuilder plain;
+    DialogueText(*text, script, numpad, pos, losses, plain);
+    cue.text = orvel::Utf8ToUtf16(plain.plain());
+    cue.runs = plain.TakeRuns();
+    if (losses.tags) {
+      report.Drop(event.line, "override tags other than \\pos and \\an");
+    } else if (losses.styles) {
+      report.Markup(event.line, "override tags other than \\pos and \\an");
+    }
     if (losses.drawing) report.Drop(event.line, "drawings");
     if (losses.comments) report.Drop(event.line, "comments in braces");
     cue.placement = PlacementOfNumpad(numpad != 0 ? numpad : style.numpad);
@@ -379,6 +419,29 @@ ReadResult ReadAss(std::string_view input, ReadReport& report) {
   return result;
 }
 
+namespace {
+
+// "&HBBGGRR&" of a colour held as 0xBBGGRR.
+std::string AssColor(std::uint32_t bgr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "&H%06X&", bgr & 0xFFFFFFu);
+  return text;
+}
+
+std::string AssText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\N";
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string WriteAss(const Cues& cues, const orvel::SubtitleStyle& s) {
   const auto colour = [](bool enable, std::uint32_t colour, std::int32_t alpha) {
     const std::uint32_t transparency = enable ? static_cast<std::uint32_t>(255 - std::clamp(alpha, 0, 255)) : 255u;
@@ -409,6 +472,16 @@ std::string WriteAss(const Cues& cues, const orvel::SubtitleStyle& s) {
          (shadow ? FormatDecimal(std::max(0.0f, s.shadow_offset_y), 3) : "0") + ",2," + std::to_string(margin_x) + "," +
          std::to_string(margin_x) + "," + std::to_string(margin_v) + "," + std::to_string(s.font_charset) + "\n\n";
   out += "[Events]\nFormat: " + std::string(kEventFormat) + "\n";
+  const Tags tags = {[](char kind, const TextStyle& style) {
+                       if (kind == 'c') {
+                         const std::uint32_t rgb = *style.color;
+                         return "{\\c" + AssColor((rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16) + "}";
+                       }
+                       return std::string("{\\") + kind + "1}";
+                     },
+                     // \c alone goes back to the style's colour.
+                     [](char kind) { return kind == 'c' ? std::string("{\\c}") : std::string("{\\") + kind + "0}"; },
+                     [](std::string_view text) { return AssText(text); }, "\\N"};
   std::string shadow_x;
   if (shadow && s.shadow_offset_x != s.shadow_offset_y) shadow_x = "\\xshad" + FormatDecimal(s.shadow_offset_x, 3);
   // Centiseconds, rounded.
@@ -424,13 +497,7 @@ std::string WriteAss(const Cues& cues, const orvel::SubtitleStyle& s) {
     }
     out += "Dialogue: 0," + clock(cue.start_ms) + "," + clock(cue.end_ms) + ",Default,,0,0,0,," +
            (overrides.empty() ? "" : "{" + overrides + "}");
-    for (char c : orvel::Utf16ToUtf8(cue.text)) {
-      if (c == '\n') {
-        out += "\\N";
-      } else if (c != '\r') {
-        out += c;
-      }
-    }
+    out += cue.runs.empty() ? AssText(orvel::Utf16ToUtf8(cue.text)) : TaggedText(cue.runs, tags);
     out += "\n";
   }
   return out;

@@ -56,13 +56,15 @@ commands:
   export DOC -o OUTPUT     a document to a subtitle file (by extension or --to, as import takes them), or to disc streams:
                            -o movie.sup (Blu-ray graphics), -o movie.idx (DVD VobSub, .idx and .sub),
                            --format bdn -o DIR (BDN XML and PNGs), --format spumux -o DIR (spumux XML and PNGs)
+  convert INPUT OUTPUT     a subtitle file to another format (by extensions or --from/--to), keeping italic, bold,
+                           underline, colour and placement where the target holds them; the rest is reported
   info DOC [--json]        the style and entries of a document, or of a subtitle file as import reads it
   render DOC -o DIR        every entry (or --index N) as PNG files; --sheet FILE for a contact sheet
   fonts DOC                the faces each entry is drawn with, and characters no font covers
   round-trip INPUT         import, save, load, export and compare
   --help, --version        this text; the tool's version
 
-reading options (import, round-trip):
+reading options (import, convert, round-trip):
   --strict                 refuse the file at its first problem instead of skipping malformed cues
   --encoding NAME          the input's encoding (any name iconv knows), instead of detecting it
   --fps R                  MicroDVD's frame rate, in and out (default: the file's {1}{1}R line, else 23.976)

@@ -9,6 +9,8 @@ namespace tool {
 int Import(const Arguments& arguments);
 int Export(const Arguments& arguments);
 int RoundTrip(const Arguments& arguments);
+// Between subtitle files, inline styles and placement kept where the target holds them.
+int Convert(const Arguments& arguments);
 // What a document holds (inspection_commands.cpp).
 int Info(const Arguments& arguments);
 int Fonts(const Arguments& arguments);

@@ -50,6 +50,65 @@ int Export(const Arguments& a) {
   return 0;
 }
 
+namespace {
+
+// One warning per kind of what `cues` hold that `format` cannot.
+void ReportLosses(const Cues& cues, const TextFormat& format, const std::string& output) {
+  struct Kind {
+    unsigned need;
+    const char* what;
+    std::size_t cues = 0;
+  };
+  Kind kinds[] = {{kItalic, "italic"},
+                  {kBold, "bold"},
+                  {kUnderline, "underline"},
+                  {kColor, "colour"},
+                  {kAnyColor, "colours other than the format's named ones (kept as the nearest)"},
+                  {kPlacement, "placement"},
+                  {kPoint, (format.holds & kPlacement) != 0 ? "points of their own (kept as the nearest of nine places)"
+                                                            : "points of their own"}};
+  for (const Cue& cue : cues) {
+    unsigned used = 0;
+    for (const StyledRun& run : cue.runs) {
+      used |= (run.style.italic ? kItalic : 0u) | (run.style.bold ? kBold : 0u) |
+              (run.style.underline ? kUnderline : 0u) | (run.style.color ? kColor | kAnyColor : 0u);
+    }
+    const Placement& p = cue.placement;
+    if (p.row != Row::kBottom || p.column != Column::kCenter) used |= kPlacement;
+    if (p.x || p.y) used |= kPoint;
+    for (Kind& kind : kinds) {
+      // A format without colours loses them once, not twice.
+      if (kind.need == kAnyColor && (format.holds & kColor) == 0) continue;
+      if ((used & kind.need) != 0 && (format.holds & kind.need) == 0) ++kind.cues;
+    }
+  }
+  for (const Kind& kind : kinds) {
+    if (kind.cues == 0) continue;
+    std::cerr << output << ": " << kind.what << " dropped from " << kind.cues << (kind.cues == 1 ? " cue" : " cues")
+              << " (" << format.name << " cannot hold it)\n";
+  }
+}
+
+}  // namespace
+
+int Convert(const Arguments& a) {
+  if (a.positional.size() != 2) throw UsageError("convert: expects an input and an output file");
+  const std::string& input = a.positional[0];
+  const std::string& output = a.positional[1];
+  const TextFormat& format = a.Has("to") ? FormatNamed(a.Get("to")) : FormatOfPath(output);
+  const double fps = FrameRateOption(a);
+  const SubtitleInput read = ReadSubtitleFile(input, a, true);
+  orvel::SubtitleStyle style;
+  Apply(read.read.style, style);
+  ReportLosses(read.read.cues, format, output);
+  WriteFile(output, fps > 0 && format.write_at_rate ? format.write_at_rate(read.read.cues, style, fps)
+                                                    : format.write(read.read.cues, style));
+  std::cout << output << ": " << read.read.cues.size() << " cues";
+  if (read.skipped > 0) std::cout << ", " << read.skipped << " malformed cues skipped";
+  std::cout << "\n";
+  return 0;
+}
+
 int RoundTrip(const Arguments& a) {
   const std::string& input = a.Input();
   const ReadResult read = ReadSubtitleFile(input, a).read;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "styled_text.h"
+
 namespace tool {
 
 // Where a cue goes: a row and a column of the canvas, as the numpad codes of
@@ -28,6 +30,7 @@ struct Cue {
   std::int64_t end_ms = 0;
   std::u16string text;  // lines separated by LF
   Placement placement;
+  std::vector<StyledRun> runs;  // the text with its inline styles, for convert; none when plain
 };
 
 using Cues = std::vector<Cue>;

@@ -10,9 +10,9 @@
 
 int main(int argc, char** argv) {
   using namespace tool;
-  const std::map<std::string, int (*)(const Arguments&)> commands = {{"import", Import},        {"export", Export},
-                                                                     {"round-trip", RoundTrip}, {"info", Info},
-                                                                     {"fonts", Fonts},          {"render", Render}};
+  const std::map<std::string, int (*)(const Arguments&)> commands = {
+      {"import", Import}, {"export", Export}, {"round-trip", RoundTrip}, {"info", Info},
+      {"fonts", Fonts},   {"render", Render}, {"convert", Convert}};
   RemoveTemporariesOnInterrupt();
   try {
     const Arguments arguments = ParseArguments(argc, argv);

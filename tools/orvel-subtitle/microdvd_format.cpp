@@ -36,25 +36,83 @@ std::size_t ControlCodeLength(std::string_view text, std::size_t at) {
   return close == std::string_view::npos ? 0 : close + 1 - at;
 }
 
-std::string CueText(std::string_view text, bool& markup) {
-  std::string out;
+// A {y:...} or {c:$BBGGRR} code applied to a style; false for codes that set none ({P:...}, {f:...}, {y:s}).
+bool ApplyCode(std::string_view code, TextStyle& style) {
+  const char kind = static_cast<char>(code[1] | 0x20);
+  const std::string_view value = code.substr(3, code.size() - 4);
+  if (kind == 'y') {
+    bool known = true;
+    for (std::size_t at = 0; at <= value.size();) {
+      const std::size_t comma = std::min(value.find(',', at), value.size());
+      const std::string_view flag = Trim(value.substr(at, comma - at));
+      if (EqualsIgnoringCase(flag, "i")) {
+        style.italic = true;
+      } else if (EqualsIgnoringCase(flag, "b")) {
+        style.bold = true;
+      } else if (EqualsIgnoringCase(flag, "u")) {
+        style.underline = true;
+      } else {
+        known = false;
+      }
+      at = comma + 1;
+    }
+    return known;
+  }
+  if (kind == 'c' && value.size() == 7 && value[0] == '$') {
+    const auto bgr = ParseCssColor("#" + std::string(value.substr(1)));
+    if (!bgr) return false;
+    style.color = (*bgr & 0xFF) << 16 | (*bgr & 0xFF00) | *bgr >> 16;
+    return true;
+  }
+  return false;
+}
+
+struct CodesFound {
+  bool styles = false, other = false;
+};
+
+// Codes in lower case ({y:i}) hold for their line, in upper case ({Y:i}) for the whole cue.
+void CueText(std::string_view text, CodesFound& found, StyledTextBuilder& out) {
+  TextStyle cue_style;
   bool line_start = true;
   for (std::size_t i = 0; i < text.size();) {
-    if (const std::size_t code = ControlCodeLength(text, i)) {
-      markup = true;
-      i += code;
+    if (const std::size_t length = ControlCodeLength(text, i)) {
+      const std::string_view code = text.substr(i, length);
+      const bool whole_cue = code[1] >= 'A' && code[1] <= 'Z';
+      if (ApplyCode(code, out.style)) {
+        found.styles = true;
+        if (whole_cue) ApplyCode(code, cue_style);
+      } else {
+        found.other = true;
+      }
+      i += length;
     } else if (text[i] == '|') {
-      out += '\n';
+      out.style = cue_style;
+      out.Append('\n');
       line_start = true;
       ++i;
       continue;
     } else if (line_start && text[i] == '/') {  // an italic line, as players read it
-      markup = true;
+      found.styles = true;
+      out.style.italic = true;
       ++i;
     } else {
-      out += text[i++];
+      out.Append(text[i++]);
     }
     line_start = false;
+  }
+}
+
+// The codes that set a line's style.
+std::string Codes(const TextStyle& style) {
+  std::string flags;
+  for (const auto& [on, flag] : {std::pair{style.italic, "i"}, {style.bold, "b"}, {style.underline, "u"}}) {
+    if (on) flags += (flags.empty() ? "" : ",") + std::string(flag);
+  }
+  std::string out = flags.empty() ? "" : "{y:" + flags + "}";
+  if (style.color) {
+    const std::uint32_t rgb = *style.color;
+    out += "{c:$" + HexColor((rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16).substr(1) + "}";
   }
   return out;
 }
@@ -112,9 +170,16 @@ ReadResult ReadMicroDvdAt(std::string_view input, double fps, ReadReport& report
     cue.id = static_cast<std::int32_t>(result.cues.size() + 1);
     cue.start_ms = MsOfFrame(*start, rate);
     cue.end_ms = end ? MsOfFrame(*end, rate) : -1;
-    bool markup = false;
-    cue.text = orvel::Utf8ToUtf16(CueText(text, markup));
-    if (markup) report.Drop(k + 1, "control codes such as {y:i}");
+    CodesFound found;
+    StyledTextBuilder styled;
+    CueText(text, found, styled);
+    cue.text = orvel::Utf8ToUtf16(styled.plain());
+    cue.runs = styled.TakeRuns();
+    if (found.other) {
+      report.Drop(k + 1, "control codes such as {y:i}");
+    } else if (found.styles) {
+      report.Markup(k + 1, "control codes such as {y:i}");
+    }
     for (std::size_t open : open_ended) result.cues[open].end_ms = std::max(cue.start_ms, result.cues[open].start_ms);
     open_ended.clear();
     if (!end) open_ended.push_back(result.cues.size());
@@ -135,16 +200,29 @@ std::string WriteMicroDvdAt(const Cues& cues, const orvel::SubtitleStyle&, doubl
   std::string out = "{1}{1}" + FormatDecimal(rate, 3) + "\n";
   for (const Cue& cue : cues) {
     out += "{" + frame(cue.start_ms) + "}{" + frame(cue.end_ms) + "}";
-    std::string text = orvel::Utf16ToUtf8(cue.text);
+    // A line takes the style of its first run: MicroDVD styles whole lines.
+    std::vector<std::pair<std::string, TextStyle>> lines(1);
+    const std::vector<StyledRun> plain = {{orvel::Utf16ToUtf8(cue.text), {}}};
+    bool styled_yet = false;
+    for (const StyledRun& run : cue.runs.empty() ? plain : cue.runs) {
+      for (char c : run.text) {
+        if (c == '\n') {
+          lines.emplace_back();
+          styled_yet = false;
+          continue;
+        }
+        if (!styled_yet) lines.back().second = run.style, styled_yet = true;
+        lines.back().first += c;
+      }
+    }
     bool first = true;
-    for (std::string_view line : SplitLines(text)) {
+    for (auto& [line, line_style] : lines) {
       if (!first) out += '|';
       first = false;
       // "|" ends a line and a leading "/" makes one italic: neither can be text here.
-      std::string kept(line);
-      std::replace(kept.begin(), kept.end(), '|', '/');
-      if (!kept.empty() && kept[0] == '/') kept.insert(0, " ");
-      out += kept;
+      std::replace(line.begin(), line.end(), '|', '/');
+      if (!line.empty() && line[0] == '/') line.insert(0, " ");
+      out += Codes(line_style) + line;
     }
     out += '\n';
   }

@@ -67,32 +67,25 @@ std::optional<Tag> TakeTag(std::string_view text, std::size_t& at) {
 struct Sync {
   std::int64_t start_ms;
   std::size_t line;
-  std::string text;  // of the chosen class
-  bool markup = false, other_class = false;
-};
+  StyledTextBuilder text;  // of the chosen class, whitespace collapsed as HTML does it
+  HtmlStyleTags tags;
+  bool markup = false, other_class = false, other_tags = false;
 
-// Collapsed text: runs of whitespace one space, none at a line's ends.
-std::string Tidy(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\n') {
-      while (!out.empty() && out.back() == ' ') out.pop_back();
-      out += '\n';
-    } else if (c != ' ' || (!out.empty() && out.back() != ' ' && out.back() != '\n')) {
-      out += c;
+  void Add(std::string_view utf8) {
+    for (char c : utf8) {
+      const std::string& plain = text.plain();
+      if (!IsSpace(c)) {
+        text.Append(c);
+      } else if (!plain.empty() && plain.back() != ' ' && plain.back() != '\n') {
+        text.Append(' ');
+      }
     }
   }
-  while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
-  return out;
-}
-
-bool IsEmptyText(const std::string& text) {
-  // A paragraph of nothing but no-break spaces clears the screen.
-  std::string rest = text;
-  for (std::size_t at; (at = rest.find("\xC2\xA0")) != std::string::npos;) rest.erase(at, 2);
-  return Tidy(rest).empty();
-}
+  void Break() {
+    text.TrimTrailing();
+    text.Append('\n');
+  }
+};
 
 // "<" always escaped, as a reader that trips on a lone one loses the cue;
 // "&" only where HTML would take it for a reference, so that readers that
@@ -111,6 +104,13 @@ std::string Escape(std::string_view line) {
   }
   return out;
 }
+
+const Tags kSamiTags = {[](char kind, const TextStyle& style) {
+                          return kind == 'c' ? "<font color=\"" + HexColor(*style.color) + "\">"
+                                             : std::string("<") + kind + ">";
+                        },
+                        [](char kind) { return kind == 'c' ? std::string("</font>") : std::string("</") + kind + ">"; },
+                        [](std::string_view text) { return Escape(text); }, "\n"};
 
 }  // namespace
 
@@ -136,7 +136,10 @@ ReadResult ReadSami(std::string_view input, ReadReport& report) {
         line += std::count(input.begin() + i, input.begin() + after, '\n');
         i = after;
         if (tag->name == "style" || tag->name == "title" || tag->name == "head") skip_text = !tag->closing;
-        if (tag->closing) continue;
+        if (tag->closing) {
+          if (accepting()) syncs.back().tags.Apply(tag->name, true, "", syncs.back().text.style);
+          continue;
+        }
         if (tag->name == "sync") {
           const std::string start = tag->Attribute("start");
           std::size_t at = 0;
@@ -144,9 +147,9 @@ ReadResult ReadSami(std::string_view input, ReadReport& report) {
           if (!ms || at != start.size()) {
             report.Skip(tag_line, "a SYNC without a Start time in milliseconds");
             // Its text belongs to no time: it is left out with it.
-            syncs.push_back({-1, tag_line, {}});
+            syncs.push_back({-1, tag_line});
           } else {
-            syncs.push_back({*ms, tag_line, {}});
+            syncs.push_back({*ms, tag_line});
           }
           current_class.clear();
         } else if (tag->name == "p") {
@@ -154,9 +157,17 @@ ReadResult ReadSami(std::string_view input, ReadReport& report) {
           if (!chosen && !syncs.empty()) chosen_class = current_class, chosen = true;
           if (chosen && current_class != chosen_class && !syncs.empty()) syncs.back().other_class = true;
         } else if (tag->name == "br") {
-          if (accepting()) syncs.back().text += '\n';
+          if (accepting()) syncs.back().Break();
         } else if (!syncs.empty() && tag->name != "body" && tag->name != "sami" && tag->name != "html") {
-          if (accepting()) syncs.back().markup = true;
+          if (accepting()) {
+            Sync& sync = syncs.back();
+            sync.markup = true;
+            if (!sync.tags.Apply(tag->name, false,
+                                 tag->Attribute("color").empty() ? "" : "color=\"" + tag->Attribute("color") + "\"",
+                                 sync.text.style)) {
+              sync.other_tags = true;
+            }
+          }
         }
         continue;
       }
@@ -164,24 +175,32 @@ ReadResult ReadSami(std::string_view input, ReadReport& report) {
     if (c == '&') {
       std::string reference;
       if (const std::size_t length = HtmlCharacterReference(input, i, reference)) {
-        if (accepting()) syncs.back().text += reference;
+        // A no-break space is a space here: a paragraph of them clears the screen.
+        if (accepting()) syncs.back().Add(reference == "\xC2\xA0" ? " " : reference);
         i += length;
         continue;
       }
     }
     if (c == '\n') ++line;
-    if (accepting()) syncs.back().text += IsSpace(c) ? ' ' : c;
+    if (accepting()) syncs.back().Add(std::string_view(&c, 1));
     ++i;
   }
   ReadResult result;
   for (std::size_t k = 0; k < syncs.size(); ++k) {
-    const Sync& sync = syncs[k];
-    if (sync.start_ms >= 0 && sync.markup) report.Drop(sync.line, "markup such as <i> and <font>");
+    Sync& sync = syncs[k];
+    sync.text.TrimTrailing(" \n");
+    if (sync.start_ms >= 0 && sync.markup) {
+      if (sync.other_tags) {
+        report.Drop(sync.line, "markup such as <i> and <font>");
+      } else {
+        report.Markup(sync.line, "markup such as <i> and <font>");
+      }
+    }
     if (sync.start_ms >= 0 && sync.other_class) {
       report.Drop(sync.line, "paragraphs of other classes (languages) than " +
                                  (chosen_class.empty() ? std::string("the first") : chosen_class));
     }
-    if (sync.start_ms < 0 || IsEmptyText(sync.text)) continue;
+    if (sync.start_ms < 0 || sync.text.plain().empty()) continue;
     std::size_t next = k + 1;
     while (next < syncs.size() && syncs[next].start_ms < 0) ++next;
     Cue cue;
@@ -192,9 +211,8 @@ ReadResult ReadSami(std::string_view input, ReadReport& report) {
     if (next < syncs.size() && syncs[next].start_ms < sync.start_ms) {
       report.Skip(syncs[next].line, "a SYNC earlier than the one before it");
     }
-    std::string text = sync.text;
-    for (std::size_t at; (at = text.find("\xC2\xA0")) != std::string::npos;) text.replace(at, 2, " ");
-    cue.text = orvel::Utf8ToUtf16(Tidy(text));
+    cue.text = orvel::Utf8ToUtf16(sync.text.plain());
+    cue.runs = sync.text.TakeRuns();
     result.cues.push_back(std::move(cue));
   }
   return result;
@@ -210,9 +228,9 @@ std::string WriteSami(const Cues& cues, const orvel::SubtitleStyle&) {
   for (std::size_t k = 0; k < sorted.size(); ++k) {
     const Cue& cue = sorted[k];
     std::string text;
-    const std::string utf8 = orvel::Utf16ToUtf8(cue.text);
+    const std::string utf8 = cue.runs.empty() ? Escape(orvel::Utf16ToUtf8(cue.text)) : TaggedText(cue.runs, kSamiTags);
     for (std::string_view line : SplitLines(utf8)) {
-      if (!IsBlank(line)) text += (text.empty() ? "" : "<br>") + Escape(line);
+      if (!IsBlank(line)) text += (text.empty() ? "" : "<br>") + std::string(line);
     }
     out += "<SYNC Start=" + std::to_string(std::max<std::int64_t>(cue.start_ms, 0)) + "><P Class=ENCC>" +
            (text.empty() ? "&nbsp;" : text) + "\n";

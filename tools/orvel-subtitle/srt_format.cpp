@@ -58,7 +58,12 @@ enum class Tag { kNone, kMarkup, kLineBreak, kHidden };
 // The tags SRT writers use (<i> <b> <u> <s> <font ...>, their closings, <i/>),
 // <br> for a line break, and anything else shaped like a tag (<invalid_tag>,
 // <v Bob>), which players hide. "<" before a space, a digit or nothing is text.
-std::size_t TagLength(std::string_view text, std::size_t at, Tag& tag) {
+struct TagParts {
+  std::string_view name, attributes;
+  bool closing = false, self_closing = false;
+};
+
+std::size_t TagLength(std::string_view text, std::size_t at, Tag& tag, TagParts& parts) {
   std::size_t i = at + 1;
   const bool closing = i < text.size() && text[i] == '/';
   if (closing) ++i;
@@ -82,6 +87,7 @@ std::size_t TagLength(std::string_view text, std::size_t at, Tag& tag) {
   const bool known = EqualsIgnoringCase(name, "i") || EqualsIgnoringCase(name, "b") || EqualsIgnoringCase(name, "u") ||
                      EqualsIgnoringCase(name, "s") || EqualsIgnoringCase(name, "font");
   tag = EqualsIgnoringCase(name, "br") ? Tag::kLineBreak : known ? Tag::kMarkup : Tag::kHidden;
+  parts = {name, text.substr(i, end - i), closing, text.substr(end - 2, 2) == "/>"};
   return end - at;
 }
 
@@ -108,35 +114,53 @@ std::size_t OverrideBlockLength(std::string_view text, std::size_t at, int& nump
   return close + 1 - at;
 }
 
-std::string CueText(const std::vector<std::string_view>& lines, std::size_t first, std::size_t end, int& numpad,
-                    bool& markup, bool& hidden) {
-  std::string text;
+struct CueMarkup {
+  bool markup = false, hidden = false, struck = false;
+};
+
+void CueText(const std::vector<std::string_view>& lines, std::size_t first, std::size_t end, int& numpad,
+             CueMarkup& found, StyledTextBuilder& text) {
+  HtmlStyleTags styles;
   for (std::size_t k = first; k < end; ++k) {
-    if (k > first) text += '\n';
+    if (k > first) text.Append('\n');
     const std::string_view line = lines[k];
     for (std::size_t i = 0; i < line.size();) {
       std::size_t skip = 0;
       Tag tag = Tag::kNone;
-      if (line[i] == '<' && (skip = TagLength(line, i, tag)) > 0) {
-        if (tag == Tag::kLineBreak) text += '\n';
-        markup = markup || tag == Tag::kMarkup;
-        hidden = hidden || tag == Tag::kHidden;
-      } else if (line[i] == '{' && (skip = OverrideBlockLength(line, i, numpad, markup)) > 0) {
+      TagParts parts;
+      if (line[i] == '<' && (skip = TagLength(line, i, tag, parts)) > 0) {
+        if (tag == Tag::kLineBreak) text.Append('\n');
+        if (tag == Tag::kMarkup) {
+          found.markup = true;
+          // <i/> opens and closes nothing.
+          if (!parts.self_closing && !styles.Apply(parts.name, parts.closing, parts.attributes, text.style)) {
+            found.struck = true;
+          }
+        }
+        found.hidden = found.hidden || tag == Tag::kHidden;
+      } else if (line[i] == '{' && (skip = OverrideBlockLength(line, i, numpad, found.struck)) > 0) {
+        found.markup = found.markup || found.struck;
       } else if (line.substr(i, 2) == "\\h") {  // the codes of files converted from ASS
-        text += "\xC2\xA0";                     // U+00A0
+        text.Append("\xC2\xA0");                // U+00A0
         skip = 2;
       } else if (line.substr(i, 2) == "\\N") {
-        text += '\n';
+        text.Append('\n');
         skip = 2;
       } else {
-        text += line[i];
+        text.Append(line[i]);
         skip = 1;
       }
       i += skip;
     }
   }
-  return text;
 }
+
+const Tags kSrtTags = {[](char kind, const TextStyle& style) {
+                         return kind == 'c' ? "<font color=\"" + HexColor(*style.color) + "\">"
+                                            : std::string("<") + kind + ">";
+                       },
+                       [](char kind) { return kind == 'c' ? std::string("</font>") : std::string("</") + kind + ">"; },
+                       [](std::string_view text) { return std::string(text); }, "\n"};
 
 }  // namespace
 
@@ -182,10 +206,14 @@ ReadResult ReadSrt(std::string_view input, ReadReport& report) {
     cue.start_ms = *start;
     cue.end_ms = *end;
     int numpad = 0;
-    bool markup = false, hidden = false;
-    cue.text = orvel::Utf8ToUtf16(CueText(lines, text_start, i, numpad, markup, hidden));
-    if (markup) report.Drop(time_line + 1, "markup such as <i>");
-    if (hidden) report.Drop(time_line + 1, "tags that are no SRT markup (such as <invalid_tag>)");
+    CueMarkup found;
+    StyledTextBuilder text;
+    CueText(lines, text_start, i, numpad, found, text);
+    cue.text = orvel::Utf8ToUtf16(text.plain());
+    cue.runs = text.TakeRuns();
+    if (found.markup) report.Markup(time_line + 1, "markup such as <i>");
+    if (found.struck && report.keeps_markup()) report.Drop(time_line + 1, "strike-through (<s>) and {\\...} blocks");
+    if (found.hidden) report.Drop(time_line + 1, "tags that are no SRT markup (such as <invalid_tag>)");
     if (numpad != 0) cue.placement = PlacementOfNumpad(numpad);
     result.cues.push_back(std::move(cue));
   }
@@ -203,7 +231,7 @@ std::string WriteSrt(const Cues& cues, const orvel::SubtitleStyle& style) {
     const int numpad = NumpadOf(place.row, place.column);
     if (numpad != 2) out += "{\\an" + std::to_string(numpad) + "}";
     // A blank line would end the cue: empty lines of a text are left out.
-    const std::string text = orvel::Utf16ToUtf8(cue.text);
+    const std::string text = cue.runs.empty() ? orvel::Utf16ToUtf8(cue.text) : TaggedText(cue.runs, kSrtTags);
     for (std::string_view line : SplitLines(text)) {
       if (!IsBlank(line)) out.append(line).append("\n");
     }

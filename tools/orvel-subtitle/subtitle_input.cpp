@@ -25,9 +25,9 @@ double FrameRateOption(const Arguments& a) {
   return *fps;
 }
 
-SubtitleInput ReadSubtitleFile(const std::string& path, const Arguments& a) {
+SubtitleInput ReadSubtitleFile(const std::string& path, const Arguments& a, bool keep_markup) {
   const TextFormat& format = a.Has("from") ? FormatNamed(a.Get("from")) : FormatOfPath(path);
-  ReadReport report(path, a.Has("strict"));
+  ReadReport report(path, a.Has("strict"), keep_markup);
   SubtitleInput input;
   const auto print_warnings = [&] {
     for (const std::string& warning : report.Warnings()) std::cerr << warning << "\n";

@@ -23,7 +23,8 @@ bool IsSubtitleFile(const std::string& path, const Arguments& arguments);
 // --fps for the formats timed in frames; 0 when not given. Throws a UsageError for a bad rate.
 double FrameRateOption(const Arguments& arguments);
 
-// Throws a WorkError when no cue is readable.
-SubtitleInput ReadSubtitleFile(const std::string& path, const Arguments& arguments);
+// Throws a WorkError when no cue is readable. With `keep_markup`, the inline
+// styles readers keep are not reported as dropped.
+SubtitleInput ReadSubtitleFile(const std::string& path, const Arguments& arguments, bool keep_markup = false);
 
 }  // namespace tool

@@ -13,6 +13,8 @@ ReadResult ReadSubAt(std::string_view text, double fps, ReadReport& report) {
 }
 ReadResult ReadSub(std::string_view text, ReadReport& report) { return ReadSubAt(text, 0, report); }
 
+constexpr unsigned kStyles = kItalic | kBold | kUnderline | kColor | kAnyColor;
+
 std::string Names() {
   std::string names;
   for (const TextFormat& format : TextFormats()) names += (names.empty() ? "" : ", ") + std::string(format.name);
@@ -58,14 +60,14 @@ std::string LeaveOutUnwritable(Cues& cues) {
 
 const std::vector<TextFormat>& TextFormats() {
   static const std::vector<TextFormat> formats = {
-      {"srt", {"srt"}, ReadSrt, WriteSrt},
-      {"vtt", {"vtt", "webvtt"}, ReadWebVtt, WriteWebVtt},
-      {"ass", {"ass", "ssa"}, ReadAss, WriteAss},
-      {"microdvd", {"sub"}, ReadSub, WriteMicroDvd, ReadSubAt, WriteMicroDvdAt},
+      {"srt", {"srt"}, ReadSrt, WriteSrt, kStyles | kPlacement},
+      {"vtt", {"vtt", "webvtt"}, ReadWebVtt, WriteWebVtt, (kStyles & ~kAnyColor) | kPlacement | kPoint},
+      {"ass", {"ass", "ssa"}, ReadAss, WriteAss, kStyles | kPlacement | kPoint},
+      {"microdvd", {"sub"}, ReadSub, WriteMicroDvd, kStyles, ReadSubAt, WriteMicroDvdAt},
       {"subviewer", {}, ReadSubViewer, WriteSubViewer},
       {"sbv", {"sbv"}, ReadSubViewer, WriteSbv},
-      {"sami", {"smi", "sami"}, ReadSami, WriteSami},
-      {"ttml", {"ttml", "dfxp"}, ReadTtml, WriteTtml},
+      {"sami", {"smi", "sami"}, ReadSami, WriteSami, kStyles},
+      {"ttml", {"ttml", "dfxp"}, ReadTtml, WriteTtml, kStyles | kPlacement | kPoint},
   };
   return formats;
 }

@@ -21,11 +21,24 @@ struct ReadResult {
   StyleOptions style;  // what the file says of the style (ASS); nothing for the others
 };
 
+// What a format can hold of a cue besides its plain text, for convert to
+// report the rest.
+enum Holds : unsigned {
+  kItalic = 1,
+  kBold = 2,
+  kUnderline = 4,
+  kColor = 8,
+  kPlacement = 16,  // a row and a column
+  kPoint = 32,      // a point of its own
+  kAnyColor = 64,   // any colour, not only named ones
+};
+
 struct TextFormat {
   std::string_view name;                     // as --from and --to take it
   std::vector<std::string_view> extensions;  // lower case, without the dot
   ReadResult (*read)(std::string_view text, ReadReport& report);
   std::string (*write)(const Cues& cues, const orvel::SubtitleStyle& style);
+  unsigned holds = 0;  // of Holds
   // Formats timed in frames take a frame rate (--fps, 0 for the file's or the
   // default); the others leave these null.
   ReadResult (*read_at_rate)(std::string_view text, double fps, ReadReport& report) = nullptr;

@@ -287,14 +287,35 @@ class Reader {
       report_.Skip(line, "impossible times: the end before the begin");
       return;
     }
-    std::string text;
-    bool styled = false;
-    Text(p, Preserving(p), text, styled);
-    if (styled) report_.Drop(line, "styling such as tts:fontStyle");
+    StyledTextBuilder text;
+    bool other = false;
+    // The body's and divisions' styles are the file's own, not markup of a cue.
+    std::vector<const xmlNode*> ancestors;
+    for (const xmlNode* up = p->parent; up != nullptr && up->type == XML_ELEMENT_NODE; up = up->parent) {
+      if (Is(up, "body") || Is(up, "div")) ancestors.push_back(up);
+    }
+    bool ignored = false;
+    for (auto up = ancestors.rbegin(); up != ancestors.rend(); ++up) Restyle(*up, text.style, ignored);
+    const TextStyle base = text.style;
+    Restyle(p, text.style, other);
+    Text(p, Preserving(p), text, other);
+    StyledTextBuilder inline_styles;
+    for (StyledRun& run : text.TakeRuns()) {
+      TextStyle& style = inline_styles.style;
+      style.italic = run.style.italic && !base.italic;
+      style.bold = run.style.bold && !base.bold;
+      style.underline = run.style.underline && !base.underline;
+      style.color = run.style.color != base.color ? run.style.color : std::nullopt;
+      inline_styles.Append(run.text);
+    }
+    std::vector<StyledRun> runs = inline_styles.TakeRuns();
+    if (!runs.empty()) report_.Markup(line, "styling such as tts:fontStyle");
+    if (other) report_.Drop(line, "text styling other than italic, bold, underline and colour");
     Cue cue;
     cue.start_ms = std::llround(std::min(begin, 1e12) * 1000);
     cue.end_ms = end ? std::llround(std::min(*end, 1e12) * 1000) : -1;
-    cue.text = orvel::Utf8ToUtf16(text);
+    cue.text = orvel::Utf8ToUtf16(text.plain());
+    cue.runs = std::move(runs);
     Place(p, region, cue.placement);
     cues_.push_back(std::move(cue));
   }
@@ -312,34 +333,52 @@ class Reader {
 
   // The text of a paragraph: spans entered, <br/> a line break, whitespace
   // collapsed unless xml:space="preserve" says otherwise.
-  void Text(const xmlNode* node, bool preserve, std::string& out, bool& styled) {
-    for (const char* name : {"fontStyle", "fontWeight", "textDecoration", "color", "backgroundColor"}) {
-      if (Style(node, name)) styled = true;
+  // The inline styles an element sets over those it inherits.
+  void Restyle(const xmlNode* node, TextStyle& style, bool& other) const {
+    if (const auto value = Style(node, "fontStyle")) style.italic = *value == "italic" || *value == "oblique";
+    if (const auto value = Style(node, "fontWeight")) style.bold = *value == "bold";
+    if (const auto value = Style(node, "textDecoration")) {
+      if (value->find("noUnderline") != std::string::npos)
+        style.underline = false;
+      else if (value->find("underline") != std::string::npos)
+        style.underline = true;
     }
+    if (const auto value = Style(node, "color")) {
+      if (const auto rgb = ParseCssColor(*value))
+        style.color = *rgb;
+      else
+        other = true;
+    }
+    if (Style(node, "backgroundColor") || Style(node, "fontSize") || Style(node, "fontFamily")) other = true;
+  }
+
+  // The text of a paragraph: spans entered, <br/> a line break, whitespace
+  // collapsed unless xml:space="preserve" says otherwise.
+  void Text(const xmlNode* node, bool preserve, StyledTextBuilder& out, bool& other) {
+    const TextStyle inherited = out.style;
+    if (Is(node, "span")) Restyle(node, out.style, other);
     for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
       if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
         for (const char* c = reinterpret_cast<const char*>(child->content); *c != '\0'; ++c) {
           const bool space = *c == ' ' || *c == '\t' || *c == '\n' || *c == '\r';
+          const std::string& plain = out.plain();
           if (preserve) {
-            if (*c != '\r') out += *c;
+            if (*c != '\r') out.Append(*c);
           } else if (!space) {
-            out += *c;
-          } else if (!out.empty() && out.back() != ' ' && out.back() != '\n') {
-            out += ' ';
+            out.Append(*c);
+          } else if (!plain.empty() && plain.back() != ' ' && plain.back() != '\n') {
+            out.Append(' ');
           }
         }
       } else if (Is(child, "br")) {
-        if (!preserve)
-          while (!out.empty() && out.back() == ' ') out.pop_back();
-        out += '\n';
+        if (!preserve) out.TrimTrailing();
+        out.Append('\n');
       } else if (Is(child, "span")) {
-        Text(child, preserve || Preserving(child), out, styled);
+        Text(child, preserve || Preserving(child), out, other);
       }
     }
-    if (node->type == XML_ELEMENT_NODE && Is(node, "p") && !preserve) {
-      while (!out.empty() && out.back() == ' ') out.pop_back();
-      for (std::size_t at; (at = out.find("\n ")) != std::string::npos;) out.erase(at + 1, 1);
-    }
+    if (Is(node, "p") && !preserve) out.TrimTrailing();
+    out.style = inherited;
   }
 
   void Place(const xmlNode* p, const std::string& region_id, Placement& placement) const {
@@ -510,12 +549,21 @@ std::string WriteTtml(const Cues& cues, const orvel::SubtitleStyle& style) {
     const Cue& cue = cues[k];
     out += "      <p xml:id=\"c" + std::to_string(k + 1) + "\" begin=\"" + Clock(cue.start_ms) + "\" end=\"" +
            Clock(std::max(cue.end_ms, cue.start_ms)) + "\" region=\"" + region_of[k] + "\">";
-    const std::string text = orvel::Utf16ToUtf8(cue.text);
-    bool first = true;
-    for (std::string_view line : SplitLines(text)) {
-      if (!first) out += "<br/>";
-      first = false;
-      out += Escape(line);
+    const std::vector<StyledRun> plain = {{orvel::Utf16ToUtf8(cue.text), {}}};
+    for (const StyledRun& run : cue.runs.empty() ? plain : cue.runs) {
+      std::string attributes;
+      if (run.style.italic) attributes += " tts:fontStyle=\"italic\"";
+      if (run.style.bold) attributes += " tts:fontWeight=\"bold\"";
+      if (run.style.underline) attributes += " tts:textDecoration=\"underline\"";
+      if (run.style.color) attributes += " tts:color=\"" + HexColor(*run.style.color) + "\"";
+      if (!attributes.empty()) out += "<span" + attributes + ">";
+      // Lines as SplitLines gives them, but an ending line break too.
+      std::size_t start = 0;
+      for (std::size_t at; (at = run.text.find('\n', start)) != std::string::npos; start = at + 1) {
+        out += Escape(std::string_view(run.text).substr(start, at - start)) + "<br/>";
+      }
+      out += Escape(std::string_view(run.text).substr(start));
+      if (!attributes.empty()) out += "</span>";
     }
     out += "</p>\n";
   }

@@ -153,23 +153,74 @@ bool CollectTimingsAndSettings(std::string_view line, Cue& cue) {
   return true;
 }
 
+// WebVTT's colour classes.
+constexpr std::pair<const char*, std::uint32_t> kColorClasses[] = {
+    {"white", 0xFFFFFF},  {"lime", 0x00FF00},    {"cyan", 0x00FFFF}, {"red", 0xFF0000},
+    {"yellow", 0xFFFF00}, {"magenta", 0xFF00FF}, {"blue", 0x0000FF}, {"black", 0x000000}};
+
+std::optional<std::uint32_t> ClassColor(std::string_view name) {
+  for (const auto& [known, rgb] : kColorClasses) {
+    if (name == known) return rgb;
+  }
+  return std::nullopt;
+}
+
+struct TextMarkup {
+  bool markup = false, other = false;  // any tag; one that sets no style (<v>, <ruby>, a timestamp)
+};
+
 // Cue text without its tags (<i>, <c.name>, <v Speaker>, <00:01.000>, ...),
-// character references decoded.
-std::string PlainCueText(std::string_view text, bool& markup) {
-  std::string plain, reference;
+// character references decoded; <i>, <b>, <u> and colour classes kept as styles.
+void CueText(std::string_view text, TextMarkup& found, StyledTextBuilder& out) {
+  std::string reference;
+  struct Open {
+    std::string name;
+    TextStyle before;
+  };
+  std::vector<Open> open;
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] == '<') {
       const std::size_t close = text.find('>', i);
+      const std::string_view tag = text.substr(i + 1, (close == std::string_view::npos ? text.size() : close) - i - 1);
       i = close == std::string_view::npos ? text.size() : close + 1;
-      markup = true;
+      found.markup = true;
+      if (!tag.empty() && tag[0] == '/') {
+        if (!open.empty() && open.back().name == tag.substr(1)) {
+          out.style = open.back().before;
+          open.pop_back();
+        }
+        continue;
+      }
+      const std::size_t name_end = std::min(tag.find_first_of(". \t\n"), tag.size());
+      const std::string name(tag.substr(0, name_end));
+      if (name.empty() || IsDigit(name[0])) {  // a timestamp
+        found.other = true;
+        continue;
+      }
+      open.push_back({name, out.style});
+      const std::string_view classes =
+          tag.substr(name_end, std::min(tag.find_first_of(" \t\n", name_end), tag.size()) - name_end);
+      bool styled = name == "i" || name == "b" || name == "u";
+      if (name == "i") out.style.italic = true;
+      if (name == "b") out.style.bold = true;
+      if (name == "u") out.style.underline = true;
+      for (std::size_t dot = classes.find('.'); dot != std::string_view::npos;) {
+        const std::size_t next = classes.find('.', dot + 1);
+        if (const auto rgb =
+                ClassColor(classes.substr(dot + 1, next == std::string_view::npos ? next : next - dot - 1))) {
+          out.style.color = rgb;
+          styled = true;
+        }
+        dot = next;
+      }
+      if (!styled) found.other = true;
     } else if (const std::size_t length = text[i] == '&' ? HtmlCharacterReference(text, i, reference) : 0) {
-      plain += reference;
+      out.Append(reference);
       i += length;
     } else {
-      plain += text[i++];
+      out.Append(text[i++]);
     }
   }
-  return plain;
 }
 
 bool StartsWithWord(std::string_view line, std::string_view word) {
@@ -242,9 +293,14 @@ class Parser {
         report_.Skip(first_line + 1, "block without a cue timing");
       }
     } else {
-      bool markup = false;
-      cue.text = orvel::Utf8ToUtf16(PlainCueText(buffer, markup));
-      if (markup) report_.Drop(timing_line, "markup such as <i>");
+      TextMarkup found;
+      StyledTextBuilder text;
+      CueText(buffer, found, text);
+      cue.text = orvel::Utf8ToUtf16(text.plain());
+      cue.runs = text.TakeRuns();
+      if (found.markup) report_.Markup(timing_line, "markup such as <i>");
+      if (found.other && report_.keeps_markup())
+        report_.Drop(timing_line, "voices, ruby and timestamps (<v>, <ruby>, <00:01.000>)");
       previous_id_ = cue.id;
       cues_.push_back(std::move(cue));
     }
@@ -288,6 +344,34 @@ std::string CueSettings(const Cue& cue, const orvel::SubtitleStyle& style) {
   return settings;
 }
 
+std::string Escaped(std::string_view line) {
+  std::string out;
+  for (char c : line) out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+  return out;
+}
+
+// The class of the colour nearest `rgb`: a STYLE block could name any colour,
+// but common readers drop the whole file at one.
+std::string ColorClass(std::uint32_t rgb) {
+  const char* nearest = "white";
+  long best = -1;
+  for (const auto& [name, known] : kColorClasses) {
+    long distance = 0;
+    for (int shift : {16, 8, 0}) {
+      const long d = static_cast<long>((rgb >> shift) & 0xFF) - static_cast<long>((known >> shift) & 0xFF);
+      distance += d * d;
+    }
+    if (best < 0 || distance < best) best = distance, nearest = name;
+  }
+  return nearest;
+}
+
+const Tags kWebVttTags = {[](char kind, const TextStyle& style) {
+                            return kind == 'c' ? "<c." + ColorClass(*style.color) + ">" : std::string("<") + kind + ">";
+                          },
+                          [](char kind) { return std::string("</") + kind + ">"; },
+                          [](std::string_view text) { return Escaped(text); }, "\n"};
+
 }  // namespace
 
 ReadResult ReadWebVtt(std::string_view text, ReadReport& report) { return {Parser(text, report).Run(), {}}; }
@@ -303,13 +387,14 @@ std::string WriteWebVtt(const Cues& cues, const orvel::SubtitleStyle& style) {
   for (const Cue* cue : ordered) {
     out += "\n" + std::to_string(cue->id) + "\n";
     out += FormatClock(cue->start_ms, '.', 2, 3) + " --> " + FormatClock(cue->end_ms, '.', 2, 3);
-    out += CueSettings(*cue, style) + "\n";
+    // A cue a converted file leaves where players put it by default gets no settings.
+    if (!cue->placement.IsDefault()) out += CueSettings(*cue, style);
+    out += "\n";
     // An empty line would end the cue; "-->" cannot survive either, once ">" is escaped.
-    const std::string text = orvel::Utf16ToUtf8(cue->text);
+    const std::string text =
+        cue->runs.empty() ? Escaped(orvel::Utf16ToUtf8(cue->text)) : TaggedText(cue->runs, kWebVttTags);
     for (std::string_view line : SplitLines(text)) {
-      if (line.empty()) continue;
-      for (char c : line) out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
-      out += '\n';
+      if (!line.empty()) out.append(line).append("\n");
     }
   }
   return out;

@@ -16,10 +16,26 @@ const handler = {
   fatal(message) { problems.push("fatal: " + message); throw new Error(message); },
 };
 
-function textOf(element) {
-  if (element.kind === "span" && element.text !== undefined) return element.text;
+// Text with the inline styles the processor computed, as <i>, <b> and
+// <c #RRGGBB> around a span that differs from its paragraph (whose colour is
+// taken to be white, the export's body colour).
+const TTS = "http://www.w3.org/ns/ttml#styling ";
+function textOf(element, parent) {
   if (element.kind === "br") return "\n";
-  return (element.contents || []).map(textOf).join("");
+  let text =
+    element.kind === "span" && element.text !== undefined
+      ? element.text
+      : (element.contents || []).map((child) => textOf(child, element)).join("");
+  if (element.kind === "span" && parent) {
+    const own = (name) => element.styleAttrs[TTS + name];
+    const inherited = (name) => parent.styleAttrs[TTS + name];
+    const color = own("color");
+    const hex = color ? color.slice(0, 3).map((v) => v.toString(16).padStart(2, "0")).join("").toUpperCase() : "";
+    if (hex && hex !== "FFFFFF") text = "<c #" + hex + ">" + text + "</c>";
+    if (own("fontWeight") === "bold" && inherited("fontWeight") !== "bold") text = "<b>" + text + "</b>";
+    if (own("fontStyle") === "italic" && inherited("fontStyle") !== "italic") text = "<i>" + text + "</i>";
+  }
+  return text;
 }
 
 // As percentages of the root container's width and height.
