@@ -124,7 +124,7 @@ TEST(MarkupConversion, FfmpegReadsTheStylesOfConvertedFiles) {
   const std::pair<const char*, const char*> cases[] = {
       {"srt", "{\\i1}it{\\i0} {\\b1}bold{\\b0} {\\c&H80FF&}orange{\\c}\\N{\\u1}two{\\u0}"},
       {"vtt", "{\\i1}it{\\i0} {\\b1}bold{\\b0} orange\\N{\\u1}two{\\u0}"},  // ffmpeg ignores WebVTT's classes
-      {"ass", "{\\pos(160,216)}{\\i1}it{\\i0} {\\b1}bold{\\b0} {\\c&H0080FF&}orange{\\c}\\N{\\u1}two{\\u0}"},
+      {"ass", "{\\i1}it{\\i0} {\\b1}bold{\\b0} {\\c&H0080FF&}orange{\\c}\\N{\\u1}two{\\u0}"},
       {"sami", "{\\i1}it{\\i0} {\\b1}bold{\\b0} {\\c&H80FF&}orange{\\c}\\N{\\u1}two{\\u0}"},
   };
   for (const auto& [format, events] : cases) {

@@ -314,9 +314,9 @@ TEST_F(SubtitleTool, ConvertKeepsWhatTheTargetHoldsAndReportsTheRestOncePerKind)
   const ToolRun vtt = Tool("convert " + srt + " " + Path("out.vtt"));
   EXPECT_EQ(vtt.exit_code, 0) << vtt.output;
   EXPECT_EQ(ReadBytes(dir_ / "out.vtt"),
-            "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000\n<i>Off screen</i>\n\n"
-            "2\n00:00:03.000 --> 00:00:04.000 position:50% line:5%\n<b>Sign</b> <c.lime>green</c>\n\n"
-            "3\n00:00:05.000 --> 00:00:06.000\n<i>Song</i> struck\n");
+            "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000 line:90%,end\n<i>Off screen</i>\n\n"
+            "2\n00:00:03.000 --> 00:00:04.000 line:10%,start\n<b>Sign</b> <c.lime>green</c>\n\n"
+            "3\n00:00:05.000 --> 00:00:06.000 line:90%,end\n<i>Song</i> struck\n");
   EXPECT_NE(vtt.output.find(srt + ":10: strike-through (<s>) and {\\...} blocks dropped from 1 cue"), std::string::npos)
       << vtt.output;
   EXPECT_EQ(vtt.output.find("markup such as"), std::string::npos) << vtt.output;

@@ -387,9 +387,7 @@ std::string WriteWebVtt(const Cues& cues, const orvel::SubtitleStyle& style) {
   for (const Cue* cue : ordered) {
     out += "\n" + std::to_string(cue->id) + "\n";
     out += FormatClock(cue->start_ms, '.', 2, 3) + " --> " + FormatClock(cue->end_ms, '.', 2, 3);
-    // A cue a converted file leaves where players put it by default gets no settings.
-    if (!cue->placement.IsDefault()) out += CueSettings(*cue, style);
-    out += "\n";
+    out += CueSettings(*cue, style) + "\n";
     // An empty line would end the cue; "-->" cannot survive either, once ">" is escaped.
     const std::string text =
         cue->runs.empty() ? Escaped(orvel::Utf16ToUtf8(cue->text)) : TaggedText(cue->runs, kWebVttTags);
