@@ -97,13 +97,20 @@ int Convert(const Arguments& a) {
   const std::string& output = a.positional[1];
   const TextFormat& format = a.Has("to") ? FormatNamed(a.Get("to")) : FormatOfPath(output);
   const double fps = FrameRateOption(a);
-  const SubtitleInput read = ReadSubtitleFile(input, a, true);
+  SubtitleInput read = ReadSubtitleFile(input, a, true);
+  Cues& cues = read.read.cues;
+  const std::size_t count = cues.size();
+  if (const std::string left_out = LeaveOutUnwritable(cues); !left_out.empty()) {
+    std::cerr << input << ": " << left_out << "\n";
+  }
   orvel::SubtitleStyle style;
   Apply(read.read.style, style);
-  ReportLosses(read.read.cues, format, output);
-  WriteFile(output, fps > 0 && format.write_at_rate ? format.write_at_rate(read.read.cues, style, fps)
-                                                    : format.write(read.read.cues, style));
-  std::cout << output << ": " << read.read.cues.size() << " cues";
+  ReportLosses(cues, format, output);
+  OutputFile file(output);
+  file.Write(fps > 0 && format.write_at_rate ? format.write_at_rate(cues, style, fps) : format.write(cues, style));
+  file.Commit();
+  std::cout << output << ": " << cues.size() << " cues";
+  if (cues.size() != count) std::cout << " of " << count;
   if (read.skipped > 0) std::cout << ", " << read.skipped << " malformed cues skipped";
   std::cout << "\n";
   return 0;
