@@ -47,29 +47,31 @@ void BlurColumns(const Cells& cells, std::int32_t radius, BlurScratch& scratch) 
     const std::uint8_t* in = original(y);
     for (std::size_t x = 0; x < width; ++x) sums[x] = static_cast<std::uint16_t>(sums[x] + in[x]);
   }
+  // Rows outside the cells count as 0.
+  const std::uint8_t* const none = Room(scratch.zeros, width);
   for (std::int32_t y = 0; y < cells.height; ++y) {
     std::uint8_t* out = cells.row(y);
+    // One pass a row: the mean out, then the window moved down by a row.
+    const std::uint8_t* leaving = y - radius >= 0 ? original(y - radius) : none;
+    const std::uint8_t* entering = y + radius + 1 < cells.height ? original(y + radius + 1) : none;
     std::size_t x = 0;
 #if KESTRIN_SSE2
     // Eight at a time; the means stay far below 2^15, where packing saturates them at 255.
-    const __m128i scale = _mm_set1_epi16(static_cast<short>(reciprocal));
+    const __m128i scale = _mm_set1_epi16(static_cast<short>(reciprocal)), zero = _mm_setzero_si128();
     for (; x + 8 <= width; x += 8) {
-      const __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums.data() + x));
+      __m128i* at = reinterpret_cast<__m128i*>(sums.data() + x);
+      const __m128i sum = _mm_loadu_si128(at);
       const __m128i mean = _mm_mulhi_epu16(sum, scale);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(mean, mean));
+      const __m128i in = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(entering + x)), zero);
+      const __m128i off = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(leaving + x)), zero);
+      _mm_storeu_si128(at, _mm_sub_epi16(_mm_add_epi16(sum, in), off));
     }
 #endif
     for (; x < width; ++x) {
       const std::uint32_t scaled = (std::uint32_t{sums[x]} * reciprocal) >> 16;
       out[x] = static_cast<std::uint8_t>(scaled < 255 ? scaled : 255);
-    }
-    if (y - radius >= 0) {
-      const std::uint8_t* in = original(y - radius);
-      for (std::size_t x = 0; x < width; ++x) sums[x] = static_cast<std::uint16_t>(sums[x] - in[x]);
-    }
-    if (y + radius + 1 < cells.height) {
-      const std::uint8_t* in = original(y + radius + 1);
-      for (std::size_t x = 0; x < width; ++x) sums[x] = static_cast<std::uint16_t>(sums[x] + in[x]);
+      sums[x] = static_cast<std::uint16_t>(sums[x] + entering[x] - leaving[x]);
     }
   }
 }

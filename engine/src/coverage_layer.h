@@ -17,7 +17,7 @@ struct Surface {
 
 // The working cells of a blur, kept with the layer from title to title.
 struct BlurScratch {
-  std::vector<std::uint8_t> copy, transposed, half;
+  std::vector<std::uint8_t> copy, transposed, half, zeros;  // zeros: only ever read
   std::vector<std::uint16_t> sums;
 };
 
