@@ -218,4 +218,46 @@ inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::
   one_by_one(count);
 }
 
+// OverCoverage onto targets that are all clear (alpha 0), as a layer's first
+// composite onto a fresh image: each covered cell becomes the colour at its
+// alpha, with no blend to choose, sixteen cells at a time.
+inline void PaintCoverage(std::uint32_t* target, const std::uint8_t* cover, std::int32_t count, std::uint32_t r,
+                          std::uint32_t g, std::uint32_t b, std::uint32_t alpha) {
+  std::int32_t x = 0;
+  const std::uint32_t colour = r << 16 | g << 8 | b;
+#if KESTRIN_SSE2
+  const __m128i zero = _mm_setzero_si128(), layer_alpha = _mm_set1_epi16(static_cast<short>(alpha));
+  const __m128i flat_colour = _mm_set1_epi32(static_cast<int>(colour));
+  for (; x + 16 <= count; x += 16) {
+    const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + x));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(cells, zero)) == 0xFFFF) continue;
+    __m128i low = _mm_unpacklo_epi8(cells, zero), high = _mm_unpackhi_epi8(cells, zero);
+    if (alpha != 255) {
+      low = Div255Lanes(_mm_mullo_epi16(low, layer_alpha));
+      high = Div255Lanes(_mm_mullo_epi16(high, layer_alpha));
+    }
+    const __m128i alphas = _mm_packus_epi16(low, high);  // sixteen pixel alphas
+    const __m128i pairs[2] = {_mm_unpacklo_epi8(zero, alphas), _mm_unpackhi_epi8(zero, alphas)};  // alpha << 8
+    const __m128i covered_pairs[2] = {_mm_unpacklo_epi8(cells, cells), _mm_unpackhi_epi8(cells, cells)};
+    for (int k = 0; k < 4; ++k) {
+      const __m128i& pair = pairs[k / 2];
+      // alpha << 24 in each 32-bit lane
+      const __m128i shifted = k % 2 == 0 ? _mm_unpacklo_epi16(zero, pair) : _mm_unpackhi_epi16(zero, pair);
+      const __m128i covered_pair = covered_pairs[k / 2];
+      const __m128i covered = k % 2 == 0 ? _mm_unpacklo_epi16(covered_pair, covered_pair)
+                                         : _mm_unpackhi_epi16(covered_pair, covered_pair);
+      const __m128i empty = _mm_cmpeq_epi32(covered, zero);
+      __m128i* at = reinterpret_cast<__m128i*>(target + x + 4 * k);
+      const __m128i d = _mm_loadu_si128(at);
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(empty, d),
+                                        _mm_andnot_si128(empty, _mm_or_si128(shifted, flat_colour))));
+    }
+  }
+#endif
+  for (; x < count; ++x) {
+    const std::uint32_t c = cover[x];
+    if (c != 0) target[x] = (alpha == 255 ? c : Div255(c * alpha)) << 24 | colour;
+  }
+}
+
 }  // namespace kestrin

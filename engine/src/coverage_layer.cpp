@@ -269,7 +269,7 @@ void CoverageLayer::Blur(std::int32_t radius) {
 }
 
 void CoverageLayer::Composite(std::uint32_t bgr, std::uint8_t alpha, std::int32_t dx, std::int32_t dy,
-                              const Surface& surface) const {
+                              const Surface& surface, bool clear) const {
   if (alpha == 0) return;
   const std::uint32_t r = bgr & 0xFF, g = (bgr >> 8) & 0xFF, b = (bgr >> 16) & 0xFF;
   // Layer cell (column, row) lands on surface pixel (column + offset_x, row + offset_y).
@@ -282,7 +282,8 @@ void CoverageLayer::Composite(std::uint32_t bgr, std::uint8_t alpha, std::int32_
     const std::uint8_t* cover = coverage_.data() + static_cast<std::size_t>(row) * width_;
     std::uint32_t* target = surface.pixels + static_cast<std::ptrdiff_t>(row + offset_y) * surface.width + offset_x;
     if (column_begin < column_end) {
-      OverCoverage(target + column_begin, cover + column_begin, column_end - column_begin, r, g, b, alpha);
+      (clear ? PaintCoverage : OverCoverage)(target + column_begin, cover + column_begin, column_end - column_begin, r,
+                                             g, b, alpha);
     }
   }
 }

@@ -42,7 +42,10 @@ class CoverageLayer {
 
   // Draws the layer displaced by (dx, dy) in a 0x00BBGGRR colour at `alpha`
   // over the surface with straight alpha; only covered pixels change.
-  void Composite(std::uint32_t bgr, std::uint8_t alpha, std::int32_t dx, std::int32_t dy, const Surface& surface) const;
+  // `clear`: every pixel of the surface has alpha 0, so that each covered one
+  // just takes the colour (the same pixels, without choosing a blend).
+  void Composite(std::uint32_t bgr, std::uint8_t alpha, std::int32_t dx, std::int32_t dy, const Surface& surface,
+                 bool clear = false) const;
 
   std::int32_t left() const { return left_; }
   std::int32_t top() const { return top_; }

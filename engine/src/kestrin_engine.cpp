@@ -211,9 +211,10 @@ bool KestrinEngine::Draw() {
   }
   image_.Reset(image_left, image_top, image_right - image_left, image_bottom - image_top);
   const Surface surface = image_.surface();
-  if (shadow) shadow_layer_.Composite(shadow_.color, shadow_.alpha, shadow_dx, shadow_dy, surface);
-  if (border) border_layer_.Composite(border_.color, border_.alpha, 0, 0, surface);
-  if (face) face_layer_.Composite(face_.color, face_.alpha, 0, 0, surface);
+  // The first layer drawn lands on clear pixels.
+  if (shadow) shadow_layer_.Composite(shadow_.color, shadow_.alpha, shadow_dx, shadow_dy, surface, true);
+  if (border) border_layer_.Composite(border_.color, border_.alpha, 0, 0, surface, !shadow);
+  if (face) face_layer_.Composite(face_.color, face_.alpha, 0, 0, surface, !shadow && !border);
   image_.Seal();
   return true;
 }

@@ -93,6 +93,14 @@ TEST(CoverageBlend, EveryCoverageAndLayerAlphaAsCellByCell) {
                      colour >> 8 & 0xFF, colour & 0xFF, alpha);
         ASSERT_EQ(blended, CellByCell(target, cover, colour, alpha))
             << "alpha " << alpha << ", targets " << targets_alpha;
+        if (targets_alpha == 0) {  // the first layer onto a fresh image
+          std::vector<std::uint8_t> gappy = cover;
+          for (std::size_t i = 40; i < 90; ++i) gappy[i] = 0;  // sixteen and more empty cells
+          std::vector<std::uint32_t> painted = target;
+          PaintCoverage(painted.data(), gappy.data(), static_cast<std::int32_t>(gappy.size()), colour >> 16 & 0xFF,
+                        colour >> 8 & 0xFF, colour & 0xFF, alpha);
+          ASSERT_EQ(painted, CellByCell(target, gappy, colour, alpha)) << "painted, alpha " << alpha;
+        }
       }
     }
   }
