@@ -329,6 +329,13 @@ TEST_F(SubtitleTool, ConvertKeepsWhatTheTargetHoldsAndReportsTheRestOncePerKind)
   }
   EXPECT_EQ(ReadBytes(dir_ / "out.txt").substr(0, 35), "0:00:01.000,0:00:02.000\nOff screen\n");
 
+  const ToolRun sub = Tool("convert " + srt + " " + Path("out.sub"));
+  EXPECT_NE(sub.output.find(Path("out.sub") +
+                            ": styles that change within a line (a line keeps its first) dropped from 2 cues"),
+            std::string::npos)
+      << sub.output;
+  EXPECT_EQ(sub.output.find("italic dropped"), std::string::npos) << sub.output;
+
   // import still keeps plain text and says what it dropped.
   const ToolRun imported = Tool("import " + srt + " -o " + Path("doc.xml"));
   EXPECT_NE(imported.output.find("markup such as <i> dropped from 3 cues"), std::string::npos) << imported.output;

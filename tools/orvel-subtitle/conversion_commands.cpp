@@ -64,6 +64,7 @@ void ReportLosses(const Cues& cues, const TextFormat& format, const std::string&
                   {kUnderline, "underline"},
                   {kColor, "colour"},
                   {kAnyColor, "colours other than the format's named ones (kept as the nearest)"},
+                  {kWithinLine, "styles that change within a line (a line keeps its first)"},
                   {kPlacement, "placement"},
                   {kPoint, (format.holds & kPlacement) != 0 ? "points of their own (kept as the nearest of nine places)"
                                                             : "points of their own"}};
@@ -73,12 +74,20 @@ void ReportLosses(const Cues& cues, const TextFormat& format, const std::string&
       used |= (run.style.italic ? kItalic : 0u) | (run.style.bold ? kBold : 0u) |
               (run.style.underline ? kUnderline : 0u) | (run.style.color ? kColor | kAnyColor : 0u);
     }
+    // A style change that is not at a line break.
+    for (std::size_t k = 1; k < cue.runs.size(); ++k) {
+      const std::string& before = cue.runs[k - 1].text;
+      if (!before.empty() && before.back() != '\n' && !cue.runs[k].text.empty() && cue.runs[k].text[0] != '\n') {
+        used |= kWithinLine;
+      }
+    }
     const Placement& p = cue.placement;
     if (p.row != Row::kBottom || p.column != Column::kCenter) used |= kPlacement;
     if (p.x || p.y) used |= kPoint;
     for (Kind& kind : kinds) {
       // A format without colours loses them once, not twice.
       if (kind.need == kAnyColor && (format.holds & kColor) == 0) continue;
+      if (kind.need == kWithinLine && (format.holds & (kItalic | kBold | kUnderline | kColor)) == 0) continue;
       if ((used & kind.need) != 0 && (format.holds & kind.need) == 0) ++kind.cues;
     }
   }

@@ -13,7 +13,7 @@ ReadResult ReadSubAt(std::string_view text, double fps, ReadReport& report) {
 }
 ReadResult ReadSub(std::string_view text, ReadReport& report) { return ReadSubAt(text, 0, report); }
 
-constexpr unsigned kStyles = kItalic | kBold | kUnderline | kColor | kAnyColor;
+constexpr unsigned kStyles = kItalic | kBold | kUnderline | kColor | kAnyColor | kWithinLine;
 
 std::string Names() {
   std::string names;
@@ -63,7 +63,7 @@ const std::vector<TextFormat>& TextFormats() {
       {"srt", {"srt"}, ReadSrt, WriteSrt, kStyles | kPlacement},
       {"vtt", {"vtt", "webvtt"}, ReadWebVtt, WriteWebVtt, (kStyles & ~kAnyColor) | kPlacement | kPoint},
       {"ass", {"ass", "ssa"}, ReadAss, WriteAss, kStyles | kPlacement | kPoint},
-      {"microdvd", {"sub"}, ReadSub, WriteMicroDvd, kStyles, ReadSubAt, WriteMicroDvdAt},
+      {"microdvd", {"sub"}, ReadSub, WriteMicroDvd, kStyles & ~kWithinLine, ReadSubAt, WriteMicroDvdAt},
       {"subviewer", {}, ReadSubViewer, WriteSubViewer},
       {"sbv", {"sbv"}, ReadSubViewer, WriteSbv},
       {"sami", {"smi", "sami"}, ReadSami, WriteSami, kStyles},

@@ -28,9 +28,10 @@ enum Holds : unsigned {
   kBold = 2,
   kUnderline = 4,
   kColor = 8,
-  kPlacement = 16,  // a row and a column
-  kPoint = 32,      // a point of its own
-  kAnyColor = 64,   // any colour, not only named ones
+  kPlacement = 16,    // a row and a column
+  kPoint = 32,        // a point of its own
+  kAnyColor = 64,     // any colour, not only named ones
+  kWithinLine = 128,  // styles that change within a line, not only from line to line
 };
 
 struct TextFormat {
