@@ -38,7 +38,6 @@ class SubtitleList {
   // Every entry, with its storage; the list is left empty.
   std::vector<SubtitleEntry> TakeEntries() { return std::exchange(entries_, {}); }
 
-  void Clear() { entries_.clear(); }
   // Only ever enlarges the capacity, to exactly `count`.
   void Reserve(std::size_t count) { entries_.reserve(count); }
 

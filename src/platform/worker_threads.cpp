@@ -31,10 +31,8 @@ std::size_t MostWorkers() {
   // Asked once: the system reads it from files each time.
   static const std::size_t processors = UsableProcessors();
   std::size_t limit = std::clamp<std::size_t>(processors, 1, kMostWorkers);
-  // ORVEL_LOAD_THREADS is the name of earlier versions, which shared loads only.
-  for (const char* variable : {"ORVEL_THREADS", "ORVEL_LOAD_THREADS"}) {
-    const char* setting = std::getenv(variable);
-    if (setting == nullptr || *setting == '\0') continue;
+  const char* setting = std::getenv("ORVEL_THREADS");
+  if (setting != nullptr && *setting != '\0') {
     char* end = nullptr;
     const unsigned long asked = std::strtoul(setting, &end, 10);
     if (*end == '\0' && asked >= 1) limit = std::min<std::size_t>(limit, asked);

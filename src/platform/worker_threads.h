@@ -19,8 +19,7 @@ class JoinedThread;
 
 // How many workers share `items` items: one for every `items_per_worker` at
 // least, at most the processors the process may use (UsableProcessors;
-// sixteen at most). ORVEL_THREADS (or ORVEL_LOAD_THREADS) in the environment
-// caps the number; 1 turns them off.
+// sixteen at most). ORVEL_THREADS in the environment caps the number; 1 turns them off.
 std::size_t WorkersFor(std::size_t items, std::size_t items_per_worker);
 // The most workers any round may have under that cap: 1 when threads are off.
 std::size_t MostWorkers();

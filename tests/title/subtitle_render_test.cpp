@@ -158,7 +158,7 @@ TEST_F(Render, FailuresInTheirOrder) {
 }
 
 TEST_F(Render, EmptyListFillsTheBufferAndRefusesEveryIndex) {
-  entries_.Clear();
+  entries_.Begin(0);
   EXPECT_EQ(Draw(0), E_INVALIDARG);
   EXPECT_EQ(FilledPixels(), 12u);
 }

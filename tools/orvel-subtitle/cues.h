@@ -21,7 +21,6 @@ struct Placement {
   Column column = Column::kCenter;
   std::optional<float> x;  // the anchor of the lines, 0..1 of the canvas width
   std::optional<float> y;  // where the block's `row` edge sits (its top for kTop), 0..1 of the height
-  bool IsDefault() const { return row == Row::kBottom && column == Column::kCenter && !x && !y; }
 };
 
 struct Cue {
