@@ -9,7 +9,9 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config dpkg-dev lib
   libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev libunibreak-dev libpng-dev zlib1g-dev
   libass-dev libuchardet-dev libxml2-dev fonts-liberation fonts-dejavu-core fonts-wqy-microhei
   libavcodec-dev libavformat-dev libavutil-dev ffmpeg dvdauthor mkvtoolnix tesseract-ocr
-  tesseract-ocr-eng nodejs npm iso-codes mpv)
+  tesseract-ocr-eng iso-codes mpv)
+# Debian's npm conflicts with a Node.js that brings its own npm: take the packages only without one.
+command -v npm >/dev/null || packages+=(nodejs npm)
 if [ "${ORVEL_SKIP_WINDOWS:-0}" != 1 ]; then
   packages+=(g++-mingw-w64-x86-64 googletest wine wine64)
 fi
