@@ -152,7 +152,7 @@ std::size_t WorkersFor(std::size_t count, const WorkOptions& options) {
 
 // How many entries a list has at least for its read to hand back its elements:
 // only there is it worth the page faults of the memory's next use.
-std::size_t HandBackFrom(const WorkOptions& options) {
+std::size_t ReleaseElementsFrom(const WorkOptions& options) {
   const std::size_t batch = std::max<std::size_t>(options.entries_per_release, 1);
   return std::max(options.release_from, batch > SIZE_MAX / 8 ? SIZE_MAX : 8 * batch);
 }
@@ -160,9 +160,9 @@ std::size_t HandBackFrom(const WorkOptions& options) {
 // Hands a reader's Subtitle elements back to their list `per_release` at a
 // time (never for 0), from `first` on, once `starts_at` of them have been
 // read; Finish hands back the rest, up to `end`.
-class HandBack {
+class ElementRelease {
  public:
-  HandBack(xml::DomNodeList& list, std::size_t per_release, std::size_t first, std::size_t starts_at = 0)
+  ElementRelease(xml::DomNodeList& list, std::size_t per_release, std::size_t first, std::size_t starts_at = 0)
       : list_(list), per_release_(per_release), first_(first), starts_at_(starts_at) {}
   void Read(std::size_t index) {
     const std::size_t next = index + 1;
@@ -215,16 +215,16 @@ std::vector<SubtitleEntry> ReadEntriesOnWorkers(xml::DomNodeList& subtitles, std
     XmlDocumentHelper reader{XmlDocumentHelper::ElementAccess{}};
     const std::size_t begin = count * worker / workers, end = count * (worker + 1) / workers;
     DomNodePtr subtitle;
-    HandBack hand_back(subtitles, per_release, begin);
+    ElementRelease release(subtitles, per_release, begin);
     std::size_t i = begin;
     for (; i < end && subtitles.GetItem(static_cast<long>(i), subtitle); ++i) {
       if (stale < stale_end) read[i].text = std::move(earlier[stale++].text);
       reader.SelectElement(subtitle.get());
       ReadEntry(reader, read[i]);
       found[i] = 1;
-      hand_back.Read(i);
+      release.Read(i);
     }
-    hand_back.Finish(i);
+    release.Finish(i);
     for (; stale < stale_end; ++stale) WideString().swap(earlier[stale].text);
   });
   // A node a list could not give is left out, as a single reader leaves it out.
@@ -301,7 +301,7 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
     const std::size_t count = length > 0 ? static_cast<std::size_t>(length) : 0;
     const std::size_t workers = WorkersFor(count, options);
     if (workers > 1) {
-      const std::size_t per_release = count >= HandBackFrom(options) ? batch : 0;
+      const std::size_t per_release = count >= ReleaseElementsFrom(options) ? batch : 0;
       std::vector<SubtitleEntry> earlier = entries.TakeEntries();
       entries.Assign(ReadEntriesOnWorkers(*subtitles, count, workers, per_release, earlier));
       return true;
@@ -312,14 +312,14 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   // Each entry read takes the place of an earlier one, whose text's storage
   // the new text reuses where it fits (as on the workers). The list keeps its room.
   std::vector<SubtitleEntry> read = entries.TakeEntries();
-  HandBack hand_back(*subtitles, batch, 0, HandBackFrom(options));
+  ElementRelease release(*subtitles, batch, 0, ReleaseElementsFrom(options));
   std::size_t i = 0;
   for (; document.SelectNext(*subtitles); ++i) {
     if (i == read.size()) read.emplace_back();
     ReadEntry(document, read[i]);
-    hand_back.Read(i);
+    release.Read(i);
   }
-  hand_back.Finish(i);
+  release.Finish(i);
   read.resize(i);
   entries.Assign(std::move(read));
   return true;

@@ -61,7 +61,7 @@ Result Allocated(Result result) {
 
 // How many bytes from `at` on may be read: up to the end of `text` for a name
 // or value parsed where it lies there, else none past its terminator.
-std::size_t RoomIn(std::span<const char> text, const char* at) {
+std::size_t ReadableBytesFrom(std::span<const char> text, const char* at) {
   const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(at) - reinterpret_cast<std::uintptr_t>(text.data());
   return offset < text.size() ? text.size() - offset : 0;
 }
@@ -164,7 +164,7 @@ class PugiAttributes final : public DomAttributes {
   // Past the last attribute pugixml gives an empty name, as for an attribute
   // made with one: the pass ends there either way (one call an attribute less).
   std::size_t GetUtf8Attributes(std::span<Utf8Attribute> held) override {
-    const auto room = [text = text_](const char* at) { return RoomIn(text, at); };
+    const auto room = [text = text_](const char* at) { return ReadableBytesFrom(text, at); };
     std::size_t count = 0;
     for (pugi::xml_attribute attribute = node_.first_attribute();; attribute = attribute.next_attribute(), ++count) {
       const char* const name = attribute.name();
@@ -438,9 +438,9 @@ class PugiDocument final : public DomDocument {
       switch (LoadParts(text, parts.at, count)) {
         case Parted::kLoaded:
           return S_OK;
-        case Parted::kUntouched:
+        case Parted::kNotCut:
           break;
-        case Parted::kTouched:  // parsed in place in part: the text is read again
+        case Parted::kToReadAgain:  // parsed in place in part: the text is read again
           Clear();
           if (!ReadText(path, &text, &utf8)) return S_FALSE;
       }
@@ -618,11 +618,11 @@ class PugiDocument final : public DomDocument {
   // character anywhere, which a parse in one piece treats otherwise, are
   // refused here. Then the document with each tree's nodes where the place
   // holder stands is the tree of the whole. The text is converted UTF-16.
-  enum class Parted { kLoaded, kUntouched, kTouched };
+  enum class Parted { kLoaded, kNotCut, kToReadAgain };
   Parted LoadParts(platform::FileBytes& text, const char* name, std::size_t count) {
     const std::string_view all(text.data.get(), text.size);
     const std::vector<std::size_t> cuts = CutsBefore(all, std::string("<") + name, count);
-    if (cuts.size() < 2) return Parted::kUntouched;
+    if (cuts.size() < 2) return Parted::kNotCut;
 
     constexpr std::string_view kPlace = "<_/>";
     const std::size_t head = cuts.front(), tail = all.size() - cuts.back();
@@ -679,7 +679,7 @@ class PugiDocument final : public DomDocument {
         !DeclarationFits(document_, Encoded::kUtf16) || !place ||
         !std::all_of(trees.begin(), trees.end(), elements_only)) {
       Clear();
-      return Parted::kTouched;
+      return Parted::kToReadAgain;
     }
     parts_ = std::move(trees);
     parts_place_ = place;
@@ -785,7 +785,7 @@ void PugiNodeList::FindUpTo(std::size_t index) {
       PrefetchAhead(child.internal_object(), kNodesAhead);
       PrefetchAhead(name, kNamesAhead);
     }
-    if (child.type() == pugi::node_element && name_words_.Match(name, RoomIn(text, name), name_.c_str())) {
+    if (child.type() == pugi::node_element && name_words_.Match(name, ReadableBytesFrom(text, name), name_.c_str())) {
       nodes_.push_back(child);
     }
   }
