@@ -7,7 +7,8 @@
 #include <cstring>
 
 // Every x86-64 processor has SSE2; elsewhere the ASCII runs go eight at a time.
-#if defined(__SSE2__) || defined(_M_X64)
+// ORVEL_SCALAR_CODEC builds the plain loops alone, which the tests run too.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(ORVEL_SCALAR_CODEC)
 #include <emmintrin.h>
 #define ORVEL_SSE2 1
 #else
