@@ -425,10 +425,11 @@ void OutputDirectory::CommitOneByOne() {
   SyncDirectory(path_);
 }
 
-ScratchDirectory::ScratchDirectory() {
+ScratchDirectory::ScratchDirectory(bool in_memory) {
   std::error_code error;
-  const std::string directory = std::filesystem::temp_directory_path(error).string();
+  std::string directory = std::filesystem::temp_directory_path(error).string();
   if (error) throw WorkError("no temporary directory: " + error.message());
+  if (in_memory && ::access("/dev/shm", W_OK | X_OK) == 0) directory = "/dev/shm";
   RemoveStaleTemporaries(directory);
   path_ = TemporaryName(directory);
   {

@@ -85,7 +85,8 @@ class OutputDirectory {
 // or when the tool is interrupted.
 class ScratchDirectory {
  public:
-  ScratchDirectory();
+  // `in_memory`: in /dev/shm where the system has one, for files read back at once.
+  explicit ScratchDirectory(bool in_memory = false);
   ~ScratchDirectory();
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;

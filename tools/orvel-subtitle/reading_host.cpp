@@ -1,9 +1,22 @@
 #include "reading_host.h"
 
+#include <algorithm>
+#include <atomic>
+#include <new>
+
 #include "cues.h"
+#include "document/subtitle_file.h"
 #include "files.h"
+#include "host/subtitle_list.h"
+#include "xml/xml_document_helper.h"
 
 namespace tool {
+namespace {
+
+// Entries a host holds at a time: small beside any document, many frames' worth.
+constexpr std::int32_t kWindow = 256;
+
+}  // namespace
 
 RenderColors ColorsOf(const orvel::SubtitleStyle& style) {
   RenderColors colors;
@@ -12,23 +25,71 @@ RenderColors ColorsOf(const orvel::SubtitleStyle& style) {
   return colors;
 }
 
-ReadingHost::ReadingHost(const std::string& path, std::int32_t width, std::int32_t height, RenderColors colors)
-    : host_(GetSubtitleParserHost()), width_(width), height_(height) {
+SharedDocument ReadSharedDocument(const std::string& path) {
   CheckReadableFile(path);
+  SharedDocument document;
+  try {
+    orvel::SubtitleList entries;
+    {
+      orvel::xml::XmlDocumentHelper xml;
+      if (orvel::LoadSubtitleFile(xml, document.style, entries, path.c_str()) != orvel::LoadOutcome::kReadWithEntries ||
+          entries.empty()) {
+        throw WorkError(path + ": not a subtitle document with entries");
+      }
+    }
+    document.entries = entries.TakeEntries();
+  } catch (const std::bad_alloc&) {
+    throw WorkError(path + ": out of memory reading the document");
+  }
+  return document;
+}
+
+ReadingHost::ReadingHost(const SharedDocument& document, const std::string& scratch, std::int32_t width,
+                         std::int32_t height, RenderColors colors)
+    : document_(document), host_(GetSubtitleParserHost()), width_(width), height_(height) {
+  static std::atomic<unsigned> hosts{0};
+  path_ = scratch + "/host-" + std::to_string(hosts++) + ".xml";
   host_->SetCanvasSize(width, height, 0);
   host_->SetRenderColors(colors.face, colors.background, colors.border);
+}
+
+void ReadingHost::Need(const std::vector<std::int32_t>& entries) {
+  if (loaded_ && std::all_of(entries.begin(), entries.end(), [&](std::int32_t entry) {
+        return std::binary_search(window_.begin(), window_.end(), entry);
+      })) {
+    return;
+  }
+  // The entries asked for and those that follow the first of them, which the next frames will want.
+  const std::int32_t count = static_cast<std::int32_t>(document_.entries.size());
+  const std::int32_t first = entries.empty() ? 0 : *std::min_element(entries.begin(), entries.end());
+  window_.assign(entries.begin(), entries.end());
+  for (std::int32_t entry = first; entry < std::min(count, first + kWindow); ++entry) window_.push_back(entry);
+  std::sort(window_.begin(), window_.end());
+  window_.erase(std::unique(window_.begin(), window_.end()), window_.end());
+  orvel::SubtitleList list;
+  list.Reserve(window_.size());
+  for (std::int32_t entry : window_) list.Append(document_.entries[static_cast<std::size_t>(entry)]);
+  orvel::xml::XmlDocumentHelper xml;
+  if (orvel::SaveSubtitleFile(xml, document_.style, list, path_.c_str()) != S_OK) {
+    throw WorkError(path_ + ": the entries to draw could not be written");
+  }
   // A host without a title engine reads the document, then reports the load as failed.
-  if (host_->LoadFromFileA(path.c_str()) != S_OK || host_->GetSubtitleCount(&count_) != S_OK) {
+  std::int32_t loaded = 0;
+  if (host_->LoadFromFileA(path_.c_str()) != S_OK || host_->GetSubtitleCount(&loaded) != S_OK ||
+      loaded != static_cast<std::int32_t>(window_.size())) {
     throw WorkError(
         "the reference title engine libOrvel_Kestrin.so was not found beside libOrvel_Subtitle.so "
         "or on LD_LIBRARY_PATH");
   }
+  loaded_ = true;
 }
 
 void ReadingHost::Render(std::int32_t index, std::vector<std::uint32_t>& pixels) {
+  Need({index});
+  const auto at = std::lower_bound(window_.begin(), window_.end(), index);
   pixels.resize(static_cast<std::size_t>(width_) * height_);
   std::int64_t start = 0, end = 0;
-  if (host_->RenderSubtitle(index, pixels.data(), &start, &end) != S_OK) {
+  if (host_->RenderSubtitle(static_cast<std::int32_t>(at - window_.begin()), pixels.data(), &start, &end) != S_OK) {
     throw WorkError("entry " + std::to_string(index) + " could not be rendered");
   }
 }

@@ -26,13 +26,9 @@ std::string PictureName(std::int32_t index) {
 int Render(const Arguments& a) {
   const std::string directory = a.Required("o");
   const auto [width, height] = Canvas(a);
-  std::int32_t count = 0;
-  RenderColors colors;
-  {
-    const StoredDocument document = ReadStoredDocument(a.Input());
-    count = static_cast<std::int32_t>(document.cues.size());
-    colors = Colors(a).value_or(ColorsOf(document.style));
-  }
+  const SharedDocument document = ReadSharedDocument(a.Input());
+  const std::int32_t count = static_cast<std::int32_t>(document.entries.size());
+  const RenderColors colors = Colors(a).value_or(ColorsOf(document.style));
   std::vector<std::int32_t> indices;
   if (a.Has("index")) {
     const long index = Number(a.Get("index"), "index");
@@ -53,11 +49,12 @@ int Render(const Arguments& a) {
   if (a.Has("sheet"))
     sheet = std::make_unique<ContactSheet>(width, height, static_cast<std::int32_t>(indices.size()), 4, 4);
   Progress progress(static_cast<std::int32_t>(indices.size()));
-  // One reading host a thread; a picture comes back only for the sheet.
+  // One reading host a thread, all drawing from the one document; a picture comes back only for the sheet.
+  const ScratchDirectory scratch(true);
   RunInOrder<std::vector<std::uint32_t>>(
       indices.size(), Jobs(a),
       [&]() -> std::function<std::vector<std::uint32_t>(std::size_t)> {
-        auto host = std::make_shared<ReadingHost>(a.Input(), width, height, colors);
+        auto host = std::make_shared<ReadingHost>(document, scratch.path(), width, height, colors);
         // A canvas a thread, drawn again for each entry: a fresh one would map its memory anew every time.
         auto canvas = std::make_shared<std::vector<std::uint32_t>>();
         return [&, host, canvas](std::size_t n) {

@@ -37,10 +37,10 @@ bool IsNumberedPicture(const std::string& name) {
           (underscore + 1 < stem.size() && stem.find_first_not_of("0123456789", underscore + 1) == std::string::npos));
 }
 
-std::vector<EntryTime> TimesOf(const StoredDocument& document) {
+std::vector<EntryTime> TimesOf(const SharedDocument& document) {
   std::vector<EntryTime> times;
-  times.reserve(document.cues.size());
-  for (const Cue& cue : document.cues) times.push_back({cue.start_ms, cue.end_ms});
+  times.reserve(document.entries.size());
+  for (const orvel::SubtitleEntry& entry : document.entries) times.push_back({entry.start_time, entry.end_time});
   return times;
 }
 
@@ -117,13 +117,11 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
   std::vector<EntryTime> times;
   StyleColours style{};
   RenderColors colors;
-  {
-    const StoredDocument stored = ReadStoredDocument(document);
-    colors = options.colors.value_or(ColorsOf(stored.style));
-    colors.background = 0;  // streams are transparent around the text
-    times = TimesOf(stored);
-    style = StyleOf(stored.style, colors);
-  }
+  const SharedDocument shared = ReadSharedDocument(document);
+  colors = options.colors.value_or(ColorsOf(shared.style));
+  colors.background = 0;  // streams are transparent around the text
+  times = TimesOf(shared);
+  style = StyleOf(shared.style, colors);
   Timeline timeline = PlanFrames(times);
   // BDN and spumux write a directory whose XML names its pictures: made whole beside it, then put in its place.
   std::unique_ptr<OutputDirectory> directory;
@@ -143,14 +141,16 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
   // An entry shown in several frames may be drawn on several threads at once.
   std::vector<std::atomic<bool>> at_edge(times.size());
   Progress progress(static_cast<std::int32_t>(timeline.frames.size()), "drawing");
+  const ScratchDirectory scratch(true);
   RunInOrder<std::string>(
       timeline.frames.size(), options.jobs,
       [&]() -> std::function<std::string(std::size_t)> {
-        auto reader = std::make_shared<ReadingHost>(document, width, height, colors);
+        auto reader = std::make_shared<ReadingHost>(shared, scratch.path(), width, height, colors);
         auto pixels = std::make_shared<std::vector<std::uint32_t>>();
         return [&, reader, pixels](std::size_t index) {
           const Frame& frame = timeline.frames[index];
           std::vector<Picture> pictures;
+          reader->Need(frame.entries);
           for (std::int32_t entry : frame.entries) {
             reader->Render(entry, *pixels);
             pictures.push_back(CropToDrawn(*pixels, width, height, kSmallestPicture));
