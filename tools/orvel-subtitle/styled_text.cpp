@@ -9,28 +9,46 @@ namespace tool {
 
 void StyledTextBuilder::Append(std::string_view utf8) {
   if (utf8.empty()) return;
-  plain_ += utf8;
-  if (runs_.empty() || runs_.back().style != style) {
-    runs_.push_back({std::string(utf8), style});
-  } else {
-    runs_.back().text += utf8;
+  if (style != last_) {
+    if (!changes_.empty() && changes_.back().at == plain_.size()) {
+      changes_.back().style = style;
+    } else {
+      changes_.push_back({plain_.size(), style});
+    }
+    last_ = style;
   }
+  plain_ += utf8;
 }
 
 void StyledTextBuilder::TrimTrailing(std::string_view chars) {
-  while (!plain_.empty() && chars.find(plain_.back()) != std::string_view::npos) {
-    plain_.pop_back();
-    runs_.back().text.pop_back();
-    if (runs_.back().text.empty()) runs_.pop_back();
-  }
+  while (!plain_.empty() && chars.find(plain_.back()) != std::string_view::npos) plain_.pop_back();
+  while (!changes_.empty() && changes_.back().at >= plain_.size()) changes_.pop_back();
+  last_ = changes_.empty() ? TextStyle() : changes_.back().style;
 }
 
 std::vector<StyledRun> StyledTextBuilder::TakeRuns() {
-  for (const StyledRun& run : runs_) {
-    if (run.style != TextStyle()) return std::move(runs_);
+  std::vector<StyledRun> runs;
+  bool styled = false;
+  for (const Change& change : changes_) styled = styled || change.style != TextStyle();
+  if (!styled) return runs;
+  std::size_t start = 0;
+  TextStyle current;
+  const auto add = [&](std::size_t end) {
+    if (end <= start) return;
+    if (!runs.empty() && runs.back().style == current) {
+      runs.back().text.append(plain_, start, end - start);
+    } else {
+      runs.push_back({plain_.substr(start, end - start), current});
+    }
+  };
+  for (const Change& change : changes_) {
+    add(change.at);
+    start = change.at;
+    current = change.style;
   }
-  runs_.clear();
-  return {};
+  add(plain_.size());
+  changes_.clear();
+  return runs;
 }
 
 namespace {

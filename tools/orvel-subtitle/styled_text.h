@@ -26,7 +26,9 @@ struct StyledRun {
   TextStyle style;
 };
 
-// A reader's text as it is built: appended in the current style.
+// A reader's text as it is built: appended in the current style. The text
+// is kept whole, with the points where the style changes, so that plain text
+// costs no more than a string.
 class StyledTextBuilder {
  public:
   TextStyle style;  // of what is appended next
@@ -40,8 +42,13 @@ class StyledTextBuilder {
   std::vector<StyledRun> TakeRuns();
 
  private:
+  struct Change {
+    std::size_t at;
+    TextStyle style;
+  };
   std::string plain_;
-  std::vector<StyledRun> runs_;
+  std::vector<Change> changes_;  // after the first, the text before which is in the default style
+  TextStyle last_;
 };
 
 // The style HTML-like tags set, as SRT and SAMI use them: <i>, <b>, <u> and
