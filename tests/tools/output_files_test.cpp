@@ -352,6 +352,10 @@ TEST_F(OutputFiles, AFileSizeLimitIsAMessageNotAKill) {
   }
 }
 
+// No thread may start; the leak checker of a sanitized build needs one of its own at exit.
+constexpr const char* kOneProcess =
+    "ulimit -u 1 && export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" && exec ";
+
 TEST_F(OutputFiles, AThreadLimitLeavesTheWorkToTheThreadsThatStarted) {
   if (!Root() && ::getuid() != 65534) {
     GTEST_SKIP() << "a thread limit needs a user of its own (root runs this case as nobody)";
@@ -362,12 +366,12 @@ TEST_F(OutputFiles, AThreadLimitLeavesTheWorkToTheThreadsThatStarted) {
     SCOPED_TRACE(jobs);
     // One process, no thread: every thread the tool asks for is refused.
     const CommandRun run =
-        RunCommand("cd '" + at.string() + "' && " + AsUser(true) + "bash -c 'ulimit -u 1 && exec " + ORVEL_TOOL_PATH +
+        RunCommand("cd '" + at.string() + "' && " + AsUser(true) + "bash -c '" + kOneProcess + ORVEL_TOOL_PATH +
                    " export doc.xml -o many.sup --canvas 720x576 --jobs " + jobs + "'");
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(ReadBytes(at / "many.sup") == ReadBytes(at / "one.sup"));
     const CommandRun render =
-        RunCommand("cd '" + at.string() + "' && " + AsUser(true) + "bash -c 'ulimit -u 1 && exec " + ORVEL_TOOL_PATH +
+        RunCommand("cd '" + at.string() + "' && " + AsUser(true) + "bash -c '" + kOneProcess + ORVEL_TOOL_PATH +
                    " render doc.xml -o pictures --canvas 320x240 --jobs " + jobs + "'");
     EXPECT_EQ(render.exit_code, 0) << render.output;
     EXPECT_TRUE(fs::exists(at / "pictures" / "entry-0005.png"));
