@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <new>
 
 #include "cues.h"
 #include "files.h"
@@ -107,7 +108,10 @@ std::string DiscFormatOf(const std::string& output, const std::string& format_op
   return "";
 }
 
-int ExportDisc(const std::string& document, const DiscOptions& options) {
+namespace {
+
+// `step` names what the work is doing, for a message when memory runs out.
+int ExportSteps(const std::string& document, const DiscOptions& options, const char*& step) {
   const bool dvd = options.format == "vobsub" || options.format == "spumux";
   const auto [width, height] = options.canvas.value_or(dvd ? std::pair{720, 576} : std::pair{1920, 1080});
   if (width < kSmallestPicture || height < kSmallestPicture || width > 4096 || height > 4096) {
@@ -122,6 +126,7 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
   colors.background = 0;  // streams are transparent around the text
   times = TimesOf(shared);
   style = StyleOf(shared.style, colors);
+  step = "planning the frames";
   Timeline timeline = PlanFrames(times);
   // BDN and spumux write a directory whose XML names its pictures: made whole beside it, then put in its place.
   std::unique_ptr<OutputDirectory> directory;
@@ -142,6 +147,7 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
   std::vector<std::atomic<bool>> at_edge(times.size());
   Progress progress(static_cast<std::int32_t>(timeline.frames.size()), "drawing");
   const ScratchDirectory scratch(true);
+  step = "drawing and coding the frames";
   RunInOrder<std::string>(
       timeline.frames.size(), options.jobs,
       [&]() -> std::function<std::string(std::size_t)> {
@@ -166,6 +172,7 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
         writer->Append(index, timeline.frames[index], std::move(encoded));
         progress.Step(static_cast<std::int32_t>(index + 1));
       });
+  step = "writing the output";
   writer->Finish();
   if (directory) directory->Commit();
   for (std::size_t entry = 0; entry < at_edge.size(); ++entry) {
@@ -177,6 +184,17 @@ int ExportDisc(const std::string& document, const DiscOptions& options) {
   }
   std::cout << options.output << ": " << timeline.frames.size() << " frames for " << times.size() << " entries\n";
   return 0;
+}
+
+}  // namespace
+
+int ExportDisc(const std::string& document, const DiscOptions& options) {
+  const char* step = "reading the document";
+  try {
+    return ExportSteps(document, options, step);
+  } catch (const std::bad_alloc&) {
+    throw WorkError(options.output + ": out of memory " + step);
+  }
 }
 
 }  // namespace tool::disc
