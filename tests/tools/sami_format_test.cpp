@@ -50,11 +50,11 @@ TEST(SamiFormat, ReadsSyncsAsPlayersShowThem) {
 }
 
 TEST(SamiFormat, ReportsWhatItSkipsAndDrops) {
-  const Reading reading =
-      Read(kHead +
-           "<SYNC Start=1000><P Class=ENUSCC><i>One</i><P Class=FRFRCC>Un\n"
-           "<SYNC Start=soon><P Class=ENUSCC>Lost\n"
-           "<SYNC Start=3000><P Class=ENUSCC><b>Two</b> <u>and</u>\n<SYNC Start=4000><P Class=ENUSCC>&nbsp;\n");
+  const Reading reading = Read(kHead +
+                               "<SYNC Start=1000><P Class=ENUSCC><i>One</i><P Class=FRFRCC>Un\n"
+                               "<SYNC Start=soon><P Class=ENUSCC>Lost\n"
+                               "<SYNC Start=3000><P Class=ENUSCC><b>Two</b> <u>and</u>\n<SYNC Start=4000><P "
+                               "Class=ENUSCC>&nbsp;<P Class=FRFRCC>&nbsp;\n");
   EXPECT_EQ(reading.cues, "1 1000-3000 One|2 3000-4000 Two and");
   const std::vector<std::string> expected = {
       "in.smi:12: a SYNC without a Start time in milliseconds; skipped",

@@ -120,6 +120,11 @@ ReadResult ReadSami(std::string_view input, ReadReport& report) {
   bool chosen = false, skip_text = false;
   std::size_t line = 1;
   const auto accepting = [&] { return !syncs.empty() && !skip_text && (!chosen || current_class == chosen_class); };
+  // Text of another class than the chosen one, which is left out: counted when it is more than spaces.
+  const auto other_text = [&](std::string_view text) {
+    if (syncs.empty() || skip_text || accepting() || text == "\xC2\xA0") return;
+    if (!IsSpace(text[0])) syncs.back().other_class = true;
+  };
   for (std::size_t i = 0; i < input.size();) {
     const char c = input[i];
     if (c == '<' && input.substr(i, 4) == "<!--") {
@@ -155,7 +160,6 @@ ReadResult ReadSami(std::string_view input, ReadReport& report) {
         } else if (tag->name == "p") {
           current_class = ToLower(tag->Attribute("class"));
           if (!chosen && !syncs.empty()) chosen_class = current_class, chosen = true;
-          if (chosen && current_class != chosen_class && !syncs.empty()) syncs.back().other_class = true;
         } else if (tag->name == "br") {
           if (accepting()) syncs.back().Break();
         } else if (!syncs.empty() && tag->name != "body" && tag->name != "sami" && tag->name != "html") {
@@ -177,12 +181,14 @@ ReadResult ReadSami(std::string_view input, ReadReport& report) {
       if (const std::size_t length = HtmlCharacterReference(input, i, reference)) {
         // A no-break space is a space here: a paragraph of them clears the screen.
         if (accepting()) syncs.back().Add(reference == "\xC2\xA0" ? " " : reference);
+        other_text(reference);
         i += length;
         continue;
       }
     }
     if (c == '\n') ++line;
     if (accepting()) syncs.back().Add(std::string_view(&c, 1));
+    other_text(std::string_view(&c, 1));
     ++i;
   }
   ReadResult result;
