@@ -799,6 +799,32 @@ TEST_F(DiscExport, PicturesAFormatCannotShowWholeAreReportedByIndex) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "spu/spumux.xml"));
 }
 
+TEST_F(DiscExport, TheFormatIsChosenByItsNameOrByTheOutputsExtension) {
+  const std::string document = Document("scripts", kScripts);
+  struct Case {
+    std::string arguments;
+    const char* written;  // relative to the test's directory
+    const char* begins;
+  };
+  const Case cases[] = {
+      {"-o " + Path("a.sup"), "a.sup", "PG"},
+      {"-o " + Path("B.SUP"), "B.SUP", "PG"},
+      {"--format sup -o " + Path("c.bin"), "c.bin", "PG"},
+      {"--format pgs -o " + Path("d"), "d", "PG"},
+      {"-o " + Path("e.idx"), "e.idx", "# VobSub index file"},
+      {"--format vobsub -o " + Path("f.idx"), "f.idx", "# VobSub index file"},
+      {"--format bdn -o " + Path("g"), "g/bdn.xml", "<?xml"},
+      {"--format spumux -o " + Path("h"), "h/spumux.xml", "<?xml"},
+      {"--format vtt -o " + Path("i.vtt"), "i.vtt", "WEBVTT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome run = Tool("export " + document + " " + c.arguments);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(ReadBytes(dir_ / c.written).rfind(c.begins, 0), 0u);
+  }
+}
+
 TEST_F(DiscExport, OptionsAFormatCannotTakeAreUsageErrors) {
   const std::string document = Document("scripts", kScripts);
   struct Case {
@@ -811,6 +837,7 @@ TEST_F(DiscExport, OptionsAFormatCannotTakeAreUsageErrors) {
       {"--format bdn -o " + Path("b") + " --canvas 1000x700", "BDN takes"},
       {"-o " + Path("x.idx") + " --language xx", "--language: 'xx' is no ISO 639 language code"},
       {"-o " + Path("x.idx") + " --language ace", "has no two-letter code"},
+      {"--format spumux -o " + Path("s") + " --language xx", "--language: 'xx' is no ISO 639 language code"},
       {"-o " + Path("x.sup") + " --fps 30", "--fps: '30'"},
       {"-o " + Path("x.sup") + " --jobs 0", "--jobs"},
       {"--format dvd -o " + Path("x"), "--format"},

@@ -29,7 +29,7 @@ int Import(const Arguments& a) {
 int Export(const Arguments& a) {
   const std::string& input = a.Input();
   const std::string output = a.Required("o");
-  if (const std::string disc = disc::DiscFormatOf(output, a.Get("format")); !disc.empty()) {
+  if (const disc::DiscFormat* disc = disc::DiscFormatOf(output, a.Get("format"))) {
     return disc::ExportDisc(input, {disc, output, a.Has("canvas") ? std::optional(Canvas(a)) : std::nullopt,
                                     a.Get("fps"), a.Get("language"), Colors(a), Jobs(a)});
   }

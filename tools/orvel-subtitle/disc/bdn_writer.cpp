@@ -1,10 +1,6 @@
 #include "disc/bdn_writer.h"
 
-#include <cstdio>
-#include <filesystem>
-
 #include "cues.h"
-#include "disc/output_file.h"
 #include "disc/video_format.h"
 #include "picture_files.h"
 
@@ -49,22 +45,13 @@ std::string VideoFormat(std::int32_t width, std::int32_t height, const FrameRate
 
 BdnWriter::BdnWriter(const std::string& directory, const std::string& title, std::int32_t width, std::int32_t height,
                      FrameRate rate, std::string language)
-    : directory_(directory),
+    : PictureDirectoryWriter(directory, kXmlName, kMostMilliseconds),
       title_(title),
       language_(std::move(language)),
       video_format_(VideoFormat(width, height, rate)),
       width_(width),
       height_(height),
-      rate_(std::move(rate)) {
-  std::error_code error;
-  std::filesystem::create_directories(directory_, error);
-  if (!std::filesystem::is_directory(directory_)) throw WorkError(directory_ + ": not a directory");
-}
-
-void BdnWriter::Check(const Frame& frame) const {
-  if (frame.start_ms >= 0 && frame.end_ms <= kMostMilliseconds) return;
-  throw WorkError("entry " + std::to_string(frame.entries.front()) + ": its times are not between 0 and 99:59:59");
-}
+      rate_(std::move(rate)) {}
 
 std::string BdnWriter::Encode(std::size_t frame_index, const Frame& frame, std::vector<Picture> pictures) const {
   const std::vector<Picture> shown = Separate(std::move(pictures), 2);
@@ -75,10 +62,9 @@ std::string BdnWriter::Encode(std::size_t frame_index, const Frame& frame, std::
   std::string event =
       "    <Event InTC=\"" + Timecode(in, rate_) + "\" OutTC=\"" + Timecode(out, rate_) + "\" Forced=\"False\">\n";
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, i == 0 ? "%04zu.png" : "%04zu_%zu.png", frame_index + 1, i + 1);
+    const std::string name = PictureName(frame_index, i);
     const Box& box = shown[i].box;
-    WritePng((std::filesystem::path(directory_) / name).string(), shown[i].pixels, box.width, box.height);
+    WritePng(PathOf(name), shown[i].pixels, box.width, box.height);
     event += "      <Graphic Width=\"" + std::to_string(box.width) + "\" Height=\"" + std::to_string(box.height) +
              "\" X=\"" + std::to_string(box.x) + "\" Y=\"" + std::to_string(box.y) + "\">" + name + "</Graphic>\n";
   }
@@ -119,9 +105,7 @@ void BdnWriter::Finish() {
       "  </Description>\n"
       "  <Events>\n" +
       events_ + "  </Events>\n</BDN>\n";
-  OutputFile file((std::filesystem::path(directory_) / "bdn.xml").string());
-  file.Write(xml);
-  file.Commit();
+  WriteXml(xml);
 }
 
 }  // namespace tool::disc

@@ -7,23 +7,24 @@
 #include <string>
 
 #include "disc/frame_rate.h"
-#include "disc/stream_writer.h"
+#include "disc/picture_directory_writer.h"
 
 namespace tool::disc {
 
-class BdnWriter : public StreamWriter {
+class BdnWriter : public PictureDirectoryWriter {
  public:
+  static constexpr const char* kXmlName = "bdn.xml";
+
   // Writes DIRECTORY/bdn.xml and DIRECTORY/NNNN.png (NNNN_2.png for a second
   // picture of a frame).
   BdnWriter(const std::string& directory, const std::string& title, std::int32_t width, std::int32_t height,
             FrameRate rate, std::string language);
-  void Check(const Frame& frame) const override;
   std::string Encode(std::size_t frame_index, const Frame& frame, std::vector<Picture> pictures) const override;
   void Append(std::size_t frame_index, const Frame& frame, std::string encoded) override;
   void Finish() override;
 
  private:
-  std::string directory_, title_, language_, video_format_;
+  std::string title_, language_, video_format_;
   std::int32_t width_, height_;
   FrameRate rate_;
   std::string events_, first_in_, last_out_;

@@ -8,14 +8,8 @@
 
 #include "cues.h"
 #include "files.h"
-#include "disc/bdn_writer.h"
 #include "disc/frame_rate.h"
-#include "disc/language.h"
-#include "disc/pgs_writer.h"
-#include "disc/spumux_writer.h"
-#include "disc/video_format.h"
-#include "disc/vobsub_library.h"
-#include "format_support.h"
+#include "disc/picture_directory_writer.h"
 #include "ordered_pool.h"
 #include "progress.h"
 #include "stored_document.h"
@@ -24,19 +18,6 @@ namespace tool::disc {
 namespace {
 
 constexpr std::int32_t kSmallestPicture = 8;  // presentation graphics objects are at least 8 by 8
-
-std::string Extension(const std::string& path) { return ToLower(std::filesystem::path(path).extension().string()); }
-
-// NNNN.png, or NNNN_N.png for a frame's second picture.
-bool IsNumberedPicture(const std::string& name) {
-  if (name.size() < 8 || name.compare(name.size() - 4, 4, ".png") != 0) return false;
-  const std::string stem = name.substr(0, name.size() - 4);
-  const std::size_t underscore = stem.find('_');
-  const std::string number = stem.substr(0, underscore);
-  return number.size() >= 4 && number.find_first_not_of("0123456789") == std::string::npos &&
-         (underscore == std::string::npos ||
-          (underscore + 1 < stem.size() && stem.find_first_not_of("0123456789", underscore + 1) == std::string::npos));
-}
 
 std::vector<EntryTime> TimesOf(const SharedDocument& document) {
   std::vector<EntryTime> times;
@@ -59,63 +40,15 @@ StyleColours StyleOf(const orvel::SubtitleStyle& style, const RenderColors& colo
           argb(style.shadow_color, style.shadow_alpha, style.shadow_enable != 0)};
 }
 
-std::unique_ptr<StreamWriter> MakeWriter(const std::string& document, const DiscOptions& options, std::int32_t width,
-                                         std::int32_t height, const FrameRate& rate, const StyleColours& style) {
-  const Language language = LanguageNamed(options.language);
-  if (options.format == "vobsub") {
-    if (width != 720 || (height != 576 && height != 480)) throw UsageError("--canvas: DVD takes 720x576 or 720x480");
-    if (std::filesystem::path(options.output).extension() != ".idx") throw UsageError("-o: VobSub goes to a .idx file");
-    if (!options.language.empty() && language.two.empty()) {
-      throw UsageError("--language: '" + options.language + "' has no two-letter code, which a .idx needs");
-    }
-    return MakeVobSubWriter(options.output, width, height, style, options.language.empty() ? "und" : language.two);
-  }
-  if (options.format == "spumux") {
-    if (width != 720 || (height != 576 && height != 480)) throw UsageError("--canvas: DVD takes 720x576 or 720x480");
-    return std::make_unique<SpumuxWriter>(options.output, height, style);
-  }
-  if (options.format == "pgs") {
-    if (BluRayVideoFormat(width, height, rate).empty()) {
-      std::cerr << options.output << ": " << width << "x" << height << " at " << rate.name
-                << " is no Blu-ray video format, which an authoring tool may refuse (there are " << BluRayVideoFormats()
-                << ")\n";
-    }
-    if (!options.language.empty()) {
-      std::cerr << options.output << ": a .sup has no language; give " << language.three
-                << " to the muxer (mkvmerge --language 0:" << language.three << ")\n";
-    }
-    return std::make_unique<PgsWriter>(options.output, width, height, rate, style);
-  }
-  if (options.format == "bdn") {
-    return std::make_unique<BdnWriter>(options.output, std::filesystem::path(document).stem().string(), width, height,
-                                       rate, language.three);
-  }
-  throw UsageError("export: no writer for " + options.format);
-}
-
-}  // namespace
-
-std::string DiscFormatOf(const std::string& output, const std::string& format_option) {
-  if (!format_option.empty()) {
-    if (format_option == "pgs" || format_option == "sup") return "pgs";
-    if (format_option == "bdn" || format_option == "vobsub" || format_option == "spumux") return format_option;
-    if (format_option == "srt" || format_option == "vtt") return "";
-    throw UsageError("--format: pgs, bdn, vobsub, spumux, srt or vtt, not '" + format_option + "'");
-  }
-  const std::string extension = Extension(output);
-  if (extension == ".sup") return "pgs";
-  if (extension == ".idx") return "vobsub";
-  return "";
-}
-
-namespace {
-
 // `step` names what the work is doing, for a message when memory runs out.
 int ExportSteps(const std::string& document, const DiscOptions& options, const char*& step) {
-  const bool dvd = options.format == "vobsub" || options.format == "spumux";
-  const auto [width, height] = options.canvas.value_or(dvd ? std::pair{720, 576} : std::pair{1920, 1080});
+  const DiscFormat& format = *options.format;
+  const auto [width, height] = options.canvas.value_or(format.dvd ? std::pair{720, 576} : std::pair{1920, 1080});
   if (width < kSmallestPicture || height < kSmallestPicture || width > 4096 || height > 4096) {
     throw UsageError("--canvas: presentation graphics take 8 to 4096 pixels each way");
+  }
+  if (format.dvd && (width != 720 || (height != 576 && height != 480))) {
+    throw UsageError("--canvas: DVD takes 720x576 or 720x480");
   }
   const FrameRate rate = FrameRateNamed(options.frame_rate.empty() ? "23.976" : options.frame_rate);
   std::vector<EntryTime> times;
@@ -130,14 +63,21 @@ int ExportSteps(const std::string& document, const DiscOptions& options, const c
   Timeline timeline = PlanFrames(times);
   // BDN and spumux write a directory whose XML names its pictures: made whole beside it, then put in its place.
   std::unique_ptr<OutputDirectory> directory;
-  DiscOptions into = options;
-  if (options.format == "bdn" || options.format == "spumux") {
-    const std::string xml = options.format + ".xml";
+  WriterSettings settings{options.output,
+                          std::filesystem::path(document).stem().string(),
+                          width,
+                          height,
+                          rate,
+                          style,
+                          options.language,
+                          LanguageNamed(options.language)};
+  if (!format.directory_xml.empty()) {
+    const std::string xml(format.directory_xml);
     directory = std::make_unique<OutputDirectory>(
         options.output, [xml](const std::string& name) { return name == xml || IsNumberedPicture(name); }, xml);
-    into.output = directory->staging();
+    settings.output = directory->staging();
   }
-  std::unique_ptr<StreamWriter> writer = MakeWriter(document, into, width, height, rate, style);
+  std::unique_ptr<StreamWriter> writer = format.make(settings);
   for (const Frame& frame : timeline.frames) writer->Check(frame);
   writer->Plan(timeline);
   for (const std::string& note : timeline.notes) std::cerr << document << ": " << note << "\n";

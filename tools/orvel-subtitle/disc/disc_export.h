@@ -8,22 +8,20 @@
 #include <string>
 #include <utility>
 
+#include "disc/disc_format.h"
 #include "reading_host.h"
 
 namespace tool::disc {
 
 struct DiscOptions {
-  std::string format;  // pgs, bdn, vobsub or spumux
-  std::string output;  // a file, or a directory for bdn and spumux
+  const DiscFormat* format = nullptr;  // never null
+  std::string output;                  // a file, or a directory for bdn and spumux
   std::optional<std::pair<std::int32_t, std::int32_t>> canvas;
-  std::string frame_rate;  // a name FrameRateNamed knows; empty for the format's own
-  std::string language;    // an ISO 639 code; empty for none
+  std::string frame_rate;              // a name FrameRateNamed knows; empty for the format's own
+  std::string language;                // an ISO 639 code; empty for none
   std::optional<RenderColors> colors;  // face and border, the document's without; the background stays transparent
   std::size_t jobs = 1;
 };
-
-// The disc format an output and a --format value ask for; empty for a text format.
-std::string DiscFormatOf(const std::string& output, const std::string& format_option);
 
 // Throws a usage error for options the format cannot take, a work error naming
 // the entry for one it cannot show; returns the exit code.

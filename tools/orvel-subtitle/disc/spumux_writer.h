@@ -6,21 +6,21 @@
 #include <string>
 
 #include "disc/quantise.h"
-#include "disc/stream_writer.h"
+#include "disc/picture_directory_writer.h"
 
 namespace tool::disc {
 
-class SpumuxWriter : public StreamWriter {
+class SpumuxWriter : public PictureDirectoryWriter {
  public:
+  static constexpr const char* kXmlName = "spumux.xml";
+
   // Writes DIRECTORY/spumux.xml and DIRECTORY/NNNN.png.
   SpumuxWriter(const std::string& directory, std::int32_t height, StyleColours colours);
-  void Check(const Frame& frame) const override;
   std::string Encode(std::size_t frame_index, const Frame& frame, std::vector<Picture> pictures) const override;
   void Append(std::size_t frame_index, const Frame& frame, std::string encoded) override;
   void Finish() override;
 
  private:
-  std::string directory_;
   std::int32_t height_;
   StyleColours colours_;
   std::string spus_;
