@@ -47,22 +47,6 @@ std::int32_t SkipWhile(const std::uint32_t* line, std::int32_t x, std::int32_t w
   return x;
 }
 
-// Whether count pixels at `a` and `b` are the same: runs are short, so inline, four at a time.
-bool SamePixels(const std::uint32_t* a, const std::uint32_t* b, std::size_t count) {
-  std::size_t x = 0;
-#if KESTRIN_SSE2
-  for (; x + 4 <= count; x += 4) {
-    const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-    const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(left, right)) != 0xFFFF) return false;
-  }
-#endif
-  for (; x < count; ++x) {
-    if (a[x] != b[x]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void TitleImage::Seal() {
@@ -98,7 +82,7 @@ void TitleImage::DrawOnto(std::uint32_t* canvas, std::int32_t canvas_width, std:
     const std::uint32_t* source = pixels_.data() + static_cast<std::size_t>(run.row) * width_ + begin;
     std::uint32_t* target = canvas + static_cast<std::size_t>(y) * canvas_width + left_ + begin;
     const std::size_t count = static_cast<std::size_t>(end - begin), at = run.remembered + (begin - run.begin);
-    if (recall && SamePixels(target, under_.data() + at, count)) {
+    if (recall && std::memcmp(target, under_.data() + at, count * sizeof *target) == 0) {
       std::memcpy(target, over_.data() + at, count * sizeof *target);
       continue;
     }
