@@ -356,23 +356,14 @@ OutputDirectory::OutputDirectory(std::string path, std::function<bool(const std:
       if (name.rfind(kTemporaryPrefix, 0) != 0 && !owned_(name)) whole_ = false;
     }
   }
-  const std::string beside = whole_ ? parent : path_;
-  RemoveStaleTemporaries(beside);
-  staging_ = TemporaryName(beside);
-  {
-    std::lock_guard lock(RegistryLock());
-    if (::mkdir(staging_.c_str(), 0777) == 0) Temporaries().insert(staging_);
-  }
-  if (whole_ && Temporaries().count(staging_) == 0) {
-    if (!existed_) throw WorkError(path_ + ": cannot be made: " + SystemReason(errno));
+  int error = MakeStaging(whole_ ? parent : path_);
+  if (error != 0 && whole_) {
+    if (!existed_) throw WorkError(path_ + ": cannot be made: " + SystemReason(error));
     whole_ = false;
-    RemoveStaleTemporaries(path_);
-    staging_ = TemporaryName(path_);
-    std::lock_guard lock(RegistryLock());
-    if (::mkdir(staging_.c_str(), 0777) == 0) Temporaries().insert(staging_);
+    error = MakeStaging(path_);
   }
-  if (Temporaries().count(staging_) == 0) {
-    throw WorkError(path_ + ": cannot be written: " + SystemReason(errno) + " (making a new directory in " +
+  if (error != 0) {
+    throw WorkError(path_ + ": cannot be written: " + SystemReason(error) + " (making a new directory in " +
                     DirectoryOf(staging_) + ")");
   }
   lock_ = OpenRetrying(staging_, O_RDONLY | O_DIRECTORY);
@@ -381,6 +372,15 @@ OutputDirectory::OutputDirectory(std::string path, std::function<bool(const std:
     if (whole_ && existed_) KeepOwnerAndMode(lock_, info);
   }
   if (whole_) path_ = real;
+}
+
+int OutputDirectory::MakeStaging(const std::string& beside) {
+  RemoveStaleTemporaries(beside);
+  staging_ = TemporaryName(beside);
+  std::lock_guard lock(RegistryLock());
+  if (::mkdir(staging_.c_str(), 0777) != 0) return errno;
+  Temporaries().insert(staging_);
+  return 0;
 }
 
 OutputDirectory::~OutputDirectory() {

@@ -73,6 +73,8 @@ class OutputDirectory {
   void Commit();
 
  private:
+  // Makes the staging directory in `beside`: 0, or the system's error.
+  int MakeStaging(const std::string& beside);
   void CommitOneByOne();
   std::string path_, staging_, last_;
   std::function<bool(const std::string&)> owned_;
