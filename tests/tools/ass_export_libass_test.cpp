@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
+
+#include "style_options.h"
 
 #include "format_test_support.h"
 
@@ -76,6 +80,79 @@ TEST(AssFormat, ExportIsWhatLibassDrawsWhereTheDocumentSays) {
   // Read back by the tool: the same texts, times and places.
   EXPECT_EQ(ReadWith(tool::ReadAss, "out.ass", script).cues,
             "1 1000-2500 Left, top\nsecond line @7 @(0.10,0.10)|2 3000-4000 Low @(0.50,0.80)");
+}
+
+// Ink of every image libass draws at `time` on a frame of `width` by `height`,
+// and whether the text's colour differs from its outline's.
+struct Drawing {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  bool face_unlike_outline = false;
+};
+
+Drawing Draw(ASS_Renderer* renderer, ASS_Track* track, long long time) {
+  Drawing d;
+  std::uint32_t face = 0, outline = 0;
+  int change = 0;
+  for (ASS_Image* image = ass_render_frame(renderer, track, time, &change); image != nullptr; image = image->next) {
+    if (image->type == ASS_Image::IMAGE_TYPE_CHARACTER) face = image->color;
+    if (image->type == ASS_Image::IMAGE_TYPE_OUTLINE) outline = image->color;
+    for (int y = 0; y < image->h; ++y) {
+      for (int x = 0; x < image->w; ++x) {
+        if (image->bitmap[y * image->stride + x] < 16) continue;
+        d.left = std::min(d.left, image->dst_x + x), d.top = std::min(d.top, image->dst_y + y);
+        d.right = std::max(d.right, image->dst_x + x), d.bottom = std::max(d.bottom, image->dst_y + y);
+      }
+    }
+  }
+  d.face_unlike_outline = face != outline;
+  return d;
+}
+
+// In the tool's style and at the default place, as an SRT imports: libass
+// draws white on black inside the safe area of HD and PAL frames, the bottom
+// of one and two lines at the same height, and stacks a cue that starts while
+// another shows above it.
+TEST(AssFormat, DefaultCuesAreDrawnInsideTheSafeAreaAndStack) {
+  SubtitleStyle style;
+  tool::Apply(tool::ToolStyle(), style);
+  const auto place = tool::PlacementOfPosition(tool::kDefaultPosition.first, tool::kDefaultPosition.second);
+  const tool::Cues cues = {
+      {1, 1000, 2000, u"One line", place},
+      {2, 3000, 4000, u"Two lines\nof a cue", place},
+      {3, 5000, 7000, u"Shown first", place},
+      {4, 6000, 8000, u"Shown second", place},
+      {5, 9000, 10000,
+       u"A line far too long to stand on one line of a subtitle, even of a wide one, which wraps into two or more",
+       place}};
+  const std::string script = tool::WriteAss(cues, style);
+  const std::unique_ptr<ASS_Library, LibraryDelete> library(ass_library_init());
+  const std::unique_ptr<ASS_Track, LibraryDelete> track(
+      ass_read_memory(library.get(), const_cast<char*>(script.data()), script.size(), nullptr));
+  ASSERT_TRUE(track) << script;
+  for (const auto [width, height] : {std::pair{720, 576}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const std::unique_ptr<ASS_Renderer, LibraryDelete> renderer(ass_renderer_init(library.get()));
+    ass_set_frame_size(renderer.get(), width, height);
+    ass_set_storage_size(renderer.get(), width, height);
+    ass_set_fonts(renderer.get(), nullptr, "sans-serif", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
+    std::vector<Drawing> drawn;
+    for (const long long time : {1500, 3500, 5500, 6500, 9500}) {
+      drawn.push_back(Draw(renderer.get(), track.get(), time));
+      const Drawing& d = drawn.back();
+      EXPECT_GE(d.left, width / 20) << time;
+      EXPECT_GE(d.top, height / 20) << time;
+      EXPECT_LE(d.right, width - width / 20) << time;
+      EXPECT_LE(d.bottom, height - height / 20) << time;
+      EXPECT_TRUE(d.face_unlike_outline) << time;
+    }
+    const int one_line = drawn[0].bottom - drawn[0].top + 1;
+    EXPECT_GE(one_line, height * 4 / 100);
+    EXPECT_LE(one_line, height * 75 / 1000);
+    EXPECT_NEAR(drawn[0].bottom, height * 9 / 10, height / 50);
+    EXPECT_NEAR(drawn[1].bottom, drawn[0].bottom, height / 100);
+    EXPECT_GT(drawn[3].bottom - drawn[3].top, 2 * one_line) << script;  // the second stands above the first
+    EXPECT_GT(drawn[4].bottom - drawn[4].top, 3 * one_line / 2);        // wrapped into two lines
+  }
 }
 
 }  // namespace

@@ -852,3 +852,66 @@ TEST_F(DiscExport, OptionsAFormatCannotTakeAreUsageErrors) {
 
 }  // namespace
 }  // namespace orvel::testing
+
+namespace orvel::testing {
+namespace {
+
+struct InkBox {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  bool empty() const { return right < left; }
+};
+
+InkBox InkOf(const Image& image) {
+  InkBox box;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (image.Luma(x, y) <= 40) continue;
+      box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+    }
+  }
+  return box;
+}
+
+// Decoded by ffmpeg over a blank video at the tool's default style and place:
+// every picture inside the 5% inset, one- and two-line cues ending at the same
+// height, and a cue that starts while another shows stacked above it.
+TEST_F(DiscExport, DecodedPicturesSitInsideTheSafeAreaAndStack) {
+  const std::string document = Document("placed",
+                                        "1\n00:00:01,000 --> 00:00:02,000\nOne line\n\n"
+                                        "2\n00:00:03,000 --> 00:00:04,000\nTwo lines,\nthe second wider\n\n"
+                                        "3\n00:00:05,000 --> 00:00:07,000\nShown first\n\n"
+                                        "4\n00:00:06,000 --> 00:00:08,000\nShown second\n",
+                                        "--height 11 --shadow off " + std::string(kColors));
+  struct Case {
+    const char* stream;
+    int width, height;
+  };
+  for (const Case& c : {Case{"placed.sup", 1920, 1080}, Case{"placed.idx", 720, 576}}) {
+    SCOPED_TRACE(c.stream);
+    const Outcome run = Tool("export " + document + " -o " + Path(c.stream) + " " + kColors + " --canvas " +
+                             std::to_string(c.width) + "x" + std::to_string(c.height));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    std::vector<InkBox> boxes;
+    for (const double at : {1.5, 3.5, 5.5, 6.5, 7.5}) {
+      boxes.push_back(InkOf(DecodeOverBlank(Path(c.stream), c.width, c.height, at)));
+      const InkBox& box = boxes.back();
+      ASSERT_FALSE(box.empty()) << at;
+      EXPECT_GE(box.left, c.width / 20) << at;
+      EXPECT_GE(box.top, c.height / 20) << at;
+      EXPECT_LE(box.right, c.width - c.width / 20) << at;
+      EXPECT_LE(box.bottom, c.height - c.height / 20) << at;
+    }
+    // Texts without descenders end on the baseline: the same row, give or take the palette's rounding.
+    EXPECT_NEAR(boxes[0].bottom, boxes[1].bottom, 2);
+    EXPECT_NEAR(boxes[0].bottom, c.height * 9 / 10, c.height / 50);
+    EXPECT_EQ(boxes[2].bottom, boxes[0].bottom);
+    // The second keeps its place above the first after the first has gone.
+    EXPECT_LT(boxes[4].bottom, boxes[2].top);
+    EXPECT_EQ(boxes[3].top, boxes[4].top);
+    EXPECT_EQ(boxes[3].bottom, boxes[2].bottom);
+  }
+}
+
+}  // namespace
+}  // namespace orvel::testing

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,58 @@ TEST_F(SubtitleTool, RenderWritesPicturesOfTheCanvasWithTheTextWhereThePositionS
   EXPECT_NEAR(left, 64, 6);  // 0.1 of the width
   EXPECT_NEAR(top, 48, 12);  // the top of the text block at 0.1 of the height
   EXPECT_TRUE(std::filesystem::exists(dir_ / "sheet.png"));
+}
+
+// The rows a picture draws in: the first and last that differ from its top-left pixel.
+std::pair<int, int> DrawnRows(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {-1, -1};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+  png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+  int top = -1, bottom = -1;
+  for (int y = 0; y < static_cast<int>(image.height); ++y) {
+    for (int x = 0; x < static_cast<int>(image.width); ++x) {
+      if (std::memcmp(&pixels[(static_cast<std::size_t>(y) * image.width + x) * 4], pixels.data(), 4) == 0) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  }
+  return {top, bottom};
+}
+
+// With the tool's defaults a cue sits bottom centre inside the safe area, its
+// last line at the same height for one, two or three lines; one that starts
+// while another shows at its place is drawn above it, for all its time.
+TEST_F(SubtitleTool, RenderedCuesSitInTheSafeAreaAndStack) {
+  Write("in.srt",
+        "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:03,000 --> 00:00:04,000\nOne\nTwo\n\n"
+        "3\n00:00:05,000 --> 00:00:06,000\nOne\nTwo\nThree\n\n4\n00:00:07,000 --> 00:00:09,000\nFirst\n\n"
+        "5\n00:00:08,000 --> 00:00:10,000\nSecond\n\n6\n00:00:09,500 --> 00:00:11,000\nThird\n");
+  ASSERT_EQ(Tool("import " + Path("in.srt") + " -o " + Path("doc.xml")).exit_code, 0);
+  const ToolRun run = Tool("render " + Path("doc.xml") + " -o " + Path("pictures") +
+                           " --canvas 720x576 --colors "
+                           "'#FFFFFF,#102030,#000000'");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  std::vector<std::pair<int, int>> rows;
+  for (int i = 0; i < 6; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "pictures/entry-%04d.png", i);
+    rows.push_back(DrawnRows(Path(name)));
+    EXPECT_GE(rows.back().first, 576 / 20) << i;
+    EXPECT_LE(rows.back().second, 576 - 576 / 20) << i;
+  }
+  EXPECT_NEAR(rows[0].second, 576 * 9 / 10, 10);
+  EXPECT_EQ(rows[1].second, rows[0].second);
+  EXPECT_EQ(rows[2].second, rows[0].second);
+  EXPECT_EQ(rows[3].second, rows[0].second);
+  EXPECT_LT(rows[4].second, rows[3].first);  // above the first
+  // The third starts when the first has gone and only the second shows: it goes below the second, in the free place.
+  EXPECT_EQ(rows[5].second, rows[0].second);
+  const int one_line = rows[0].second - rows[0].first + 1;
+  EXPECT_GE(one_line, 576 * 4 / 100);
+  EXPECT_LE(one_line, 576 * 75 / 1000);
 }
 
 TEST_F(SubtitleTool, FontsReportsFacesAndFailsOnUncoveredCharacters) {

@@ -456,7 +456,9 @@ std::string WriteAss(const Cues& cues, const orvel::SubtitleStyle& s) {
   // Default cues go by the style, bottom centre with margins that put the box's
   // bottom where the document's default does, so that renderers stack those
   // shown together; every other cue by its own alignment and \pos.
-  const int margin_x = static_cast<int>(std::lround(kestrin::placement::kSafeInset * kReferenceWidth));
+  // The outline too stays inside the safe area, as the engine keeps it.
+  const int margin_x = static_cast<int>(std::lround(kestrin::placement::kSafeInset * kReferenceWidth)) +
+                       (s.border_enable != 0 ? std::clamp(s.border_size, 0, 64) : 0);
   const int margin_v = static_cast<int>(std::lround((1 - kDefaultPosition.second) * kReferenceHeight));
   std::string out =
       "[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 240\nWrapStyle: 3\nScaledBorderAndShadow: yes\n\n"

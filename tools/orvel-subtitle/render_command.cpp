@@ -10,6 +10,7 @@
 #include "picture_files.h"
 #include "progress.h"
 #include "reading_host.h"
+#include "stacking.h"
 #include "stored_document.h"
 
 namespace tool {
@@ -29,6 +30,7 @@ int Render(const Arguments& a) {
   const SharedDocument document = ReadSharedDocument(a.Input());
   const std::int32_t count = static_cast<std::int32_t>(document.entries.size());
   const RenderColors colors = Colors(a).value_or(ColorsOf(document.style));
+  const std::vector<std::int32_t> stacked = StackOffsetsOf(document, width, height, colors, Jobs(a));
   std::vector<std::int32_t> indices;
   if (a.Has("index")) {
     const long index = Number(a.Get("index"), "index");
@@ -60,6 +62,7 @@ int Render(const Arguments& a) {
         return [&, host, canvas](std::size_t n) {
           std::vector<std::uint32_t>& pixels = *canvas;
           host->Render(indices[n], pixels);
+          MoveRows(pixels, width, height, stacked[static_cast<std::size_t>(indices[n])], colors.background);
           WritePng(pictures.staging() + "/" + PictureName(indices[n]), pixels, width, height);
           return sheet ? pixels : std::vector<std::uint32_t>{};
         };

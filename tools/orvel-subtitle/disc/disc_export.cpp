@@ -12,6 +12,7 @@
 #include "disc/picture_directory_writer.h"
 #include "ordered_pool.h"
 #include "progress.h"
+#include "stacking.h"
 #include "stored_document.h"
 
 namespace tool::disc {
@@ -59,6 +60,8 @@ int ExportSteps(const std::string& document, const DiscOptions& options, const c
   colors.background = 0;  // streams are transparent around the text
   times = TimesOf(shared);
   style = StyleOf(shared.style, colors);
+  // How far each entry's picture moves to stand clear of others at its place.
+  const std::vector<std::int32_t> stacked = StackOffsetsOf(shared, width, height, colors, options.jobs);
   step = "planning the frames";
   Timeline timeline = PlanFrames(times);
   // BDN and spumux write a directory whose XML names its pictures: made whole beside it, then put in its place.
@@ -99,6 +102,7 @@ int ExportSteps(const std::string& document, const DiscOptions& options, const c
           reader->Need(frame.entries);
           for (std::int32_t entry : frame.entries) {
             reader->Render(entry, *pixels);
+            MoveRows(*pixels, width, height, stacked[static_cast<std::size_t>(entry)], 0);
             pictures.push_back(CropToDrawn(*pixels, width, height, kSmallestPicture));
             const Box& box = pictures.back().box;
             if (!box.empty() && (box.x == 0 || box.y == 0 || box.right() == width || box.bottom() == height)) {
