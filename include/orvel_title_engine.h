@@ -140,6 +140,21 @@ static_assert(sizeof(TitleFontInfo) == 80 && sizeof(TitleFaceInfo) == 20 && size
                   sizeof(TitleCanvasInfo) == 52 && sizeof(TitlePositionInfo) == 8,
               "record sizes are part of the engine's binary interface");
 
+// The font fields a host owns, from its style: the name through its
+// terminator (the units after it stay as the record had them), the character
+// set, the height, bold and italic.
+inline void FillFontRecord(TitleFontInfo& font, const OrvelWideChar (&name)[32], std::uint8_t charset, float height,
+                           std::int32_t bold, std::int32_t italic) {
+  for (std::size_t i = 0; i < sizeof font.name / sizeof font.name[0]; ++i) {
+    font.name[i] = name[i];
+    if (name[i] == 0) break;
+  }
+  font.charset = charset;
+  font.height = height;
+  font.bold = bold;
+  font.italic = italic;
+}
+
 // The leading zero arguments are passed pointer-wide: a callee that reads a
 // 32-bit value still sees 0, and one that reads 64 bits sees no stale high half.
 using TitleZero = std::intptr_t;

@@ -1,6 +1,5 @@
 #include "title/style_transfer.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "title/engine_record.h"
@@ -19,13 +18,7 @@ void TransferFont(TitleHost& engine, const SubtitleStyle& style) {
   EngineRecord<TitleFontInfo> record;
   TitleFontInfo& font = *record.get();
   engine.GetFontInfo(0, 0, &font);
-  // The name and its terminator; the units after it stay as the engine left them.
-  const WideChar* const name_end = std::find(std::begin(style.font_name), std::end(style.font_name), WideChar{});
-  std::copy(std::begin(style.font_name), std::min(name_end + 1, std::end(style.font_name)), font.name);
-  font.charset = style.font_charset;
-  font.height = style.font_height;
-  font.bold = style.font_bold;
-  font.italic = style.font_italic;
+  FillFontRecord(font, style.font_name, style.font_charset, style.font_height, style.font_bold, style.font_italic);
   engine.SetFontInfo(&font);
 }
 

@@ -1,6 +1,5 @@
 #include "stored_document.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "document/subtitle_file.h"
@@ -61,11 +60,8 @@ StoredDocument ReadStoredDocument(const std::string& path) {
 
 orvel::TitleFontInfo FontRecord(const orvel::SubtitleStyle& style) {
   orvel::TitleFontInfo font{};
-  std::copy(std::begin(style.font_name), std::end(style.font_name), font.name);
-  font.charset = style.font_charset;
-  font.height = style.font_height;
-  font.bold = style.font_bold;
-  font.italic = style.font_italic;
+  orvel::FillFontRecord(font, style.font_name, style.font_charset, style.font_height, style.font_bold,
+                        style.font_italic);
   return font;
 }
 
