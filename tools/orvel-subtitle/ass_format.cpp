@@ -280,7 +280,7 @@ StyleOptions DocumentStyle(const AssStyle& s, const Script& script, ReadReport& 
   const double scale = kReferenceHeight / script.play_y;
   StyleOptions o;
   const std::u16string name = orvel::Utf8ToUtf16(s.font);
-  if (name.size() < orvel::kFontNameUnits) {
+  if (name.size() < orvel::reader::kFontNameUnits) {
     o.font_name = name;
   } else {
     report.Note("the font name '" + s.font + "' is longer than a document holds; the default font is kept");
@@ -442,7 +442,7 @@ std::string AssText(std::string_view text) {
 
 }  // namespace
 
-std::string WriteAss(const Cues& cues, const orvel::SubtitleStyle& s) {
+std::string WriteAss(const Cues& cues, const orvel::reader::Style& s) {
   const auto colour = [](bool enable, std::uint32_t colour, std::int32_t alpha) {
     const std::uint32_t transparency = enable ? static_cast<std::uint32_t>(255 - std::clamp(alpha, 0, 255)) : 255u;
     char text[16];

@@ -112,7 +112,7 @@ int Convert(const Arguments& a) {
   if (const std::string left_out = LeaveOutUnwritable(cues); !left_out.empty()) {
     std::cerr << input << ": " << left_out << "\n";
   }
-  orvel::SubtitleStyle style;
+  orvel::reader::Style style;
   Apply(read.read.style, style);
   ReportLosses(cues, format, output);
   OutputFile file(output);

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "format_support.h"
-#include "xml/xml_characters.h"
+#include "document/document_reader.h"
 
 namespace tool {
 namespace {
@@ -27,7 +27,7 @@ char32_t NumericReference(std::uint32_t value) {
                                    0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
   if (value >= 0x80 && value <= 0x9F) return kC1[value - 0x80];
-  return orvel::xml::IsXmlCharacter(value) ? value : 0xFFFD;
+  return orvel::reader::IsXmlCharacter(value) ? value : 0xFFFD;
 }
 
 const NamedReference* FindNamed(std::string_view name) {

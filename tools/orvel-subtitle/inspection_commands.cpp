@@ -57,7 +57,7 @@ InfoSource ReadSource(const Arguments& a) {
 int Info(const Arguments& a) {
   const InfoSource source = ReadSource(a);
   const StoredDocument& document = source.document;
-  const orvel::SubtitleStyle& s = document.style;
+  const orvel::reader::Style& s = document.style;
   const Cue* longest = &document.cues.front();
   for (const Cue& cue : document.cues) {
     if (cue.text.size() > longest->text.size()) longest = &cue;

@@ -192,7 +192,7 @@ ReadResult ReadMicroDvdAt(std::string_view input, double fps, ReadReport& report
 
 ReadResult ReadMicroDvd(std::string_view text, ReadReport& report) { return ReadMicroDvdAt(text, 0, report); }
 
-std::string WriteMicroDvdAt(const Cues& cues, const orvel::SubtitleStyle&, double fps) {
+std::string WriteMicroDvdAt(const Cues& cues, const orvel::reader::Style&, double fps) {
   const double rate = fps > 0 ? fps : kDefaultFps;
   const auto frame = [&](std::int64_t ms) {
     return std::to_string(std::llround(std::max<std::int64_t>(ms, 0) * rate / 1000));
@@ -229,7 +229,7 @@ std::string WriteMicroDvdAt(const Cues& cues, const orvel::SubtitleStyle&, doubl
   return out;
 }
 
-std::string WriteMicroDvd(const Cues& cues, const orvel::SubtitleStyle& style) {
+std::string WriteMicroDvd(const Cues& cues, const orvel::reader::Style& style) {
   return WriteMicroDvdAt(cues, style, 0);
 }
 

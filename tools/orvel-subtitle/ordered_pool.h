@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/processor_count.h"
+#include "document/document_reader.h"
 
 namespace tool {
 
 // Every processor the process may use unless asked otherwise.
-inline std::size_t DefaultJobs() { return orvel::platform::UsableProcessors(); }
+inline std::size_t DefaultJobs() { return orvel::reader::UsableProcessors(); }
 
 // `make_worker` runs once on each thread and returns what does one item there;
 // `take` gets each result in order. Items run at most a few per thread ahead

@@ -5,10 +5,7 @@
 #include <new>
 
 #include "cues.h"
-#include "document/subtitle_file.h"
 #include "files.h"
-#include "host/subtitle_list.h"
-#include "xml/xml_document_helper.h"
 
 namespace tool {
 namespace {
@@ -18,7 +15,7 @@ constexpr std::int32_t kWindow = 256;
 
 }  // namespace
 
-RenderColors ColorsOf(const orvel::SubtitleStyle& style) {
+RenderColors ColorsOf(const orvel::reader::Style& style) {
   RenderColors colors;
   colors.face = style.face_color & 0x00FFFFFFu;
   colors.border = style.border_color & 0x00FFFFFFu;
@@ -29,15 +26,7 @@ SharedDocument ReadSharedDocument(const std::string& path) {
   CheckReadableFile(path);
   SharedDocument document;
   try {
-    orvel::SubtitleList entries;
-    {
-      orvel::xml::XmlDocumentHelper xml;
-      if (orvel::LoadSubtitleFile(xml, document.style, entries, path.c_str()) != orvel::LoadOutcome::kReadWithEntries ||
-          entries.empty()) {
-        throw WorkError(path + ": not a subtitle document with entries");
-      }
-    }
-    document.entries = entries.TakeEntries();
+    if (!orvel::reader::ReadDocument(path, document)) throw WorkError(path + ": not a subtitle document with entries");
   } catch (const std::bad_alloc&) {
     throw WorkError(path + ": out of memory reading the document");
   }
@@ -66,11 +55,10 @@ void ReadingHost::Need(const std::vector<std::int32_t>& entries) {
   for (std::int32_t entry = first; entry < std::min(count, first + kWindow); ++entry) window_.push_back(entry);
   std::sort(window_.begin(), window_.end());
   window_.erase(std::unique(window_.begin(), window_.end()), window_.end());
-  orvel::SubtitleList list;
-  list.Reserve(window_.size());
-  for (std::int32_t entry : window_) list.Append(document_.entries[static_cast<std::size_t>(entry)]);
-  orvel::xml::XmlDocumentHelper xml;
-  if (orvel::SaveSubtitleFile(xml, document_.style, list, path_.c_str()) != S_OK) {
+  std::vector<orvel::reader::Entry> list;
+  list.reserve(window_.size());
+  for (std::int32_t entry : window_) list.push_back(document_.entries[static_cast<std::size_t>(entry)]);
+  if (!orvel::reader::WriteDocument(path_, document_.style, std::move(list))) {
     throw WorkError(path_ + ": the entries to draw could not be written");
   }
   // A host without a title engine reads the document, then reports the load as failed.

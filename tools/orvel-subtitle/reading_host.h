@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/subtitle_list.h"
-#include "host/subtitle_style.h"
+#include "document/document_reader.h"
 #include "orvel_subtitle.h"
 
 namespace tool {
@@ -17,14 +16,11 @@ struct RenderColors {
 };
 
 // A document drawn in its style's face and border colours, over black.
-RenderColors ColorsOf(const orvel::SubtitleStyle& style);
+RenderColors ColorsOf(const orvel::reader::Style& style);
 
 // A document read once through the document code, shared read-only by every
 // drawing thread.
-struct SharedDocument {
-  orvel::SubtitleStyle style;
-  std::vector<orvel::SubtitleEntry> entries;  // as a host loads them (CR LF line breaks)
-};
+using SharedDocument = orvel::reader::Document;
 
 // Throws a WorkError naming the file when it is not a document with entries.
 SharedDocument ReadSharedDocument(const std::string& path);

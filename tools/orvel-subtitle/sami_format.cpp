@@ -224,7 +224,7 @@ ReadResult ReadSami(std::string_view input, ReadReport& report) {
   return result;
 }
 
-std::string WriteSami(const Cues& cues, const orvel::SubtitleStyle&) {
+std::string WriteSami(const Cues& cues, const orvel::reader::Style&) {
   std::string out =
       "<SAMI>\n<HEAD>\n<TITLE></TITLE>\n<STYLE TYPE=\"text/css\">\n<!--\nP { margin-left: 8pt; margin-right: 8pt; "
       "text-align: center; font-family: Arial; font-weight: normal; color: white; }\n"

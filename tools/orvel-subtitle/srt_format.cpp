@@ -220,7 +220,7 @@ ReadResult ReadSrt(std::string_view input, ReadReport& report) {
   return result;
 }
 
-std::string WriteSrt(const Cues& cues, const orvel::SubtitleStyle& style) {
+std::string WriteSrt(const Cues& cues, const orvel::reader::Style& style) {
   std::string out;
   for (const Cue& cue : cues) {
     if (!out.empty()) out += "\n";  // a blank line between cues

@@ -92,7 +92,7 @@ std::vector<std::int32_t> StackOffsetsOf(const SharedDocument& document, std::in
                                          RenderColors colors, std::size_t jobs) {
   std::vector<Shown> shown;
   shown.reserve(document.entries.size());
-  for (const orvel::SubtitleEntry& entry : document.entries) {
+  for (const orvel::reader::Entry& entry : document.entries) {
     shown.push_back({entry.start_time, entry.end_time, entry.position_x, entry.position_y});
   }
   const std::vector<bool> sharing = SharingTheScreen(shown);

@@ -2,18 +2,15 @@
 
 #include <filesystem>
 
-#include "document/subtitle_file.h"
 #include "files.h"
-#include "host/subtitle_list.h"
 #include "placement.h"
-#include "xml/xml_document_helper.h"
 
 namespace tool {
 namespace {
 
 // A loaded text breaks its lines with CR LF, whether the file held LF or
 // CR LF; a cue breaks them with LF alone.
-std::u16string StoredText(const orvel::WideString& loaded) {
+std::u16string StoredText(const std::u16string& loaded) {
   std::u16string text;
   text.reserve(loaded.size());
   for (std::size_t i = 0; i < loaded.size(); ++i) {
@@ -25,17 +22,11 @@ std::u16string StoredText(const orvel::WideString& loaded) {
 
 StoredDocument ReadDocument(const std::string& path) {
   StoredDocument document;
-  orvel::SubtitleList entries;
-  {
-    // The XML tree goes before the entries are copied: only one of them is held at a time.
-    orvel::xml::XmlDocumentHelper xml;
-    if (orvel::LoadSubtitleFile(xml, document.style, entries, path.c_str()) != orvel::LoadOutcome::kReadWithEntries ||
-        entries.empty()) {
-      throw WorkError(path + ": not a subtitle document with entries");
-    }
-  }
-  document.cues.reserve(entries.count());
-  for (const orvel::SubtitleEntry& entry : entries) {
+  orvel::reader::Document read;
+  if (!orvel::reader::ReadDocument(path, read)) throw WorkError(path + ": not a subtitle document with entries");
+  document.style = read.style;
+  document.cues.reserve(read.entries.size());
+  for (const orvel::reader::Entry& entry : read.entries) {
     Cue cue;
     cue.id = entry.id;
     cue.start_ms = entry.start_time;
@@ -58,7 +49,7 @@ StoredDocument ReadStoredDocument(const std::string& path) {
   }
 }
 
-orvel::TitleFontInfo FontRecord(const orvel::SubtitleStyle& style) {
+orvel::TitleFontInfo FontRecord(const orvel::reader::Style& style) {
   orvel::TitleFontInfo font{};
   orvel::FillFontRecord(font, style.font_name, style.font_charset, style.font_height, style.font_bold,
                         style.font_italic);

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "cues.h"
-#include "host/subtitle_style.h"
+#include "document/document_reader.h"
 #include "orvel_title_engine.h"
 
 namespace tool {
 
 struct StoredDocument {
-  orvel::SubtitleStyle style;
+  orvel::reader::Style style;
   Cues cues;  // placed at the stored position, by the placement model
 };
 
@@ -20,6 +20,6 @@ struct StoredDocument {
 StoredDocument ReadStoredDocument(const std::string& path);
 
 // The font record an engine gets for the style.
-orvel::TitleFontInfo FontRecord(const orvel::SubtitleStyle& style);
+orvel::TitleFontInfo FontRecord(const orvel::reader::Style& style);
 
 }  // namespace tool

@@ -1,6 +1,6 @@
 #include "style_options.h"
 
-#include "host/subtitle_style.h"
+#include "document/document_reader.h"
 
 namespace tool {
 
@@ -28,8 +28,8 @@ StyleOptions ToolStyle() {
   return s;
 }
 
-void Apply(const StyleOptions& o, orvel::SubtitleStyle& s) {
-  if (o.font_name) orvel::SetFontName(s, o.font_name->c_str());
+void Apply(const StyleOptions& o, orvel::reader::Style& s) {
+  if (o.font_name) orvel::reader::SetFontName(s, o.font_name->c_str());
   if (o.font_height) s.font_height = *o.font_height;
   if (o.bold) s.font_bold = *o.bold;
   if (o.italic) s.font_italic = *o.italic;

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "document/document_reader.h"
+
 namespace tool {
 
 struct StyleOptions {
@@ -29,15 +31,7 @@ StyleOptions Overlay(const StyleOptions& base, const StyleOptions& over);
 // characters fit the safe width, in white with a black outline.
 StyleOptions ToolStyle();
 
-}  // namespace tool
-
-namespace orvel {
-struct SubtitleStyle;
-}
-
-namespace tool {
-
 // The options' values set on a document style.
-void Apply(const StyleOptions& options, orvel::SubtitleStyle& style);
+void Apply(const StyleOptions& options, orvel::reader::Style& style);
 
 }  // namespace tool

@@ -114,7 +114,7 @@ ReadResult ReadSubViewer(std::string_view input, ReadReport& report) {
   return result;
 }
 
-std::string WriteSubViewer(const Cues& cues, const orvel::SubtitleStyle&) {
+std::string WriteSubViewer(const Cues& cues, const orvel::reader::Style&) {
   std::string out =
       "[INFORMATION]\n[TITLE]\n[AUTHOR]\n[SOURCE]\n[PRG]\n[FILEPATH]\n[DELAY]0\n[CD TRACK]0\n[COMMENT]\n"
       "[END INFORMATION]\n[SUBTITLE]\n[COLF]&HFFFFFF,[STYLE]no,[SIZE]18,[FONT]Arial\n";
@@ -128,7 +128,7 @@ std::string WriteSubViewer(const Cues& cues, const orvel::SubtitleStyle&) {
   return out;
 }
 
-std::string WriteSbv(const Cues& cues, const orvel::SubtitleStyle&) {
+std::string WriteSbv(const Cues& cues, const orvel::reader::Style&) {
   std::string out;
   for (const Cue& cue : cues) {
     if (!out.empty()) out += "\n";

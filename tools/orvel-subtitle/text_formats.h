@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cues.h"
-#include "host/subtitle_style.h"
+#include "document/document_reader.h"
 #include "read_report.h"
 #include "style_options.h"
 
@@ -38,12 +38,12 @@ struct TextFormat {
   std::string_view name;                     // as --from and --to take it
   std::vector<std::string_view> extensions;  // lower case, without the dot
   ReadResult (*read)(std::string_view text, ReadReport& report);
-  std::string (*write)(const Cues& cues, const orvel::SubtitleStyle& style);
+  std::string (*write)(const Cues& cues, const orvel::reader::Style& style);
   unsigned holds = 0;  // of Holds
   // Formats timed in frames take a frame rate (--fps, 0 for the file's or the
   // default); the others leave these null.
   ReadResult (*read_at_rate)(std::string_view text, double fps, ReadReport& report) = nullptr;
-  std::string (*write_at_rate)(const Cues& cues, const orvel::SubtitleStyle& style, double fps) = nullptr;
+  std::string (*write_at_rate)(const Cues& cues, const orvel::reader::Style& style, double fps) = nullptr;
 };
 
 const std::vector<TextFormat>& TextFormats();
@@ -57,30 +57,30 @@ const TextFormat& FormatOfPath(const std::string& path);
 std::string LeaveOutUnwritable(Cues& cues);
 
 ReadResult ReadSrt(std::string_view text, ReadReport& report);
-std::string WriteSrt(const Cues& cues, const orvel::SubtitleStyle& style);
+std::string WriteSrt(const Cues& cues, const orvel::reader::Style& style);
 ReadResult ReadWebVtt(std::string_view text, ReadReport& report);
-std::string WriteWebVtt(const Cues& cues, const orvel::SubtitleStyle& style);
+std::string WriteWebVtt(const Cues& cues, const orvel::reader::Style& style);
 // ASS and SSA; the style is that of the style most Dialogue lines use.
 ReadResult ReadAss(std::string_view text, ReadReport& report);
-std::string WriteAss(const Cues& cues, const orvel::SubtitleStyle& style);
+std::string WriteAss(const Cues& cues, const orvel::reader::Style& style);
 
 // MicroDVD, in video frames; without a rate, the file's "{1}{1}25" line or 23.976.
 ReadResult ReadMicroDvd(std::string_view text, ReadReport& report);
 ReadResult ReadMicroDvdAt(std::string_view text, double fps, ReadReport& report);
-std::string WriteMicroDvd(const Cues& cues, const orvel::SubtitleStyle& style);
-std::string WriteMicroDvdAt(const Cues& cues, const orvel::SubtitleStyle& style, double fps);
+std::string WriteMicroDvd(const Cues& cues, const orvel::reader::Style& style);
+std::string WriteMicroDvdAt(const Cues& cues, const orvel::reader::Style& style, double fps);
 // A frame rate as --fps and MicroDVD files give it (23.976 is 24000/1001); nothing when it is none.
 std::optional<double> FrameRateOf(std::string_view text);
 // SubViewer 2 and YouTube SBV, read alike; written with SubViewer's header or as SBV.
 bool IsSubViewerText(std::string_view text);
 ReadResult ReadSubViewer(std::string_view text, ReadReport& report);
-std::string WriteSubViewer(const Cues& cues, const orvel::SubtitleStyle& style);
-std::string WriteSbv(const Cues& cues, const orvel::SubtitleStyle& style);
+std::string WriteSubViewer(const Cues& cues, const orvel::reader::Style& style);
+std::string WriteSbv(const Cues& cues, const orvel::reader::Style& style);
 // SAMI: the paragraphs of the first class (language) the file uses.
 ReadResult ReadSami(std::string_view text, ReadReport& report);
-std::string WriteSami(const Cues& cues, const orvel::SubtitleStyle& style);
+std::string WriteSami(const Cues& cues, const orvel::reader::Style& style);
 // TTML (IMSC1 text profile, DFXP); written as IMSC1 text.
 ReadResult ReadTtml(std::string_view text, ReadReport& report);
-std::string WriteTtml(const Cues& cues, const orvel::SubtitleStyle& style);
+std::string WriteTtml(const Cues& cues, const orvel::reader::Style& style);
 
 }  // namespace tool

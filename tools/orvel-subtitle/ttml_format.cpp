@@ -515,7 +515,7 @@ ReadResult ReadTtml(std::string_view input, ReadReport& report) {
   return {Reader(root, report).Run(root), {}};
 }
 
-std::string WriteTtml(const Cues& cues, const orvel::SubtitleStyle& style) {
+std::string WriteTtml(const Cues& cues, const orvel::reader::Style& style) {
   std::map<Region, std::string> regions;
   std::vector<std::string> region_of;
   for (const Cue& cue : cues) {

@@ -327,7 +327,7 @@ std::string Percent(float fraction) { return FormatDecimal(std::clamp(fraction *
 // places the cue: the line's edge by the row (the box's bottom at `line` for a
 // bottom cue), the position's edge by the column, with the text aligned to
 // that edge so that the box reaches from it to the far side of the video.
-std::string CueSettings(const Cue& cue, const orvel::SubtitleStyle& style) {
+std::string CueSettings(const Cue& cue, const orvel::reader::Style& style) {
   const auto [x, y] = DocumentPosition(cue, style.font_height);
   if (!std::isfinite(x) || !std::isfinite(y)) return "";
   const Placement place = PlacementOfPosition(x, y);
@@ -376,7 +376,7 @@ const Tags kWebVttTags = {[](char kind, const TextStyle& style) {
 
 ReadResult ReadWebVtt(std::string_view text, ReadReport& report) { return {Parser(text, report).Run(), {}}; }
 
-std::string WriteWebVtt(const Cues& cues, const orvel::SubtitleStyle& style) {
+std::string WriteWebVtt(const Cues& cues, const orvel::reader::Style& style) {
   std::string out = "WEBVTT\n";
   // Cues in start order, as the standard asks; cues that start together keep theirs.
   std::vector<const Cue*> ordered;

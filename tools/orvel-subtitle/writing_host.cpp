@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "files.h"
-#include "host/subtitle_style.h"
+#include "document/document_reader.h"
 #include "orvel_subtitle.h"
 #include "placement.h"
 
@@ -41,7 +41,7 @@ void WriteDocument(Cues cues, const StyleOptions& s, std::pair<float, float> pos
   if (s.shadow_direction) writer->SetShadowDirection(*s.shadow_direction);
   if (s.shadow_fill) writer->SetShadowFill(*s.shadow_fill);
   if (s.alignment) writer->SetAlignment(*s.alignment);
-  const float font_height = s.font_height.value_or(orvel::SubtitleStyle{}.font_height);
+  const float font_height = s.font_height.value_or(orvel::reader::Style{}.font_height);
   writer->BeginSubtitleList(static_cast<std::int32_t>(cues.size()));
   for (Cue& cue : cues) {
     const auto [x, y] = DocumentPosition(cue, font_height, position);

@@ -23,7 +23,7 @@ constexpr std::int32_t kSmallestPicture = 8;  // presentation graphics objects a
 std::vector<EntryTime> TimesOf(const SharedDocument& document) {
   std::vector<EntryTime> times;
   times.reserve(document.entries.size());
-  for (const orvel::SubtitleEntry& entry : document.entries) times.push_back({entry.start_time, entry.end_time});
+  for (const orvel::reader::Entry& entry : document.entries) times.push_back({entry.start_time, entry.end_time});
   return times;
 }
 
@@ -31,7 +31,7 @@ std::vector<EntryTime> TimesOf(const SharedDocument& document) {
 // colours for face and border, the document's shadow colour, the document's
 // alphas; a part the style leaves out is transparent, so that a palette
 // spends no levels on it.
-StyleColours StyleOf(const orvel::SubtitleStyle& style, const RenderColors& colors) {
+StyleColours StyleOf(const orvel::reader::Style& style, const RenderColors& colors) {
   auto argb = [](std::uint32_t bgr, std::int32_t alpha, bool drawn) {
     return static_cast<std::uint32_t>(drawn ? alpha & 0xFF : 0) << 24 | (bgr & 0xFF) << 16 | (bgr & 0xFF00) |
            (bgr >> 16 & 0xFF);
