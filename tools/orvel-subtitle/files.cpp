@@ -316,7 +316,9 @@ void OutputFile::MoveInPlace() {
   if (::rename(fill_path_.c_str(), target_.c_str()) != 0) throw WriteFailure(path_, errno);
   Temporaries().erase(fill_path_);
   committed_ = true;
-  SyncDirectory(DirectoryOf(target_));
+  // A staging directory is flushed once, when it is put in place.
+  const std::string directory = DirectoryOf(target_);
+  if (Temporaries().count(directory) == 0) SyncDirectory(directory);
 }
 
 void OutputFile::Commit() { CommitTogether({this}); }
