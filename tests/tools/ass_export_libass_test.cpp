@@ -153,6 +153,52 @@ TEST(AssFormat, DefaultCuesAreDrawnInsideTheSafeAreaAndStack) {
     EXPECT_GT(drawn[3].bottom - drawn[3].top, 2 * one_line) << script;  // the second stands above the first
     EXPECT_GT(drawn[4].bottom - drawn[4].top, 3 * one_line / 2);        // wrapped into two lines
   }
+// A second named style, as convert carries it from a script: libass draws
+// the line that uses it in that style's colour, italic, and the others not.
+TEST(AssFormat, LibassDrawsALineInItsOwnNamedStyle) {
+  SubtitleStyle style;
+  style.face_color = 0x00FFFFFF;
+  style.face_alpha = 255;
+  tool::NamedStyle sign;
+  sign.name = "Sign";
+  sign.face = 0x0000FFFF;  // yellow, as &HAABBGGRR
+  sign.italic = true;
+  sign.numpad = 8;
+  tool::Cues cues(2);
+  cues[0] = {1, 1000, 2000, u"Plain", tool::PlacementOfPosition(0.5f, 0.9f)};
+  cues[1] = {2, 3000, 4000, u"Sign", tool::PlacementOfPosition(0.5f, 0.9f)};
+  cues[1].style = "Sign";
+  std::string script = tool::WriteAssStyled(cues, style, {sign});
+
+  const std::unique_ptr<ASS_Library, LibraryDelete> library(ass_library_init());
+  const std::unique_ptr<ASS_Renderer, LibraryDelete> renderer(ass_renderer_init(library.get()));
+  ass_set_frame_size(renderer.get(), 320, 240);
+  ass_set_fonts(renderer.get(), nullptr, "sans-serif", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
+  const std::unique_ptr<ASS_Track, LibraryDelete> track(
+      ass_read_memory(library.get(), script.data(), script.size(), nullptr));
+  ASSERT_TRUE(track) << script;
+  ASSERT_EQ(track->n_styles, 3) << script;  // libass's own default, then ours
+  ASSERT_EQ(track->n_events, 2) << script;
+  const ASS_Style& first = track->styles[track->events[0].Style];
+  const ASS_Style& second = track->styles[track->events[1].Style];
+  EXPECT_STREQ(first.Name, "Default");
+  EXPECT_FALSE(first.Italic);
+  EXPECT_STREQ(second.Name, "Sign");
+  EXPECT_TRUE(second.Italic);
+  EXPECT_EQ(second.PrimaryColour, 0xFFFF0000u);  // libass keeps RRGGBBAA
+
+  // The colours of the face libass draws at each time.
+  const auto faces = [&](long long time) {
+    std::vector<std::uint32_t> colours;
+    int change = 0;
+    for (ASS_Image* image = ass_render_frame(renderer.get(), track.get(), time, &change); image != nullptr;
+         image = image->next) {
+      if (image->color != 0x00000000u && image->color != 0x00000080u) colours.push_back(image->color);
+    }
+    return colours;
+  };
+  EXPECT_EQ(faces(1500), std::vector<std::uint32_t>{0xFFFFFF00u});
+  EXPECT_EQ(faces(3500), std::vector<std::uint32_t>{0xFFFF0000u});
 }
 
 }  // namespace

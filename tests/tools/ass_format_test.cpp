@@ -1,6 +1,8 @@
 // ASS and SSA scripts in.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "format_test_support.h"
 
 namespace orvel::testing {
@@ -86,6 +88,74 @@ TEST(AssFormat, TheStyleMostLinesUseBecomesTheDocumentStyle) {
   EXPECT_EQ(*other.shadow_alpha, 255 - 0x80);
   EXPECT_FLOAT_EQ(other.shadow_offset->first, 1.0f);
   EXPECT_EQ(*other.alignment, 6u);
+}
+
+// For convert: a line of a style other than the main one names it, and the
+// table holds that style in the reference canvas's units.
+TEST(AssFormat, LinesOfOtherStylesKeepTheirStyleForConvert) {
+  struct Case {
+    const char* what;
+    std::string events;
+    std::string cue_styles;  // of each cue, "|" between
+    std::string table;       // the names of ReadResult::styles
+  };
+  const Case cases[] = {
+      {"one other style",
+       "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,A\n"
+       "Dialogue: 0,0:00:02.00,0:00:03.00,*Sign,,0,0,0,,B\n"
+       "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,C\n",
+       "|Sign|", "Sign"},
+      {"the main style is Sign: Default is renamed, as the writer names the main style so",
+       "Dialogue: 0,0:00:01.00,0:00:02.00,Sign,,0,0,0,,A\nDialogue: 0,0:00:02.00,0:00:03.00,sign,,0,0,0,,B\n"
+       "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,C\n",
+       "||Default (2)", "Default (2)"},
+      {"an unknown style takes Default, the main one",
+       "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,A\n"
+       "Dialogue: 0,0:00:02.00,0:00:03.00,Nope,,0,0,0,,B\n",
+       "|", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const tool::ReadResult read = Read(kHeader + c.events);
+    std::string cue_styles, table;
+    for (const tool::Cue& cue : read.cues) cue_styles += (cue.id > 1 ? "|" : "") + cue.style;
+    for (const tool::NamedStyle& named : read.styles) table += (table.empty() ? "" : "|") + named.name;
+    EXPECT_EQ(cue_styles, c.cue_styles);
+    EXPECT_EQ(table, c.table);
+  }
+  const tool::ReadResult read = Read(kHeader + cases[0].events);
+  ASSERT_EQ(read.styles.size(), 1u);
+  const tool::NamedStyle& sign = read.styles[0];
+  EXPECT_EQ(sign.font, "Liberation Serif");
+  EXPECT_NEAR(sign.font_height, 30.0 / 1.1172, 0.01);  // 60 of 480 lines
+  EXPECT_EQ(sign.face, 0x2000FFFFu);
+  EXPECT_EQ(sign.border, 0x00FF0000u);
+  EXPECT_TRUE(sign.bold);
+  EXPECT_TRUE(sign.italic);
+  EXPECT_FALSE(sign.underline);
+  EXPECT_EQ(sign.outline, 0.0);
+  EXPECT_EQ(sign.numpad, 7);
+  EXPECT_EQ(sign.margin_l, 5.0);  // 10 of 640 columns
+  EXPECT_EQ(sign.margin_v, 5.0);
+
+  // Written and read again, the style comes back whole.
+  SubtitleStyle main;
+  const std::string script = tool::WriteAssStyled(read.cues, main, read.styles);
+  EXPECT_NE(script.find("\nDialogue: 0,0:00:02.00,0:00:03.00,Sign,,"), std::string::npos) << script;
+  const tool::ReadResult back = Read(script);
+  ASSERT_EQ(back.styles.size(), 1u) << script;
+  const tool::NamedStyle& again = back.styles[0];
+  EXPECT_EQ(again.name, "Sign");
+  EXPECT_EQ(again.font, sign.font);
+  EXPECT_NEAR(again.font_height, sign.font_height, 0.01);
+  EXPECT_EQ(again.face, sign.face);
+  EXPECT_EQ(again.border, sign.border);
+  EXPECT_EQ(std::tie(again.bold, again.italic, again.underline, again.numpad),
+            std::tie(sign.bold, sign.italic, sign.underline, sign.numpad));
+  EXPECT_EQ(std::tie(again.outline, again.shadow, again.margin_l, again.margin_r, again.margin_v),
+            std::tie(sign.outline, sign.shadow, sign.margin_l, sign.margin_r, sign.margin_v));
+  EXPECT_EQ(back.cues[1].style, "Sign");
+  EXPECT_EQ(back.cues[0].style, "");
 }
 
 TEST(AssFormat, SsaScriptsAndMissingParts) {

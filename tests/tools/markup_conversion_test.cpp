@@ -154,5 +154,32 @@ TEST(MarkupConversion, TheImscProcessorShowsTheStylesOfTheTtmlExport) {
             "0 -\n1 [10,10] before <i>it</i> <b>bold</b> <c #FF8000>orange</c>\\ntwo\n2 -\n");
 }
 
+// A script's second style becomes a TTML style its paragraphs refer to, as
+// the IMSC processor and the export's schema see it.
+TEST(MarkupConversion, AScriptsOtherStylesBecomeTtmlStyles) {
+  const std::string imsc = std::string(ORVEL_TEST_SOURCE_DIR) + "/tools/imsc";
+  if (!std::filesystem::exists(imsc + "/node_modules/imsc")) GTEST_SKIP() << "the imsc package is not installed";
+  TempDir dir;
+  const tool::ReadResult source = ReadKeeping(
+      "ass",
+      "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, Bold, Italic, Outline, Alignment\n"
+      "Style: Default,DejaVu Sans,20,&H00FFFFFF,0,0,2,2\nStyle: Sign,DejaVu Serif,24,&H0000FFFF,0,-1,1,2\n"
+      "[Events]\nFormat: Layer, Start, End, Style, Text\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Default,Plain\nDialogue: 0,0:00:03.00,0:00:04.00,Sign,A {\\b1}sign\n"
+      "Dialogue: 0,0:00:05.00,0:00:06.00,Default,Plain\n");
+  ASSERT_EQ(source.styles.size(), 1u);
+  const std::string written = tool::WriteTtmlStyled(source.cues, {}, source.styles);
+  EXPECT_NE(written.find("<style xml:id=\"s2\" tts:fontFamily=\"'DejaVu Serif', proportionalSansSerif\""),
+            std::string::npos)
+      << written;
+  const std::string path = (dir / "out.ttml").string();
+  std::ofstream(path, std::ios::binary) << written;
+  EXPECT_EQ(RunCommand("node " + imsc + "/check.js '" + path + "'").output,
+            "0 -\n1 [0,0] after Plain\n2 -\n3 [0,0] after <i><c #FFFF00>A </c><b><c #FFFF00>sign</c></b></i>\n4 -\n"
+            "5 [0,0] after Plain\n6 -\n");
+  const CommandRun valid = RunCommand("xmllint --noout --relaxng " + imsc + "/ttml_export.rng '" + path + "'");
+  EXPECT_EQ(valid.exit_code, 0) << valid.output;
+}
+
 }  // namespace
 }  // namespace orvel::testing

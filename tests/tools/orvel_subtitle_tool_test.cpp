@@ -402,5 +402,58 @@ TEST_F(SubtitleTool, ConvertKeepsWhatTheTargetHoldsAndReportsTheRestOncePerKind)
   EXPECT_EQ(Tool("convert " + Path("cues.vtt") + " " + Path("o.srt") + " --from srt").exit_code, 0);
 }
 
+// A script's line in a style of its own: kept by name where the target has
+// styles, as inline styles where it has those, and the rest reported.
+TEST_F(SubtitleTool, ConvertKeepsTheStylesOfAScriptsLines) {
+  const std::string ass = Write(
+      "in.ass",
+      "[Script Info]\nPlayResX: 320\nPlayResY: 240\n"
+      "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, Bold, Italic, Underline, Outline, Alignment\n"
+      "Style: Default,DejaVu Sans,20,&H00FFFFFF,0,0,0,2,2\nStyle: Sign,DejaVu Serif,24,&H0000FFFF,-1,-1,-1,2,2\n"
+      "Style: Loud,DejaVu Sans,20,&H00FFFFFF,-1,0,0,2,2\n"
+      "[Events]\nFormat: Layer, Start, End, Style, Text\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Default,Plain\nDialogue: 0,0:00:03.00,0:00:04.00,Sign,A {\\c&HFF0000&}sign\n"
+      "Dialogue: 0,0:00:05.00,0:00:06.00,Loud,Loud\nDialogue: 0,0:00:07.00,0:00:08.00,Default,Plain\n");
+  const ToolRun to_ass = Tool("convert " + ass + " " + Path("out.ass"));
+  EXPECT_EQ(to_ass.exit_code, 0) << to_ass.output;
+  const std::string script = ReadBytes(dir_ / "out.ass");
+  EXPECT_NE(script.find("\nStyle: Sign,DejaVu Serif,24,&H0000FFFF,&H0000FFFF,&H00000000,&H00000000,-1,-1,-1,"),
+            std::string::npos)
+      << script;
+  EXPECT_NE(script.find("\nStyle: Loud,DejaVu Sans,20,"), std::string::npos) << script;
+  EXPECT_NE(script.find(",Sign,,0,0,0,,{\\an2\\pos(160,230)}A {\\c&HFF0000&}sign{\\c}\n"), std::string::npos) << script;
+  EXPECT_NE(script.find(",Loud,,0,0,0,,{\\an2\\pos(160,230)}Loud\n"), std::string::npos) << script;
+  EXPECT_EQ(to_ass.output.find("dropped"), std::string::npos) << to_ass.output;
+
+  const struct {
+    const char* file;
+    const char* sign;  // the Sign line as written
+    const char* loud;
+    std::vector<const char*> losses;
+  } cases[] = {
+      {"out.srt",
+       "<i><b><u><font color=\"#FFFF00\">A </font><font color=\"#0000FF\">sign</font></u></b></i>",
+       "<b>Loud</b>",
+       {": fonts of other styles dropped from 1 cue (srt cannot hold it)",
+        ": font sizes of other styles dropped from 1 cue (srt cannot hold it)"}},
+      {"out.sbv",
+       "A sign",
+       "Loud",
+       {": fonts of other styles dropped from 1 cue", ": italic dropped from 1 cue", ": bold dropped from 2 cues",
+        ": colour dropped from 1 cue"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ToolRun run = Tool("convert " + ass + " " + Path(c.file));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    const std::string written = ReadBytes(dir_ / c.file);
+    EXPECT_NE(written.find(std::string("\n") + c.sign + "\n"), std::string::npos) << written;
+    EXPECT_NE(written.find(std::string("\n") + c.loud + "\n"), std::string::npos) << written;
+    for (const char* loss : c.losses)
+      EXPECT_NE(run.output.find(Path(c.file) + loss), std::string::npos) << loss << "\n" << run.output;
+    EXPECT_EQ(run.output.find("outlines and shadows"), std::string::npos) << run.output;
+  }
+}
+
 }  // namespace
 }  // namespace orvel::testing

@@ -83,10 +83,11 @@ std::optional<std::int64_t> AssTime(std::string_view text) {
 }
 
 struct AssStyle {
+  std::string name;  // as the script spells it
   std::string font = "Arial";
   double size = 18;
   std::uint32_t primary = 0x00FFFFFF, outline_colour = 0, back = 0;
-  bool bold = false, italic = false;
+  bool bold = false, italic = false, underline = false;
   double outline = 2, shadow = 2;
   int numpad = 2;
   double margin_l = 10, margin_r = 10, margin_v = 10;
@@ -120,9 +121,11 @@ AssStyle ParseStyle(const std::vector<std::string>& format, std::string_view lin
   for (std::size_t i = 0; i < fields.size() && i < format.size(); ++i) {
     const std::string& key = format[i];
     const std::string_view value = fields[i];
-    if (key == "name")
+    if (key == "name") {
       name = StyleName(value);
-    else if (key == "fontname")
+      style.name = std::string(Trim(value));
+      if (!style.name.empty() && style.name[0] == '*') style.name.erase(0, 1);
+    } else if (key == "fontname")
       style.font = std::string(Trim(value));
     else if (key == "fontsize")
       style.size = Real(value);
@@ -136,6 +139,8 @@ AssStyle ParseStyle(const std::vector<std::string>& format, std::string_view lin
       style.bold = Real(value) != 0;
     else if (key == "italic")
       style.italic = Real(value) != 0;
+    else if (key == "underline")
+      style.underline = Real(value) != 0;
     else if (key == "outline")
       style.outline = Real(value);
     else if (key == "shadow")
@@ -300,6 +305,22 @@ StyleOptions DocumentStyle(const AssStyle& s, const Script& script, ReadReport& 
   return o;
 }
 
+NamedStyle NamedStyleOf(const AssStyle& s, const Script& script) {
+  const double x = kReferenceWidth / script.play_x, y = kReferenceHeight / script.play_y;
+  NamedStyle n;
+  n.name = s.name;
+  // Written back, the main style is "Default".
+  if (n.name.empty() || ToLower(n.name) == "default") n.name += n.name.empty() ? "Unnamed" : " (2)";
+  n.font = s.font;
+  n.font_height = s.size * y / kSizeOfEm;
+  n.face = s.primary, n.border = s.outline_colour, n.back = s.back;
+  n.bold = s.bold, n.italic = s.italic, n.underline = s.underline;
+  n.outline = s.outline * y, n.shadow = s.shadow * y;
+  n.numpad = s.numpad;
+  n.margin_l = s.margin_l * x, n.margin_r = s.margin_r * x, n.margin_v = s.margin_v * y;
+  return n;
+}
+
 }  // namespace
 
 ReadResult ReadAss(std::string_view input, ReadReport& report) {
@@ -360,6 +381,7 @@ ReadResult ReadAss(std::string_view input, ReadReport& report) {
 
   ReadResult result;
   std::map<const AssStyle*, std::size_t> uses;
+  std::vector<const AssStyle*> style_of_cue;
   static const AssStyle kDefaultStyle;
   for (const Event& event : events) {
     const auto start = field(event, "start"), end = field(event, "end"), text = field(event, "text");
@@ -371,6 +393,7 @@ ReadResult ReadAss(std::string_view input, ReadReport& report) {
     const AssStyle* found = style_of(event);
     const AssStyle& style = found != nullptr ? *found : kDefaultStyle;
     ++uses[&style];
+    style_of_cue.push_back(&style);
     int numpad = 0;
     std::optional<std::pair<double, double>> pos;
     Losses losses;
@@ -415,6 +438,17 @@ ReadResult ReadAss(std::string_view input, ReadReport& report) {
     const auto most =
         std::max_element(uses.begin(), uses.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     result.style = DocumentStyle(*most->first, script, report);
+    std::map<const AssStyle*, std::string> named;
+    for (std::size_t k = 0; k < result.cues.size(); ++k) {
+      const AssStyle* style = style_of_cue[k];
+      if (style == most->first) continue;
+      auto [at, added] = named.emplace(style, "");
+      if (added) {
+        result.styles.push_back(NamedStyleOf(*style, script));
+        at->second = result.styles.back().name;
+      }
+      result.cues[k].style = at->second;
+    }
   }
   return result;
 }
@@ -440,9 +474,28 @@ std::string AssText(std::string_view text) {
   return out;
 }
 
+std::string StyleLine(const NamedStyle& n, int charset) {
+  const auto colour = [](std::uint32_t ass) {
+    char text[16];
+    std::snprintf(text, sizeof text, "&H%08X", ass);
+    return std::string(text);
+  };
+  const auto length = [](double value) { return FormatDecimal(std::clamp(value, 0.0, 1e6), 3); };
+  std::string font = n.font;
+  std::replace(font.begin(), font.end(), ',', ' ');
+  return "Style: " + n.name + "," + font + "," + length(n.font_height * kSizeOfEm) + "," + colour(n.face) + "," +
+         colour(n.face) + "," + colour(n.border) + "," + colour(n.back) + "," + (n.bold ? "-1" : "0") + "," +
+         (n.italic ? "-1" : "0") + "," + (n.underline ? "-1" : "0") + ",0,100,100,0,0,1," + length(n.outline) + "," +
+         length(n.shadow) + "," + std::to_string(n.numpad) + "," + std::to_string(std::lround(n.margin_l)) + "," +
+         std::to_string(std::lround(n.margin_r)) + "," + std::to_string(std::lround(n.margin_v)) + "," +
+         std::to_string(charset) + "\n";
+}
+
 }  // namespace
 
-std::string WriteAss(const Cues& cues, const orvel::reader::Style& s) {
+std::string WriteAss(const Cues& cues, const orvel::reader::Style& s) { return WriteAssStyled(cues, s, {}); }
+
+std::string WriteAssStyled(const Cues& cues, const orvel::reader::Style& s, const std::vector<NamedStyle>& styles) {
   const auto colour = [](bool enable, std::uint32_t colour, std::int32_t alpha) {
     const std::uint32_t transparency = enable ? static_cast<std::uint32_t>(255 - std::clamp(alpha, 0, 255)) : 255u;
     char text[16];
@@ -472,8 +525,9 @@ std::string WriteAss(const Cues& cues, const orvel::reader::Style& s) {
          (s.font_italic ? "-1" : "0") + ",0,0,100,100,0,0,1," +
          std::to_string(s.border_enable != 0 ? std::max(0, s.border_size) : 0) + "," +
          (shadow ? FormatDecimal(std::max(0.0f, s.shadow_offset_y), 3) : "0") + ",2," + std::to_string(margin_x) + "," +
-         std::to_string(margin_x) + "," + std::to_string(margin_v) + "," + std::to_string(s.font_charset) + "\n\n";
-  out += "[Events]\nFormat: " + std::string(kEventFormat) + "\n";
+         std::to_string(margin_x) + "," + std::to_string(margin_v) + "," + std::to_string(s.font_charset) + "\n";
+  for (const NamedStyle& named : styles) out += StyleLine(named, s.font_charset);
+  out += "\n[Events]\nFormat: " + std::string(kEventFormat) + "\n";
   const Tags tags = {[](char kind, const TextStyle& style) {
                        if (kind == 'c') {
                          const std::uint32_t rgb = *style.color;
@@ -497,8 +551,10 @@ std::string WriteAss(const Cues& cues, const orvel::reader::Style& s) {
                   FormatDecimal(x * kReferenceWidth, 2) + "," + FormatDecimal(y * kReferenceHeight, 2) + ")" +
                   overrides;
     }
-    out += "Dialogue: 0," + clock(cue.start_ms) + "," + clock(cue.end_ms) + ",Default,,0,0,0,," +
-           (overrides.empty() ? "" : "{" + overrides + "}");
+    const bool named = !cue.style.empty() && std::any_of(styles.begin(), styles.end(),
+                                                         [&](const NamedStyle& n) { return n.name == cue.style; });
+    out += "Dialogue: 0," + clock(cue.start_ms) + "," + clock(cue.end_ms) + "," + (named ? cue.style : "Default") +
+           ",,0,0,0,," + (overrides.empty() ? "" : "{" + overrides + "}");
     out += cue.runs.empty() ? AssText(orvel::Utf16ToUtf8(cue.text)) : TaggedText(cue.runs, tags);
     out += "\n";
   }

@@ -1,5 +1,8 @@
 // import, export and round-trip: between subtitle files and documents.
+#include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <map>
 
 #include "commands.h"
 #include "disc/disc_export.h"
@@ -52,6 +55,51 @@ int Export(const Arguments& a) {
 
 namespace {
 
+void WarnDropped(const std::string& output, const char* what, std::size_t cues, const TextFormat& format) {
+  if (cues == 0) return;
+  std::cerr << output << ": " << what << " dropped from " << cues << (cues == 1 ? " cue" : " cues") << " ("
+            << format.name << " cannot hold it)\n";
+}
+
+// For a format without named styles: what a cue's own style sets beyond the
+// main one becomes inline styles, and the rest is reported once per kind.
+void FoldNamedStyles(Cues& cues, const std::vector<NamedStyle>& styles, const orvel::reader::Style& main,
+                     const TextFormat& format, const std::string& output) {
+  std::map<std::string, const NamedStyle*> by_name;
+  for (const NamedStyle& named : styles) by_name.emplace(named.name, &named);
+  const std::u16string main_font(main.font_name,
+                                 std::find(std::begin(main.font_name), std::end(main.font_name), u'\0'));
+  std::size_t fonts = 0, sizes = 0, edges = 0;
+  for (Cue& cue : cues) {
+    const auto found = by_name.find(cue.style);
+    if (cue.style.empty() || found == by_name.end()) continue;
+    const NamedStyle& n = *found->second;
+    TextStyle base;
+    base.italic = n.italic && main.font_italic == 0;
+    base.bold = n.bold && main.font_bold == 0;
+    base.underline = n.underline;
+    if ((n.face & 0xFFFFFFu) != (main.face_color & 0xFFFFFFu)) {
+      base.color = (n.face & 0xFF) << 16 | (n.face & 0xFF00) | (n.face >> 16 & 0xFF);
+    }
+    if (base != TextStyle{}) {
+      if (cue.runs.empty()) cue.runs.push_back({orvel::Utf16ToUtf8(cue.text), {}});
+      for (StyledRun& run : cue.runs) {
+        run.style.italic |= base.italic, run.style.bold |= base.bold, run.style.underline |= base.underline;
+        if (!run.style.color) run.style.color = base.color;
+      }
+    }
+    cue.style.clear();
+    fonts += orvel::Utf8ToUtf16(n.font) != main_font;
+    sizes += std::abs(n.font_height - main.font_height) > 0.05;
+    edges += std::abs(n.outline - (main.border_enable != 0 ? main.border_size : 0)) > 0.5 ||
+             std::abs(n.shadow - (main.shadow_enable != 0 ? main.shadow_offset_y : 0)) > 0.5 ||
+             (n.border & 0xFFFFFFu) != (main.border_color & 0xFFFFFFu);
+  }
+  WarnDropped(output, "fonts of other styles", fonts, format);
+  WarnDropped(output, "font sizes of other styles", sizes, format);
+  WarnDropped(output, "outlines and shadows of other styles", edges, format);
+}
+
 // One warning per kind of what `cues` hold that `format` cannot.
 void ReportLosses(const Cues& cues, const TextFormat& format, const std::string& output) {
   struct Kind {
@@ -91,11 +139,7 @@ void ReportLosses(const Cues& cues, const TextFormat& format, const std::string&
       if ((used & kind.need) != 0 && (format.holds & kind.need) == 0) ++kind.cues;
     }
   }
-  for (const Kind& kind : kinds) {
-    if (kind.cues == 0) continue;
-    std::cerr << output << ": " << kind.what << " dropped from " << kind.cues << (kind.cues == 1 ? " cue" : " cues")
-              << " (" << format.name << " cannot hold it)\n";
-  }
+  for (const Kind& kind : kinds) WarnDropped(output, kind.what, kind.cues, format);
 }
 
 }  // namespace
@@ -114,9 +158,13 @@ int Convert(const Arguments& a) {
   }
   orvel::reader::Style style;
   Apply(read.read.style, style);
+  const std::vector<NamedStyle>& styles = read.read.styles;
+  if (!format.write_styled) FoldNamedStyles(cues, styles, style, format, output);
   ReportLosses(cues, format, output);
   OutputFile file(output);
-  file.Write(fps > 0 && format.write_at_rate ? format.write_at_rate(cues, style, fps) : format.write(cues, style));
+  file.Write(fps > 0 && format.write_at_rate          ? format.write_at_rate(cues, style, fps)
+             : format.write_styled && !styles.empty() ? format.write_styled(cues, style, styles)
+                                                      : format.write(cues, style));
   file.Commit();
   std::cout << output << ": " << cues.size() << " cues";
   if (cues.size() != count) std::cout << " of " << count;

@@ -23,6 +23,19 @@ struct Placement {
   std::optional<float> y;  // where the block's `row` edge sits (its top for kTop), 0..1 of the height
 };
 
+// A named style of a script (ASS) other than its main one, for convert to
+// carry to formats with styles. Lengths count pixels of the reference canvas.
+struct NamedStyle {
+  std::string name;
+  std::string font = "Arial";
+  double font_height = 20;                                // the em
+  std::uint32_t face = 0x00FFFFFF, border = 0, back = 0;  // 0xAABBGGRR as ASS holds them (alpha 0 is opaque)
+  bool bold = false, italic = false, underline = false;
+  double outline = 2, shadow = 2;
+  int numpad = 2;
+  double margin_l = 10, margin_r = 10, margin_v = 10;
+};
+
 struct Cue {
   std::int32_t id = 0;
   std::int64_t start_ms = 0;
@@ -30,6 +43,7 @@ struct Cue {
   std::u16string text;  // lines separated by LF
   Placement placement;
   std::vector<StyledRun> runs;  // the text with its inline styles, for convert; none when plain
+  std::string style;            // the NamedStyle it uses, for convert; empty for the main style
 };
 
 using Cues = std::vector<Cue>;

@@ -62,12 +62,26 @@ const std::vector<TextFormat>& TextFormats() {
   static const std::vector<TextFormat> formats = {
       {"srt", {"srt"}, ReadSrt, WriteSrt, kStyles | kPlacement},
       {"vtt", {"vtt", "webvtt"}, ReadWebVtt, WriteWebVtt, (kStyles & ~kAnyColor) | kPlacement | kPoint},
-      {"ass", {"ass", "ssa"}, ReadAss, WriteAss, kStyles | kPlacement | kPoint},
+      {"ass",
+       {"ass", "ssa"},
+       ReadAss,
+       WriteAss,
+       kStyles | kPlacement | kPoint | kNamedStyles,
+       nullptr,
+       nullptr,
+       WriteAssStyled},
       {"microdvd", {"sub"}, ReadSub, WriteMicroDvd, kStyles & ~kWithinLine, ReadSubAt, WriteMicroDvdAt},
       {"subviewer", {}, ReadSubViewer, WriteSubViewer},
       {"sbv", {"sbv"}, ReadSubViewer, WriteSbv},
       {"sami", {"smi", "sami"}, ReadSami, WriteSami, kStyles},
-      {"ttml", {"ttml", "dfxp"}, ReadTtml, WriteTtml, kStyles | kPlacement | kPoint},
+      {"ttml",
+       {"ttml", "dfxp"},
+       ReadTtml,
+       WriteTtml,
+       kStyles | kPlacement | kPoint | kNamedStyles,
+       nullptr,
+       nullptr,
+       WriteTtmlStyled},
   };
   return formats;
 }

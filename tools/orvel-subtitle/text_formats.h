@@ -18,7 +18,8 @@ namespace tool {
 
 struct ReadResult {
   Cues cues;
-  StyleOptions style;  // what the file says of the style (ASS); nothing for the others
+  StyleOptions style;              // what the file says of the style (ASS); nothing for the others
+  std::vector<NamedStyle> styles;  // the other styles cues use, by Cue::style (ASS)
 };
 
 // What a format can hold of a cue besides its plain text, for convert to
@@ -28,10 +29,11 @@ enum Holds : unsigned {
   kBold = 2,
   kUnderline = 4,
   kColor = 8,
-  kPlacement = 16,    // a row and a column
-  kPoint = 32,        // a point of its own
-  kAnyColor = 64,     // any colour, not only named ones
-  kWithinLine = 128,  // styles that change within a line, not only from line to line
+  kPlacement = 16,     // a row and a column
+  kPoint = 32,         // a point of its own
+  kAnyColor = 64,      // any colour, not only named ones
+  kWithinLine = 128,   // styles that change within a line, not only from line to line
+  kNamedStyles = 256,  // styles with names that cues refer to
 };
 
 struct TextFormat {
@@ -44,6 +46,9 @@ struct TextFormat {
   // default); the others leave these null.
   ReadResult (*read_at_rate)(std::string_view text, double fps, ReadReport& report) = nullptr;
   std::string (*write_at_rate)(const Cues& cues, const orvel::reader::Style& style, double fps) = nullptr;
+  // Formats with named styles (kNamedStyles) write those of the cues too.
+  std::string (*write_styled)(const Cues& cues, const orvel::reader::Style& style,
+                              const std::vector<NamedStyle>& styles) = nullptr;
 };
 
 const std::vector<TextFormat>& TextFormats();
@@ -63,6 +68,7 @@ std::string WriteWebVtt(const Cues& cues, const orvel::reader::Style& style);
 // ASS and SSA; the style is that of the style most Dialogue lines use.
 ReadResult ReadAss(std::string_view text, ReadReport& report);
 std::string WriteAss(const Cues& cues, const orvel::reader::Style& style);
+std::string WriteAssStyled(const Cues& cues, const orvel::reader::Style& style, const std::vector<NamedStyle>& styles);
 
 // MicroDVD, in video frames; without a rate, the file's "{1}{1}25" line or 23.976.
 ReadResult ReadMicroDvd(std::string_view text, ReadReport& report);
@@ -82,5 +88,6 @@ std::string WriteSami(const Cues& cues, const orvel::reader::Style& style);
 // TTML (IMSC1 text profile, DFXP); written as IMSC1 text.
 ReadResult ReadTtml(std::string_view text, ReadReport& report);
 std::string WriteTtml(const Cues& cues, const orvel::reader::Style& style);
+std::string WriteTtmlStyled(const Cues& cues, const orvel::reader::Style& style, const std::vector<NamedStyle>& styles);
 
 }  // namespace tool

@@ -490,6 +490,37 @@ Placement FittingPlacement(const Cue& cue, float font_height) {
 
 std::string Clock(std::int64_t ms) { return FormatClock(ms, '.', 2, 3); }
 
+// 1c is a fifteenth of the height, the font height counts 240ths.
+std::string FontSize(double font_height) { return FormatDecimal(font_height / 240.0 * 15 * 100, 1) + "%"; }
+
+// 0xAABBGGRR (alpha 0 opaque) as "#RRGGBB", with an alpha only when it is not opaque.
+std::string TtmlColor(std::uint32_t ass) {
+  std::string text = HexColor((ass & 0xFF) << 16 | (ass & 0xFF00) | (ass >> 16 & 0xFF));
+  if (const std::uint32_t alpha = 255 - (ass >> 24); alpha != 255) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", alpha);
+    text += digits;
+  }
+  return text;
+}
+
+std::string StyleElement(const NamedStyle& n, const std::string& id) {
+  std::string family;
+  for (char c : n.font) {
+    if (c != '\'' && c != '"' && c != ',') family += c;
+  }
+  std::string out = "      <style xml:id=\"" + id + "\" tts:fontFamily=\"";
+  if (!Trim(family).empty()) out += "'" + Escape(std::string(Trim(family))) + "', ";
+  out += "proportionalSansSerif\" tts:fontSize=\"" + FontSize(n.font_height) + "\" tts:color=\"" + TtmlColor(n.face) +
+         "\" tts:fontWeight=\"" + (n.bold ? "bold" : "normal") + "\" tts:fontStyle=\"" +
+         (n.italic ? "italic" : "normal") + "\" tts:textDecoration=\"" + (n.underline ? "underline" : "none") +
+         "\" tts:textOutline=\"";
+  // The thickness counts the font size, and the text profile allows a tenth of it.
+  const double thickness = n.font_height > 0 ? std::min(10.0, n.outline / n.font_height * 100) : 0;
+  out += thickness > 0 ? TtmlColor(n.border) + " " + FormatDecimal(thickness, 1) + "%" : std::string("none");
+  return out + "\"/>\n";
+}
+
 }  // namespace
 
 ReadResult ReadTtml(std::string_view input, ReadReport& report) {
@@ -512,10 +543,13 @@ ReadResult ReadTtml(std::string_view input, ReadReport& report) {
     report.Skip(root != nullptr ? xmlGetLineNo(root) : 1, "not a TTML file: the root element is not <tt>");
     return {};
   }
-  return {Reader(root, report).Run(root), {}};
+  return {Reader(root, report).Run(root), {}, {}};
 }
 
-std::string WriteTtml(const Cues& cues, const orvel::reader::Style& style) {
+std::string WriteTtml(const Cues& cues, const orvel::reader::Style& style) { return WriteTtmlStyled(cues, style, {}); }
+
+std::string WriteTtmlStyled(const Cues& cues, const orvel::reader::Style& style,
+                            const std::vector<NamedStyle>& styles) {
   std::map<Region, std::string> regions;
   std::vector<std::string> region_of;
   for (const Cue& cue : cues) {
@@ -524,8 +558,7 @@ std::string WriteTtml(const Cues& cues, const orvel::reader::Style& style) {
     if (added) at->second = "r" + std::to_string(regions.size());
     region_of.push_back(at->second);
   }
-  // 1c is a fifteenth of the height; the document's font height counts 240ths.
-  const std::string font_size = FormatDecimal(style.font_height / 240.0 * 15 * 100, 1) + "%";
+  const std::string font_size = FontSize(style.font_height);
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<tt xmlns=\"http://www.w3.org/ns/ttml\" xmlns:tts=\"http://www.w3.org/ns/ttml#styling\"\n"
@@ -534,8 +567,13 @@ std::string WriteTtml(const Cues& cues, const orvel::reader::Style& style) {
       "  <head>\n    <styling>\n"
       "      <style xml:id=\"s1\" tts:fontFamily=\"proportionalSansSerif\" tts:fontSize=\"" +
       font_size + "\" tts:color=\"white\"" + (style.font_bold ? " tts:fontWeight=\"bold\"" : "") +
-      (style.font_italic ? " tts:fontStyle=\"italic\"" : "") +
-      " tts:textOutline=\"black 5%\"/>\n    </styling>\n    <layout>\n";
+      (style.font_italic ? " tts:fontStyle=\"italic\"" : "") + " tts:textOutline=\"black 5%\"/>\n";
+  std::map<std::string, std::string> style_ids;
+  for (const NamedStyle& named : styles) {
+    const std::string id = "s" + std::to_string(style_ids.size() + 2);
+    if (style_ids.emplace(named.name, id).second) out += StyleElement(named, id);
+  }
+  out += "    </styling>\n    <layout>\n";
   std::vector<std::pair<std::string, const Region*>> ordered;
   for (const auto& [region, id] : regions) ordered.emplace_back(id, &region);
   std::sort(ordered.begin(), ordered.end(),
@@ -548,7 +586,11 @@ std::string WriteTtml(const Cues& cues, const orvel::reader::Style& style) {
   for (std::size_t k = 0; k < cues.size(); ++k) {
     const Cue& cue = cues[k];
     out += "      <p xml:id=\"c" + std::to_string(k + 1) + "\" begin=\"" + Clock(cue.start_ms) + "\" end=\"" +
-           Clock(std::max(cue.end_ms, cue.start_ms)) + "\" region=\"" + region_of[k] + "\">";
+           Clock(std::max(cue.end_ms, cue.start_ms)) + "\" region=\"" + region_of[k] + "\"";
+    if (const auto id = style_ids.find(cue.style); !cue.style.empty() && id != style_ids.end()) {
+      out += " style=\"" + id->second + "\"";
+    }
+    out += ">";
     const std::vector<StyledRun> plain = {{orvel::Utf16ToUtf8(cue.text), {}}};
     for (const StyledRun& run : cue.runs.empty() ? plain : cue.runs) {
       std::string attributes;

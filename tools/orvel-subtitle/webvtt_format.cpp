@@ -374,7 +374,7 @@ const Tags kWebVttTags = {[](char kind, const TextStyle& style) {
 
 }  // namespace
 
-ReadResult ReadWebVtt(std::string_view text, ReadReport& report) { return {Parser(text, report).Run(), {}}; }
+ReadResult ReadWebVtt(std::string_view text, ReadReport& report) { return {Parser(text, report).Run(), {}, {}}; }
 
 std::string WriteWebVtt(const Cues& cues, const orvel::reader::Style& style) {
   std::string out = "WEBVTT\n";

@@ -16,9 +16,9 @@ const handler = {
   fatal(message) { problems.push("fatal: " + message); throw new Error(message); },
 };
 
-// Text with the inline styles the processor computed, as <i>, <b> and
-// <c #RRGGBB> around a span that differs from its paragraph (whose colour is
-// taken to be white, the export's body colour).
+// Text with the styles the processor computed, as <i>, <b> and <c #RRGGBB>
+// around a span that differs from its paragraph, and around a paragraph that
+// differs from the export's body (white, upright, regular).
 const TTS = "http://www.w3.org/ns/ttml#styling ";
 function textOf(element, parent) {
   if (element.kind === "br") return "\n";
@@ -26,12 +26,15 @@ function textOf(element, parent) {
     element.kind === "span" && element.text !== undefined
       ? element.text
       : (element.contents || []).map((child) => textOf(child, element)).join("");
-  if (element.kind === "span" && parent) {
+  // A paragraph's own style (a style it refers to) shows as tags round its text too.
+  if ((element.kind === "span" || element.kind === "p") && parent) {
     const own = (name) => element.styleAttrs[TTS + name];
-    const inherited = (name) => parent.styleAttrs[TTS + name];
-    const color = own("color");
-    const hex = color ? color.slice(0, 3).map((v) => v.toString(16).padStart(2, "0")).join("").toUpperCase() : "";
-    if (hex && hex !== "FFFFFF") text = "<c #" + hex + ">" + text + "</c>";
+    const inherited = (name) => (element.kind === "p" ? undefined : parent.styleAttrs[TTS + name]);
+    const hexOf = (color) =>
+      color ? color.slice(0, 3).map((v) => v.toString(16).padStart(2, "0")).join("").toUpperCase() : "";
+    const hex = hexOf(own("color"));
+    const around = element.kind === "p" ? "FFFFFF" : hexOf(inherited("color")) || "FFFFFF";
+    if (hex && hex !== around) text = "<c #" + hex + ">" + text + "</c>";
     if (own("fontWeight") === "bold" && inherited("fontWeight") !== "bold") text = "<b>" + text + "</b>";
     if (own("fontStyle") === "italic" && inherited("fontStyle") !== "italic") text = "<i>" + text + "</i>";
   }
