@@ -153,6 +153,8 @@ TEST(AssFormat, DefaultCuesAreDrawnInsideTheSafeAreaAndStack) {
     EXPECT_GT(drawn[3].bottom - drawn[3].top, 2 * one_line) << script;  // the second stands above the first
     EXPECT_GT(drawn[4].bottom - drawn[4].top, 3 * one_line / 2);        // wrapped into two lines
   }
+}
+
 // A second named style, as convert carries it from a script: libass draws
 // the line that uses it in that style's colour, italic, and the others not.
 TEST(AssFormat, LibassDrawsALineInItsOwnNamedStyle) {
