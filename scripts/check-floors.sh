@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the layering the README's layout section describes: no quoted include
-# runs up a floor, the tool reaches the library only through its public headers,
-# the shared text codec and the one document-reader header, and no source file grows past about 600
-# lines. Prints every breach with its file and line; exits 1 if there is any.
+# runs up a floor, the tool reaches the library only through its public
+# headers, the shared text codec and the one document-reader header, and no
+# source file grows past about 600 lines. Prints every breach with its file and
+# line; exits 1 if there is any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
