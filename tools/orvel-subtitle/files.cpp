@@ -254,6 +254,18 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     return;
   }
   const std::string directory = DirectoryOf(target_);
+  {
+    // A file of a set in the making lies in a directory no reader sees yet, and
+    // is forced to storage with the whole set when it is put in place.
+    std::lock_guard lock(RegistryLock());
+    if (Temporaries().count(directory) != 0) {
+      kind_ = Kind::kInStaging;
+      fill_path_ = target_;
+      fd_ = OpenRetrying(target_, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (fd_ < 0) throw WriteFailure(path_, errno);
+      return;
+    }
+  }
   RemoveStaleTemporaries(directory);
   fill_path_ = TemporaryName(directory);
   {
@@ -297,6 +309,7 @@ void OutputFile::Flush() {
   // What was written by descriptor ends here; a file libpng wrote is as long as it made it.
   const off_t end = ::lseek(fd_, 0, SEEK_CUR);
   if (end > 0 && ::ftruncate(fd_, end) != 0) throw WriteFailure(path_, errno);
+  if (kind_ == Kind::kInStaging) return;
   if (::fsync(fd_) != 0) throw WriteFailure(path_, errno);
   struct stat existing;
   if (kind_ == Kind::kReplaced && ::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
@@ -391,9 +404,11 @@ OutputDirectory::~OutputDirectory() {
 }
 
 void OutputDirectory::Commit() {
-  const std::vector<std::string> names = NamesIn(staging_);
-  for (const std::string& name : names) FlushPath(staging_ + "/" + name);
-  SyncDirectory(staging_);
+  // One flush of the file system for the whole set, rather than one a file.
+  if (lock_ < 0 || ::syncfs(lock_) != 0) {
+    for (const std::string& name : NamesIn(staging_)) FlushPath(staging_ + "/" + name);
+    SyncDirectory(staging_);
+  }
   if (!whole_) return CommitOneByOne();
   std::lock_guard lock(RegistryLock());
   if (!existed_) {

@@ -42,7 +42,7 @@ class OutputFile {
   void Flush();
   void MoveInPlace();
 
-  enum class Kind { kReplaced, kInPlace, kSpecial };
+  enum class Kind { kReplaced, kInPlace, kSpecial, kInStaging };
   std::string path_, target_, fill_path_;
   Kind kind_ = Kind::kReplaced;
   int fd_ = -1;
