@@ -10,7 +10,7 @@ out=build/demo
 mkdir -p "$out"
 tool=build/bin/orvel-subtitle  # finds the reference engine beside the library, as installed
 start=$(date +%s.%N)
-"$tool" import examples/demo.srt -o "$out/demo.xml" --height 22 --border-size 2 \
+"$tool" import examples/demo.srt -o "$out/demo.xml" \
   --shadow on --shadow-offset 1.5,1.5 --shadow-alpha 160 --face-color '#FFFFF0'
 "$tool" info "$out/demo.xml"
 "$tool" fonts "$out/demo.xml"
