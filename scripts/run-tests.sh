@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 scripts/install-deps.sh
+scripts/check-floors.sh
 scripts/build.sh
 ctest --preset default
 # The benchmarks once, on their smallest sizes, so that they cannot rot.
