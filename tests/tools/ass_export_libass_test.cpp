@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,18 @@ struct LibraryDelete {
   void operator()(ASS_Track* track) const { ass_free_track(track); }
 };
 
+// libass reading `script` to draw it on the 320 by 240 canvas; `track` is null when it cannot.
+struct LibassCanvas {
+  explicit LibassCanvas(std::string script) {
+    ass_set_frame_size(renderer.get(), 320, 240);
+    ass_set_fonts(renderer.get(), nullptr, "sans-serif", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
+    track.reset(ass_read_memory(library.get(), script.data(), script.size(), nullptr));
+  }
+  const std::unique_ptr<ASS_Library, LibraryDelete> library{ass_library_init()};
+  const std::unique_ptr<ASS_Renderer, LibraryDelete> renderer{ass_renderer_init(library.get())};
+  std::unique_ptr<ASS_Track, LibraryDelete> track;
+};
+
 // The exported script as libass reads and draws it on the 320 by 240 canvas.
 TEST(AssFormat, ExportIsWhatLibassDrawsWhereTheDocumentSays) {
   SubtitleStyle style;
@@ -31,12 +44,9 @@ TEST(AssFormat, ExportIsWhatLibassDrawsWhereTheDocumentSays) {
   cues[1] = {9, 3000, 4000, u"Low", tool::PlacementOfPosition(0.5f, 0.8f)};
   std::string script = tool::WriteAss(cues, style);
 
-  const std::unique_ptr<ASS_Library, LibraryDelete> library(ass_library_init());
-  const std::unique_ptr<ASS_Renderer, LibraryDelete> renderer(ass_renderer_init(library.get()));
-  ass_set_frame_size(renderer.get(), 320, 240);
-  ass_set_fonts(renderer.get(), nullptr, "sans-serif", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
-  const std::unique_ptr<ASS_Track, LibraryDelete> track(
-      ass_read_memory(library.get(), script.data(), script.size(), nullptr));
+  const LibassCanvas libass(script);
+  const auto& renderer = libass.renderer;
+  const auto& track = libass.track;
   ASSERT_TRUE(track) << script;
   ASSERT_EQ(track->n_events, 2) << script;
   EXPECT_EQ(track->events[0].Start, 1000);
@@ -172,12 +182,9 @@ TEST(AssFormat, LibassDrawsALineInItsOwnNamedStyle) {
   cues[1].style = "Sign";
   std::string script = tool::WriteAssStyled(cues, style, {sign});
 
-  const std::unique_ptr<ASS_Library, LibraryDelete> library(ass_library_init());
-  const std::unique_ptr<ASS_Renderer, LibraryDelete> renderer(ass_renderer_init(library.get()));
-  ass_set_frame_size(renderer.get(), 320, 240);
-  ass_set_fonts(renderer.get(), nullptr, "sans-serif", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
-  const std::unique_ptr<ASS_Track, LibraryDelete> track(
-      ass_read_memory(library.get(), script.data(), script.size(), nullptr));
+  const LibassCanvas libass(script);
+  const auto& renderer = libass.renderer;
+  const auto& track = libass.track;
   ASSERT_TRUE(track) << script;
   ASSERT_EQ(track->n_styles, 3) << script;  // libass's own default, then ours
   ASSERT_EQ(track->n_events, 2) << script;
