@@ -17,15 +17,6 @@ std::uint32_t Read32(const std::string& s, std::size_t at) {
   return static_cast<std::uint32_t>(Read16(s, at)) << 16 | Read16(s, at + 2);
 }
 
-std::string Clock(std::uint32_t ticks) {
-  const std::int64_t ms = ticks / 90;
-  char text[64];
-  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
-                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                static_cast<long long>(ms % 1000));
-  return text;
-}
-
 // Empty when every line of the code is `width` pixels and there are `height` lines.
 std::string RunLengthFault(const std::string& data, std::size_t at, std::int64_t width, std::int64_t height) {
   for (std::int64_t line = 0; line < height; ++line) {
@@ -91,6 +82,15 @@ std::int64_t PgsFrameNear(std::int64_t ticks, std::int64_t numerator, std::int64
   return (2 * ticks * numerator + unit) / (2 * unit);
 }
 
+std::string PgsClock(std::int64_t ticks) {
+  const std::int64_t ms = ticks / 90;
+  char text[64];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
+                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
+                static_cast<long long>(ms % 1000));
+  return text;
+}
+
 PgsModelCheck::PgsModelCheck(std::int64_t frame_numerator, std::int64_t frame_denominator)
     : numerator_(frame_numerator), denominator_(frame_denominator) {}
 
@@ -98,7 +98,7 @@ void PgsModelCheck::Fail(const std::string& what) {
   ++count_;
   if (violations_.size() >= kKeptViolations) return;
   std::string where = "display set " + std::to_string(sets_);
-  if (!set_.empty()) where += " at " + Clock(set_.front().pts) + " (PTS " + std::to_string(set_.front().pts) + ")";
+  if (!set_.empty()) where += " at " + PgsClock(set_.front().pts) + " (PTS " + std::to_string(set_.front().pts) + ")";
   violations_.push_back(where + ": " + what);
 }
 

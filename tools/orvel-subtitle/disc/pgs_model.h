@@ -40,6 +40,9 @@ PgsDecodeTime PgsDecodeTimeOf(bool epoch_start, std::int32_t width, std::int32_t
 std::int64_t PgsFrameTicks(std::int64_t frame, std::int64_t numerator, std::int64_t denominator);
 std::int64_t PgsFrameNear(std::int64_t ticks, std::int64_t numerator, std::int64_t denominator);
 
+// A 90 kHz time as HH:MM:SS.mmm, for messages.
+std::string PgsClock(std::int64_t ticks);
+
 // Takes a stream's bytes in order, in pieces of any size, and tells every way
 // it breaks the model: segment syntax and run-length codes, time stamps (DTS
 // up to PTS, at most a second apart, DTS never going back, a display set

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 
 #include "cues.h"
@@ -184,14 +183,7 @@ std::int64_t PgsStream::Ticks(std::int64_t frame) const {
   return PgsFrameTicks(frame, rate_.numerator, rate_.denominator);
 }
 
-std::string PgsStream::Clock(std::int64_t frame) const {
-  const std::int64_t ms = Ticks(frame) / 90;
-  char text[48];
-  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
-                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                static_cast<long long>(ms % 1000));
-  return text;
-}
+std::string PgsStream::Clock(std::int64_t frame) const { return PgsClock(Ticks(frame)); }
 
 // The objects' boxes, grown to the canvas's width and by a quarter of their
 // height each way (tall and roomy ones upwards by one and a half times and once
