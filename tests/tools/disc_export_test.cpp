@@ -661,7 +661,9 @@ TEST_F(DiscExport, BdnTakesTheBluRayVideoFormatsAndSupWarnsAboutOthers) {
     }
     if (sup.exit_code == 0) {
       const std::string rate = c.rate;
-      if (rate.rfind("23.976", 0) == 0) EXPECT_EQ(ModelViolations(Path("one.sup")), std::vector<std::string>{});
+      if (rate.rfind("23.976", 0) == 0) {
+        EXPECT_EQ(ModelViolations(Path("one.sup")), std::vector<std::string>{});
+      }
     }
   }
 }
