@@ -68,7 +68,7 @@ reading options (import, convert, round-trip):
   --strict                 refuse the file at its first problem instead of skipping malformed cues
   --encoding NAME          the input's encoding (any name iconv knows), instead of detecting it
   --fps R                  MicroDVD's frame rate, in and out (default: the file's {1}{1}R line, else 23.976)
-import style options (unset ones keep the library's defaults, or the ASS file's style):
+import style options (unset ones: the ASS file's style, else white, outline 2, height 11):
   --font NAME --height N --bold --italic --charset N
   --face on|off --face-color C --face-alpha N
   --border on|off --border-color C --border-alpha N --border-size N
