@@ -10,6 +10,7 @@
 #include "format_support.h"
 #include "orvel_title_engine.h"
 #include "placement.h"
+#include "styled_text.h"
 #include "text/utf8.h"
 #include "text_formats.h"
 
@@ -192,7 +193,7 @@ bool ApplyStyleTag(std::string_view name, TextStyle& style) {
     return true;
   }
   const std::uint32_t bgr = AssColour(colour) & 0xFFFFFFu;
-  style.color = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | bgr >> 16;
+  style.color = RedBlueSwapped(bgr);
   return true;
 }
 
@@ -531,7 +532,7 @@ std::string WriteAssStyled(const Cues& cues, const orvel::reader::Style& s, cons
   const Tags tags = {[](char kind, const TextStyle& style) {
                        if (kind == 'c') {
                          const std::uint32_t rgb = *style.color;
-                         return "{\\c" + AssColor((rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16) + "}";
+                         return "{\\c" + AssColor(RedBlueSwapped(rgb)) + "}";
                        }
                        return std::string("{\\") + kind + "1}";
                      },

@@ -6,6 +6,7 @@
 #include "cues.h"
 #include "ordered_pool.h"
 #include "placement.h"
+#include "styled_text.h"
 #include "text/utf8.h"
 
 namespace tool {
@@ -30,7 +31,7 @@ bool OnOff(const std::string& text, const std::string& option) {
 std::uint32_t Colour(const std::string& text, const std::string& option) {
   if (!text.empty() && text[0] == '#' && text.size() == 7) {
     const auto rgb = static_cast<std::uint32_t>(Number("0x" + text.substr(1), option));
-    return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+    return RedBlueSwapped(rgb);
   }
   return static_cast<std::uint32_t>(Number(text, option));
 }

@@ -9,6 +9,7 @@
 #include "files.h"
 #include "placement.h"
 #include "stored_document.h"
+#include "styled_text.h"
 #include "text/utf8.h"
 #include "subtitle_input.h"
 #include "writing_host.h"
@@ -79,7 +80,7 @@ void FoldNamedStyles(Cues& cues, const std::vector<NamedStyle>& styles, const or
     base.bold = n.bold && main.font_bold == 0;
     base.underline = n.underline;
     if ((n.face & 0xFFFFFFu) != (main.face_color & 0xFFFFFFu)) {
-      base.color = (n.face & 0xFF) << 16 | (n.face & 0xFF00) | (n.face >> 16 & 0xFF);
+      base.color = RedBlueSwapped(n.face);
     }
     if (base != TextStyle{}) {
       if (cue.runs.empty()) cue.runs.push_back({orvel::Utf16ToUtf8(cue.text), {}});

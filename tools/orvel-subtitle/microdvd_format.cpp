@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "format_support.h"
+#include "styled_text.h"
 #include "text/utf8.h"
 #include "text_formats.h"
 
@@ -61,7 +62,7 @@ bool ApplyCode(std::string_view code, TextStyle& style) {
   if (kind == 'c' && value.size() == 7 && value[0] == '$') {
     const auto bgr = ParseCssColor("#" + std::string(value.substr(1)));
     if (!bgr) return false;
-    style.color = (*bgr & 0xFF) << 16 | (*bgr & 0xFF00) | *bgr >> 16;
+    style.color = RedBlueSwapped(*bgr);
     return true;
   }
   return false;
@@ -112,7 +113,7 @@ std::string Codes(const TextStyle& style) {
   std::string out = flags.empty() ? "" : "{y:" + flags + "}";
   if (style.color) {
     const std::uint32_t rgb = *style.color;
-    out += "{c:$" + HexColor((rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16).substr(1) + "}";
+    out += "{c:$" + HexColor(RedBlueSwapped(rgb)).substr(1) + "}";
   }
   return out;
 }

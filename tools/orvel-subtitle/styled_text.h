@@ -78,4 +78,9 @@ std::string TaggedText(const std::vector<StyledRun>& runs, const Tags& tags);
 std::optional<std::uint32_t> ParseCssColor(std::string_view text);
 std::string HexColor(std::uint32_t rgb);  // "#RRGGBB"
 
+// 0xRRGGBB as 0xBBGGRR (the order ASS, MicroDVD and the library keep), and back.
+constexpr std::uint32_t RedBlueSwapped(std::uint32_t colour) {
+  return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+}
+
 }  // namespace tool

@@ -16,6 +16,7 @@
 
 #include "format_support.h"
 #include "placement.h"
+#include "styled_text.h"
 #include "text/utf8.h"
 #include "text_formats.h"
 
@@ -495,7 +496,7 @@ std::string FontSize(double font_height) { return FormatDecimal(font_height / 24
 
 // 0xAABBGGRR (alpha 0 opaque) as "#RRGGBB", with an alpha only when it is not opaque.
 std::string TtmlColor(std::uint32_t ass) {
-  std::string text = HexColor((ass & 0xFF) << 16 | (ass & 0xFF00) | (ass >> 16 & 0xFF));
+  std::string text = HexColor(RedBlueSwapped(ass));
   if (const std::uint32_t alpha = 255 - (ass >> 24); alpha != 255) {
     char digits[3];
     std::snprintf(digits, sizeof digits, "%02X", alpha);
