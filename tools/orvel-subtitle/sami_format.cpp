@@ -152,9 +152,9 @@ ReadResult ReadSami(std::string_view input, ReadReport& report) {
           if (!ms || at != start.size()) {
             report.Skip(tag_line, "a SYNC without a Start time in milliseconds");
             // Its text belongs to no time: it is left out with it.
-            syncs.push_back({-1, tag_line});
+            syncs.push_back({-1, tag_line, {}, {}});
           } else {
-            syncs.push_back({*ms, tag_line});
+            syncs.push_back({*ms, tag_line, {}, {}});
           }
           current_class.clear();
         } else if (tag->name == "p") {
