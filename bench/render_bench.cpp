@@ -146,8 +146,8 @@ class LibassRender {
         __m128i* at = reinterpret_cast<__m128i*>(row + x + 4 * half);
         const __m128i d = _mm_loadu_si128(at);
         const auto mix = [&](__m128i weights, __m128i dst) {
-          return divide255(_mm_add_epi16(_mm_mullo_epi16(source, weights),
-                                         _mm_mullo_epi16(dst, _mm_sub_epi16(full, weights))));
+          return divide255(
+              _mm_add_epi16(_mm_mullo_epi16(source, weights), _mm_mullo_epi16(dst, _mm_sub_epi16(full, weights))));
         };
         const __m128i low = mix(_mm_unpacklo_epi32(pairs[half], pairs[half]), _mm_unpacklo_epi8(d, zero));
         const __m128i high = mix(_mm_unpackhi_epi32(pairs[half], pairs[half]), _mm_unpackhi_epi8(d, zero));

@@ -244,13 +244,13 @@ inline void PaintCoverage(std::uint32_t* target, const std::uint8_t* cover, std:
       // alpha << 24 in each 32-bit lane
       const __m128i shifted = k % 2 == 0 ? _mm_unpacklo_epi16(zero, pair) : _mm_unpackhi_epi16(zero, pair);
       const __m128i covered_pair = covered_pairs[k / 2];
-      const __m128i covered = k % 2 == 0 ? _mm_unpacklo_epi16(covered_pair, covered_pair)
-                                         : _mm_unpackhi_epi16(covered_pair, covered_pair);
+      const __m128i covered =
+          k % 2 == 0 ? _mm_unpacklo_epi16(covered_pair, covered_pair) : _mm_unpackhi_epi16(covered_pair, covered_pair);
       const __m128i empty = _mm_cmpeq_epi32(covered, zero);
       __m128i* at = reinterpret_cast<__m128i*>(target + x + 4 * k);
       const __m128i d = _mm_loadu_si128(at);
-      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(empty, d),
-                                        _mm_andnot_si128(empty, _mm_or_si128(shifted, flat_colour))));
+      _mm_storeu_si128(
+          at, _mm_or_si128(_mm_and_si128(empty, d), _mm_andnot_si128(empty, _mm_or_si128(shifted, flat_colour))));
     }
   }
 #endif

@@ -37,8 +37,7 @@ std::uint32_t Reciprocal(std::int32_t radius) {
 void BlurColumns(const Cells& cells, std::int32_t radius, BlurScratch& scratch) {
   const auto width = static_cast<std::size_t>(cells.width);
   std::uint8_t* const source = Room(scratch.copy, width * static_cast<std::size_t>(cells.height));
-  for (std::int32_t y = 0; y < cells.height; ++y)
-    std::copy(cells.row(y), cells.row(y) + width, source + y * width);
+  for (std::int32_t y = 0; y < cells.height; ++y) std::copy(cells.row(y), cells.row(y) + width, source + y * width);
   const auto original = [&](std::int32_t y) { return source + static_cast<std::ptrdiff_t>(y) * cells.width; };
   std::vector<std::uint16_t>& sums = scratch.sums;
   sums.assign(width, 0);

@@ -74,7 +74,7 @@ class KestrinEngine final : public orvel::TitleHost {
   // entry again only copies its visible pixels.
   struct DrawnTitle {
     std::u32string text;
-    std::string records;  // the bytes of every record that the drawing used
+    std::string records;   // the bytes of every record that the drawing used
     bool valid = false;    // image_ holds this title
     bool visible = false;  // and it shows something
   };

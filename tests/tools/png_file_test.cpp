@@ -48,7 +48,8 @@ std::vector<Picture> Pictures() {
                                    Make("2x9 plain", 2, 9, none),   Make("130x9 last row", 130, 9, last),
                                    Make("300x7 text", 300, 7, all), Make("1920x40 band", 1920, 40, band)};
   Picture gradient = Make("64x64 rows of their own", 64, 64, none);
-  for (std::size_t i = 0; i < gradient.pixels.size(); ++i) gradient.pixels[i] = static_cast<std::uint32_t>(i / 64) << 24;
+  for (std::size_t i = 0; i < gradient.pixels.size(); ++i)
+    gradient.pixels[i] = static_cast<std::uint32_t>(i / 64) << 24;
   pictures.push_back(std::move(gradient));
   return pictures;
 }

@@ -17,8 +17,7 @@ const std::set<std::string> kValueOptions = {
     "face",        "face-color", "face-alpha",   "border",       "border-color",  "border-alpha",
     "border-size", "shadow",     "shadow-color", "shadow-alpha", "shadow-offset", "shadow-direction",
     "shadow-fill", "align",      "position",     "canvas",       "colors",        "index",
-    "sheet",       "encoding",   "format",       "fps",          "jobs",
-    "language"};
+    "sheet",       "encoding",   "format",       "fps",          "jobs",          "language"};
 const std::set<std::string> kFlags = {"bold", "italic", "json", "help", "strict", "version"};
 
 bool OnOff(const std::string& text, const std::string& option) {

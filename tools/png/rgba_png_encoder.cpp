@@ -52,9 +52,9 @@ void PutLength(BitWriter& bits, std::uint32_t length) {
   struct Range {
     std::uint32_t base, extra;
   };
-  static constexpr Range kLengths[] = {{3, 0},   {4, 0},   {5, 0},   {6, 0},   {7, 0},   {8, 0},   {9, 0},   {10, 0},
-                                       {11, 1},  {13, 1},  {15, 1},  {17, 1},  {19, 2},  {23, 2},  {27, 2},  {31, 2},
-                                       {35, 3},  {43, 3},  {51, 3},  {59, 3},  {67, 4},  {83, 4},  {99, 4},  {115, 4},
+  static constexpr Range kLengths[] = {{3, 0},   {4, 0},   {5, 0},   {6, 0},   {7, 0},  {8, 0},  {9, 0},  {10, 0},
+                                       {11, 1},  {13, 1},  {15, 1},  {17, 1},  {19, 2}, {23, 2}, {27, 2}, {31, 2},
+                                       {35, 3},  {43, 3},  {51, 3},  {59, 3},  {67, 4}, {83, 4}, {99, 4}, {115, 4},
                                        {131, 5}, {163, 5}, {195, 5}, {227, 5}, {258, 0}};
   std::uint32_t index = 0;
   while (index + 1 < std::size(kLengths) && kLengths[index + 1].base <= length) ++index;
@@ -116,8 +116,8 @@ bool Drain(z_stream& stream, int flush, std::string* out) {
 }  // namespace
 
 std::string EncodeRgbaPng(const std::vector<std::uint32_t>& pixels, std::int32_t width, std::int32_t height) {
-  if (width <= 0 || height <= 0 || width > (1 << 28) || pixels.size() / static_cast<std::size_t>(width) <
-                                                             static_cast<std::size_t>(height)) {
+  if (width <= 0 || height <= 0 || width > (1 << 28) ||
+      pixels.size() / static_cast<std::size_t>(width) < static_cast<std::size_t>(height)) {
     return {};
   }
   const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;

@@ -78,7 +78,8 @@ std::vector<std::string> CpuQuotaTexts() {
   std::string groups;
   if (file >= 0) {
     char buffer[4096];
-    for (ssize_t size; (size = read(file, buffer, sizeof buffer)) > 0;) groups.append(buffer, static_cast<std::size_t>(size));
+    for (ssize_t size; (size = read(file, buffer, sizeof buffer)) > 0;)
+      groups.append(buffer, static_cast<std::size_t>(size));
     close(file);
   }
   std::string group;

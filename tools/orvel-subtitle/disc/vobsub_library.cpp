@@ -6,9 +6,8 @@
 
 namespace tool::disc {
 
-std::unique_ptr<StreamWriter> MakeVobSubWriter(const std::string& index_path, std::int32_t width,
-                                               std::int32_t height, const StyleColours& colours,
-                                               const std::string& language) {
+std::unique_ptr<StreamWriter> MakeVobSubWriter(const std::string& index_path, std::int32_t width, std::int32_t height,
+                                               const StyleColours& colours, const std::string& language) {
   // Found as the tool's own libraries are, through its RUNPATH (the build tree's lib/, or the installed one);
   // never closed, as the writers it makes run its code.
   void* const library = dlopen("liborvel_vobsub.so", RTLD_NOW | RTLD_LOCAL);

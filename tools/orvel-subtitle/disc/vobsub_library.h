@@ -20,8 +20,7 @@ using MakeVobSubWriterFunction = StreamWriter* (*)(const std::string& index_path
 
 // A VobSubWriter from the library, which stays loaded until the process ends;
 // throws ToolError when it cannot be loaded.
-std::unique_ptr<StreamWriter> MakeVobSubWriter(const std::string& index_path, std::int32_t width,
-                                               std::int32_t height, const StyleColours& colours,
-                                               const std::string& language);
+std::unique_ptr<StreamWriter> MakeVobSubWriter(const std::string& index_path, std::int32_t width, std::int32_t height,
+                                               const StyleColours& colours, const std::string& language);
 
 }  // namespace tool::disc
