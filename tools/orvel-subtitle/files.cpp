@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -38,6 +39,12 @@ std::set<std::string>& Temporaries() {
   static std::set<std::string> paths;
   return paths;
 }
+
+// A directory listing, closed on every way out (a push_back may throw).
+struct ListingClose {
+  void operator()(DIR* listing) const { ::closedir(listing); }
+};
+using Listing = std::unique_ptr<DIR, ListingClose>;
 
 void RemoveTemporary(const std::string& path) {
   std::lock_guard lock(RegistryLock());
@@ -78,10 +85,10 @@ void RemoveStaleTemporaries(const std::string& directory) {
   std::lock_guard lock(RegistryLock());
   static std::set<std::string> looked_at;
   if (!looked_at.insert(directory).second) return;
-  DIR* listing = ::opendir(directory.c_str());
+  const Listing listing(::opendir(directory.c_str()));
   if (listing == nullptr) return;
   std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(listing)) {
+  while (const dirent* entry = ::readdir(listing.get())) {
     const std::string name = entry->d_name;
     if (name.rfind(kTemporaryPrefix, 0) != 0) continue;
     const long pid = std::strtol(name.c_str() + sizeof kTemporaryPrefix - 1, nullptr, 10);
@@ -92,7 +99,6 @@ void RemoveStaleTemporaries(const std::string& directory) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) stale.push_back(directory + "/" + name);
     ::close(fd);
   }
-  ::closedir(listing);
   for (const std::string& path : stale) {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
@@ -140,13 +146,12 @@ void KeepOwnerAndMode(int fd, const struct stat& existing) {
 
 std::vector<std::string> NamesIn(const std::string& directory) {
   std::vector<std::string> names;
-  DIR* listing = ::opendir(directory.c_str());
+  const Listing listing(::opendir(directory.c_str()));
   if (listing == nullptr) throw WorkError(directory + ": cannot be read: " + SystemReason(errno));
-  while (const dirent* entry = ::readdir(listing)) {
+  while (const dirent* entry = ::readdir(listing.get())) {
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
-  ::closedir(listing);
   return names;
 }
 
