@@ -172,7 +172,13 @@ void TakeInterruptions() {
   }
   RegistryLock().lock();  // held for good: no move in place starts after this
   std::error_code ignored;
-  for (const std::string& path : Temporaries()) std::filesystem::remove_all(path, ignored);
+  for (const std::string& path : Temporaries()) {
+    // A writer that opens its file by name (libpng) may make it again while the directory is emptied.
+    for (int tries = 0; tries < 100 && std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+         ++tries) {
+      std::filesystem::remove_all(path, ignored);
+    }
+  }
   const char message[] = "\norvel-subtitle: interrupted; its unfinished files are removed\n";
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
   ::_exit(128 + signal);
