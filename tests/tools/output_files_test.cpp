@@ -146,7 +146,11 @@ TEST_F(OutputFiles, EveryFileWriterOnEveryKindOfTarget) {
          new_content(at / out);
          EXPECT_EQ(ReadBytes(at / "other"), ReadBytes(at / out));
        }},
-      {"FIFO with a reader: written into", "mkfifo OUT && (cat OUT > got 2>/dev/null &)", false, 0, "",
+      // The reader holds the FIFO open (for reading and writing, so that its open never waits) before the tool runs.
+      {"FIFO with a reader: written into",
+       ": > got && mkfifo OUT && ( (exec 3<>OUT; : > ready; exec timeout 20 cat <&3 >> got) >/dev/null 2>&1 & ) && "
+       "until [ -e ready ]; do sleep 0.01; done",
+       false, 0, "",
        [&](const fs::path& at, const std::string& out) {
          EXPECT_EQ(TypeOf(at / out), fs::file_type::fifo);
          for (int i = 0; i < 100 && fs::file_size(at / "got") == 0; ++i) ::usleep(20000);
@@ -378,6 +382,11 @@ TEST_F(OutputFiles, AThreadLimitLeavesTheWorkToTheThreadsThatStarted) {
   }
 }
 
+// An interruption ends the tool from its signal thread with workers still running, which a thread
+// sanitizer would report as leaked threads instead of the exit code.
+constexpr const char* kLeftRunning =
+    "export TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}report_thread_leaks=0\" && ";
+
 TEST_F(OutputFiles, ASignalMidExportRemovesItsTemporariesAndKeepsTheEarlierFiles) {
   const fs::path at = Case("signals");
   WriteLongDocument(at, 10000);
@@ -405,7 +414,8 @@ TEST_F(OutputFiles, ASignalMidExportRemovesItsTemporariesAndKeepsTheEarlierFiles
       WriteBytes(at / c.output, kOld);
     }
     const CommandRun run =
-        RunCommand("cd '" + at.string() + "' && { " + ORVEL_TOOL_PATH + " " + WithTarget(c.arguments, c.output) +
+        RunCommand("cd '" + at.string() + "' && " + kLeftRunning + "{ " + ORVEL_TOOL_PATH + " " +
+                   WithTarget(c.arguments, c.output) +
                    " & pid=$!; sleep " + c.after + "; kill -" + c.signal + " $pid; wait $pid; echo \"exit $?\"; }");
     EXPECT_NE(run.output.find("exit " + std::to_string(c.exit_code)), std::string::npos) << run.output;
     EXPECT_TRUE(Temporaries(at).empty());
