@@ -23,7 +23,7 @@ int Import(const Arguments& a) {
   const auto position = DefaultPosition(a);
   SubtitleInput read = ReadSubtitleFile(input, a);
   const std::size_t count = read.read.cues.size();
-  WriteDocument(std::move(read.read.cues), Overlay(Overlay(ToolStyle(), read.read.style), style), position, output);
+  WriteDocument(std::move(read.read.cues), ImportedStyle(read.read.style, style), position, output);
   std::cout << output << ": " << count << " entries";
   if (read.skipped > 0) std::cout << ", " << read.skipped << " malformed cues skipped";
   std::cout << "\n";
@@ -179,7 +179,7 @@ int RoundTrip(const Arguments& a) {
   const ReadResult read = ReadSubtitleFile(input, a).read;
   const ScratchDirectory scratch;
   const std::string path = scratch.path() + "/round-trip.xml";
-  WriteDocument(read.cues, Overlay(ToolStyle(), read.style), kDefaultPosition, path);
+  WriteDocument(read.cues, ImportedStyle(read.style), kDefaultPosition, path);
   const StoredDocument document = ReadStoredDocument(path);
   for (std::size_t i = 0; i < read.cues.size(); ++i) {
     const Cue& before = read.cues[i];

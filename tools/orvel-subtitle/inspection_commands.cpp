@@ -44,7 +44,7 @@ InfoSource ReadSource(const Arguments& a) {
     return source;
   }
   SubtitleInput input = ReadSubtitleFile(a.Input(), a);
-  Apply(Overlay(Overlay(ToolStyle(), input.read.style), StyleFromArguments(a)), source.document.style);
+  Apply(ImportedStyle(input.read.style, StyleFromArguments(a)), source.document.style);
   source.document.cues = std::move(input.read.cues);
   source.from_file = true;
   source.skipped = input.skipped;
@@ -58,14 +58,15 @@ int Info(const Arguments& a) {
   const InfoSource source = ReadSource(a);
   const StoredDocument& document = source.document;
   const orvel::reader::Style& s = document.style;
+  // The longest text, the earliest start and the latest end, whatever the order of the entries.
   const Cue* longest = &document.cues.front();
+  std::int64_t first = longest->start_ms, last = longest->end_ms;
   for (const Cue& cue : document.cues) {
     if (cue.text.size() > longest->text.size()) longest = &cue;
+    first = std::min(first, cue.start_ms);
+    last = std::max(last, cue.end_ms);
   }
   const std::string longest_text = orvel::Utf16ToUtf8(longest->text);
-  // The earliest start and the latest end, whatever the order of the entries.
-  std::int64_t first = document.cues.front().start_ms, last = document.cues.front().end_ms;
-  for (const Cue& cue : document.cues) first = std::min(first, cue.start_ms), last = std::max(last, cue.end_ms);
   const auto on = [](std::uint8_t flag) { return flag != 0; };
   if (a.Has("json")) {
     const auto layer = [&](const char* name, std::uint8_t enable, std::uint32_t color, std::int32_t alpha) {

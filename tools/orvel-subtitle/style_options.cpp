@@ -20,6 +20,10 @@ StyleOptions Overlay(const StyleOptions& base, const StyleOptions& over) {
   return s;
 }
 
+StyleOptions ImportedStyle(const StyleOptions& from_file, const StyleOptions& options) {
+  return Overlay(Overlay(ToolStyle(), from_file), options);
+}
+
 StyleOptions ToolStyle() {
   StyleOptions s;
   s.font_height = 11.0f;  // reference units of 240: 26 pixels an em at 576 lines, 50 at 1080

@@ -31,6 +31,10 @@ StyleOptions Overlay(const StyleOptions& base, const StyleOptions& over);
 // characters fit the safe width, in white with a black outline.
 StyleOptions ToolStyle();
 
+// The style a document made from a subtitle file takes: the tool's, under the
+// file's own (ASS), under the options.
+StyleOptions ImportedStyle(const StyleOptions& from_file, const StyleOptions& options = {});
+
 // The options' values set on a document style.
 void Apply(const StyleOptions& options, orvel::reader::Style& style);
 
