@@ -71,7 +71,7 @@ bool AsUtf8(platform::FileBytes utf16, platform::FileBytes* utf8) {
 }
 
 PieceRead ReadAsUtf8InPieces(const WideString& path, platform::FileBytes* utf8) {
-  constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
+  constexpr std::size_t kPieceBytes = std::size_t{1} << 15;
   bool whole = false, refused = false;
   const HRESULT read = platform::ReadFileInOrder(path, [&](std::size_t size, const platform::ReadNext& next) {
     char mark[4];
