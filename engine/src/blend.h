@@ -140,124 +140,183 @@ inline void OverPixels(std::uint32_t* target, const std::uint32_t* source, std::
   one_by_one(count);
 }
 
-// `count` cells of coverage over `target` in the colour (r, g, b) at `alpha`:
-// each pixel as Over puts the colour at the cell's coverage times `alpha`
-// (the coverage itself at full alpha); an empty cell leaves its pixel. Four
-// at a time: the opaque colour where all four cells are full at full alpha,
-// a plain mix where all four targets are opaque (as in OverPixels), the
-// colour itself where all are clear, OverFour otherwise.
-inline void OverCoverage(std::uint32_t* target, const std::uint8_t* cover, std::int32_t count, std::uint32_t r,
-                         std::uint32_t g, std::uint32_t b, std::uint32_t alpha) {
+// A layer's colour and alpha.
+struct Ink {
+  std::uint32_t r, g, b, alpha;
+};
+
+// A cell's coverage as an alpha in `ink` (the coverage itself at full alpha).
+inline std::uint32_t InkAlpha(std::uint32_t cover, const Ink& ink) {
+  return ink.alpha == 255 ? cover : Div255(cover * ink.alpha);
+}
+
+// One title pixel from its cells: the shadow onto a clear pixel, the border
+// over it, the face over that; an empty cell adds nothing.
+inline std::uint32_t ComposePixel(std::uint32_t shadow, std::uint32_t border, std::uint32_t face, const Ink& shadow_ink,
+                                  const Ink& border_ink, const Ink& face_ink) {
+  std::uint32_t pixel = 0;
+  const auto add = [&](std::uint32_t cover, const Ink& ink) {
+    if (cover != 0) pixel = Over(pixel, ink.r, ink.g, ink.b, InkAlpha(cover, ink));
+  };
+  add(shadow, shadow_ink), add(border, border_ink), add(face, face_ink);
+  return pixel;
+}
+
+// `count` title pixels, each as ComposePixel puts it, from three rows of
+// cells. Four at a time: clear where nothing covers them, the opaque face or
+// border where that covers all four fully, else each layer over the pixels so
+// far (a plain mix where they are all opaque, OverFour otherwise).
+inline void ComposeCells(std::uint32_t* out, const std::uint8_t* shadow, const std::uint8_t* border,
+                         const std::uint8_t* face, std::int32_t count, const Ink& shadow_ink, const Ink& border_ink,
+                         const Ink& face_ink) {
   std::int32_t x = 0;
-  const auto one_by_one = [&](std::int32_t end) {
-    for (; x < end; ++x) {
-      const std::uint32_t c = cover[x];
-      if (c != 0) target[x] = Over(target[x], r, g, b, alpha == 255 ? c : Div255(c * alpha));
-    }
-  };
 #if KESTRIN_SSE2
-  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
-  const __m128i colour = _mm_setr_epi16(static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0,
-                                        static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0);
-  const __m128i layer_alpha = _mm_set1_epi16(static_cast<short>(alpha));
-  const __m128i flat_colour = _mm_set1_epi32(static_cast<int>(r << 16 | g << 8 | b));
-  const __m128i splat_r = _mm_set1_epi32(static_cast<int>(r)), splat_g = _mm_set1_epi32(static_cast<int>(g)),
-                splat_b = _mm_set1_epi32(static_cast<int>(b));
-  // Two pixels in sixteen-bit lanes; `a` holds each one's alpha in its lanes.
-  const auto mix = [&](__m128i a, __m128i d) {
-    return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
+  const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i full = _mm_set1_epi16(255);
+  const auto flat = [](const Ink& ink) { return _mm_set1_epi32(static_cast<int>(ink.r << 16 | ink.g << 8 | ink.b)); };
+  const __m128i face_opaque = _mm_or_si128(flat(face_ink), opaque);
+  const __m128i border_opaque = _mm_or_si128(flat(border_ink), opaque);
+  const __m128i shadow_colour = flat(shadow_ink);
+  // Each cell's alpha in the ink, a 32-bit lane each.
+  const auto alphas = [&](std::uint32_t cells, const Ink& ink) {
+    __m128i lanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cells)), zero);
+    if (ink.alpha != 255) lanes = Div255Lanes(_mm_mullo_epi16(lanes, _mm_set1_epi16(static_cast<short>(ink.alpha))));
+    return _mm_unpacklo_epi16(lanes, zero);
   };
-  // The four cells from `at`.
+  const auto empty_cells = [&](std::uint32_t cells) {
+    return _mm_cmpeq_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cells)), zero), zero),
+                           zero);
+  };
+  // The ink at the cells' alphas over four pixels; empty cells keep theirs.
+  const auto over = [&](__m128i pixels, std::uint32_t cells, const Ink& ink) {
+    const __m128i a = alphas(cells, ink);
+    __m128i drawn;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, opaque), opaque)) == 0xFFFF) {
+      // Over opaque pixels: Over's plain mix, whose sums fit sixteen bits.
+      const __m128i colour = _mm_setr_epi16(static_cast<short>(ink.b), static_cast<short>(ink.g),
+                                            static_cast<short>(ink.r), 0, static_cast<short>(ink.b),
+                                            static_cast<short>(ink.g), static_cast<short>(ink.r), 0);
+      const __m128i halves = _mm_packs_epi32(a, a);
+      const __m128i pairs = _mm_unpacklo_epi16(halves, halves);  // a0 a0 a1 a1 a2 a2 a3 a3
+      const __m128i low_a = _mm_unpacklo_epi32(pairs, pairs), high_a = _mm_unpackhi_epi32(pairs, pairs);
+      const auto mix = [&](__m128i weight, __m128i d) {
+        return Div255Lanes(
+            _mm_add_epi16(_mm_mullo_epi16(colour, weight), _mm_mullo_epi16(d, _mm_sub_epi16(full, weight))));
+      };
+      drawn = _mm_or_si128(_mm_packus_epi16(mix(low_a, _mm_unpacklo_epi8(pixels, zero)),
+                                            mix(high_a, _mm_unpackhi_epi8(pixels, zero))),
+                           opaque);
+    } else {
+      drawn = OverFour(pixels, a, _mm_set1_epi32(static_cast<int>(ink.r)), _mm_set1_epi32(static_cast<int>(ink.g)),
+                       _mm_set1_epi32(static_cast<int>(ink.b)));
+    }
+    const __m128i empty = empty_cells(cells);
+    return _mm_or_si128(_mm_and_si128(empty, pixels), _mm_andnot_si128(empty, drawn));
+  };
   const auto group = [&](std::int32_t at) {
-    std::uint32_t cells;
-    std::memcpy(&cells, cover + at, 4);
-    if (cells == 0) return;
-    if (cells == 0xFFFFFFFFu && alpha == 255) {  // inside a stroke, whatever lies below
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + at), _mm_or_si128(flat_colour, opaque));
-      return;
+    std::uint32_t s, b, f;
+    std::memcpy(&s, shadow + at, 4), std::memcpy(&b, border + at, 4), std::memcpy(&f, face + at, 4);
+    __m128i* const target = reinterpret_cast<__m128i*>(out + at);
+    if (f == 0xFFFFFFFFu && face_ink.alpha == 255) return _mm_storeu_si128(target, face_opaque);
+    if (f == 0 && b == 0xFFFFFFFFu && border_ink.alpha == 255) return _mm_storeu_si128(target, border_opaque);
+    __m128i pixels = zero;
+    if (b == 0xFFFFFFFFu && border_ink.alpha == 255) {  // the opaque border hides the shadow
+      pixels = border_opaque;
+    } else {
+      if (s != 0) {  // onto clear pixels: the colour at each cell's alpha
+        const __m128i empty = empty_cells(s);
+        pixels = _mm_andnot_si128(empty, _mm_or_si128(_mm_slli_epi32(alphas(s, shadow_ink), 24), shadow_colour));
+      }
+      if (b != 0) pixels = over(pixels, b, border_ink);
     }
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + at));
-    const __m128i target_alpha = _mm_and_si128(d, opaque);
-    const bool all_opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(target_alpha, opaque)) == 0xFFFF;
-    const bool all_clear = _mm_movemask_epi8(_mm_cmpeq_epi32(target_alpha, zero)) == 0xFFFF;
-    const __m128i coverage = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cells)), zero);
-    __m128i a = alpha == 255 ? coverage : Div255Lanes(_mm_mullo_epi16(coverage, layer_alpha));
-    if (!all_opaque && !all_clear) {
-      // Translucent targets, such as a border over its blurred shadow: empty cells keep their pixels.
-      const __m128i empty = _mm_cmpeq_epi32(_mm_unpacklo_epi16(coverage, zero), zero);
-      const __m128i drawn = OverFour(d, _mm_unpacklo_epi16(a, zero), splat_r, splat_g, splat_b);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + at),
-                       _mm_or_si128(_mm_and_si128(empty, d), _mm_andnot_si128(empty, drawn)));
-      return;
-    }
-    if (all_clear) {
-      // Over nothing the colour stands as it is, at its alpha; empty cells keep their pixels.
-      const __m128i drawn = _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(a, zero), 24), flat_colour);
-      const __m128i empty = _mm_cmpeq_epi32(_mm_unpacklo_epi16(coverage, zero), zero);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + at),
-                       _mm_or_si128(_mm_and_si128(empty, d), _mm_andnot_si128(empty, drawn)));
-      return;
-    }
-    a = _mm_unpacklo_epi16(a, a);  // a0 a0 a1 a1 a2 a2 a3 a3
-    const __m128i low = mix(_mm_unpacklo_epi32(a, a), _mm_unpacklo_epi8(d, zero));
-    const __m128i high = mix(_mm_unpackhi_epi32(a, a), _mm_unpackhi_epi8(d, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + at), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+    if (f != 0) pixels = over(pixels, f, face_ink);
+    _mm_storeu_si128(target, pixels);
   };
-  // Sixteen cells at a time where they are all empty, which most of a layer's box is.
+  const __m128i shadow_alpha = _mm_set1_epi16(static_cast<short>(shadow_ink.alpha));
+  // Sixteen at a time: with no border or face among them (most of a title's
+  // box: clear, or shadow alone) in one stretch of code, else four by four.
   for (; x + 16 <= count; x += 16) {
-    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + x));
-    const int empty = _mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, zero));
-    if (empty == 0xFFFF) continue;
+    const auto load = [&](const std::uint8_t* cells) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
+    };
+    const __m128i s16 = load(shadow), drawn_over = _mm_or_si128(load(border), load(face));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(drawn_over, zero)) == 0xFFFF) {
+      __m128i low = _mm_unpacklo_epi8(s16, zero), high = _mm_unpackhi_epi8(s16, zero);
+      if (shadow_ink.alpha != 255) {
+        low = Div255Lanes(_mm_mullo_epi16(low, shadow_alpha));
+        high = Div255Lanes(_mm_mullo_epi16(high, shadow_alpha));
+      }
+      const __m128i alpha_bytes = _mm_packus_epi16(low, high);
+      // Covered cells as 0xFF bytes, so that empty ones give clear pixels.
+      const __m128i covered = _mm_xor_si128(_mm_cmpeq_epi8(s16, zero), _mm_set1_epi8(-1));
+      const __m128i alpha_pairs[2] = {_mm_unpacklo_epi8(zero, alpha_bytes), _mm_unpackhi_epi8(zero, alpha_bytes)};
+      const __m128i covered_pairs[2] = {_mm_unpacklo_epi8(covered, covered), _mm_unpackhi_epi8(covered, covered)};
+      for (int k = 0; k < 4; ++k) {
+        const __m128i& pair = alpha_pairs[k / 2];
+        const __m128i shifted = k % 2 == 0 ? _mm_unpacklo_epi16(zero, pair) : _mm_unpackhi_epi16(zero, pair);
+        const __m128i& cp = covered_pairs[k / 2];
+        const __m128i mask = k % 2 == 0 ? _mm_unpacklo_epi16(cp, cp) : _mm_unpackhi_epi16(cp, cp);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4 * k),
+                         _mm_and_si128(mask, _mm_or_si128(shifted, shadow_colour)));
+      }
+      continue;
+    }
+    const int empty = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(s16, drawn_over), zero));
     for (int k = 0; k < 4; ++k) {
-      if (((empty >> (4 * k)) & 0xF) != 0xF) group(x + 4 * k);
+      if (((empty >> (4 * k)) & 0xF) == 0xF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4 * k), zero);
+      } else {
+        group(x + 4 * k);
+      }
     }
   }
   for (; x + 4 <= count; x += 4) group(x);
 #endif
-  one_by_one(count);
+  for (; x < count; ++x) out[x] = ComposePixel(shadow[x], border[x], face[x], shadow_ink, border_ink, face_ink);
 }
 
-// OverCoverage onto targets that are all clear (alpha 0), as a layer's first
-// composite onto a fresh image: each covered cell becomes the colour at its
-// alpha, with no blend to choose, sixteen cells at a time.
-inline void PaintCoverage(std::uint32_t* target, const std::uint8_t* cover, std::int32_t count, std::uint32_t r,
-                          std::uint32_t g, std::uint32_t b, std::uint32_t alpha) {
+// `count` pixels of `source` over `target` as OverPixels puts them, except
+// that a source pixel of alpha 0 leaves its target as it is.
+inline void OverVisiblePixels(std::uint32_t* target, const std::uint32_t* source, std::int32_t count) {
   std::int32_t x = 0;
-  const std::uint32_t colour = r << 16 | g << 8 | b;
+  const auto one = [&](std::int32_t at) {
+    const std::uint32_t s = source[at], a = s >> 24;
+    if (a != 0) target[at] = a == 255 ? s : OverPixel(target[at], s);
+  };
 #if KESTRIN_SSE2
-  const __m128i zero = _mm_setzero_si128(), layer_alpha = _mm_set1_epi16(static_cast<short>(alpha));
-  const __m128i flat_colour = _mm_set1_epi32(static_cast<int>(colour));
-  for (; x + 16 <= count; x += 16) {
-    const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + x));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(cells, zero)) == 0xFFFF) continue;
-    __m128i low = _mm_unpacklo_epi8(cells, zero), high = _mm_unpackhi_epi8(cells, zero);
-    if (alpha != 255) {
-      low = Div255Lanes(_mm_mullo_epi16(low, layer_alpha));
-      high = Div255Lanes(_mm_mullo_epi16(high, layer_alpha));
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  const auto mix = [&](__m128i s, __m128i d) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
+  };
+  for (; x + 4 <= count; x += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+    const __m128i source_alpha = _mm_and_si128(s, opaque);
+    const __m128i hidden = _mm_cmpeq_epi32(source_alpha, zero);
+    if (_mm_movemask_epi8(hidden) == 0xFFFF) continue;
+    __m128i* const at = reinterpret_cast<__m128i*>(target + x);
+    const __m128i d = _mm_loadu_si128(at);
+    const __m128i target_alpha = _mm_and_si128(d, opaque);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(target_alpha, opaque)) == 0xFFFF) {
+      // Over opaque targets the plain mix is exact for every source alpha: an
+      // opaque source gives itself, a hidden one its target.
+      const __m128i low = mix(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+      const __m128i high = mix(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+      _mm_storeu_si128(at, _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+      continue;
     }
-    const __m128i alphas = _mm_packus_epi16(low, high);  // sixteen pixel alphas
-    const __m128i pairs[2] = {_mm_unpacklo_epi8(zero, alphas), _mm_unpackhi_epi8(zero, alphas)};  // alpha << 8
-    const __m128i covered_pairs[2] = {_mm_unpacklo_epi8(cells, cells), _mm_unpackhi_epi8(cells, cells)};
-    for (int k = 0; k < 4; ++k) {
-      const __m128i& pair = pairs[k / 2];
-      // alpha << 24 in each 32-bit lane
-      const __m128i shifted = k % 2 == 0 ? _mm_unpacklo_epi16(zero, pair) : _mm_unpackhi_epi16(zero, pair);
-      const __m128i covered_pair = covered_pairs[k / 2];
-      const __m128i covered =
-          k % 2 == 0 ? _mm_unpacklo_epi16(covered_pair, covered_pair) : _mm_unpackhi_epi16(covered_pair, covered_pair);
-      const __m128i empty = _mm_cmpeq_epi32(covered, zero);
-      __m128i* at = reinterpret_cast<__m128i*>(target + x + 4 * k);
-      const __m128i d = _mm_loadu_si128(at);
-      _mm_storeu_si128(
-          at, _mm_or_si128(_mm_and_si128(empty, d), _mm_andnot_si128(empty, _mm_or_si128(shifted, flat_colour))));
+    // An opaque source, or any over a clear target, stands as it is.
+    const __m128i as_it_is =
+        _mm_or_si128(_mm_cmpeq_epi32(source_alpha, opaque), _mm_cmpeq_epi32(target_alpha, zero));
+    if (_mm_movemask_epi8(as_it_is) == 0xFFFF) {
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(hidden, d), _mm_andnot_si128(hidden, s)));
+      continue;
     }
+    for (int k = 0; k < 4; ++k) one(x + k);
   }
 #endif
-  for (; x < count; ++x) {
-    const std::uint32_t c = cover[x];
-    if (c != 0) target[x] = (alpha == 255 ? c : Div255(c * alpha)) << 24 | colour;
-  }
+  for (; x < count; ++x) one(x);
 }
 
 }  // namespace kestrin

@@ -267,24 +267,19 @@ void CoverageLayer::Blur(std::int32_t radius) {
   }
 }
 
-void CoverageLayer::Composite(std::uint32_t bgr, std::uint8_t alpha, std::int32_t dx, std::int32_t dy,
-                              const Surface& surface, bool clear) const {
-  if (alpha == 0) return;
-  const std::uint32_t r = bgr & 0xFF, g = (bgr >> 8) & 0xFF, b = (bgr >> 16) & 0xFF;
-  // Layer cell (column, row) lands on surface pixel (column + offset_x, row + offset_y).
-  const std::int32_t offset_x = left_ + dx - surface.left, offset_y = top_ + dy - surface.top;
-  const std::int32_t column_begin = std::max(covered_x0_, -offset_x);
-  const std::int32_t column_end = std::min(covered_x1_, surface.width - offset_x);
-  const std::int32_t row_begin = std::max(covered_y0_, -offset_y);
-  const std::int32_t row_end = std::min(covered_y1_, surface.height - offset_y);
-  for (std::int32_t row = row_begin; row < row_end; ++row) {
-    const std::uint8_t* cover = coverage_.data() + static_cast<std::size_t>(row) * width_;
-    std::uint32_t* target = surface.pixels + static_cast<std::ptrdiff_t>(row + offset_y) * surface.width + offset_x;
-    if (column_begin < column_end) {
-      (clear ? PaintCoverage : OverCoverage)(target + column_begin, cover + column_begin, column_end - column_begin, r,
-                                             g, b, alpha);
-    }
+const std::uint8_t* CoverageLayer::Row(std::int32_t x, std::int32_t y, std::int32_t count, std::int32_t dx,
+                                       std::int32_t dy) {
+  const std::int32_t row = y - dy - top_, column = x - dx - left_;
+  const bool row_covered = row >= covered_y0_ && row < covered_y1_;
+  const std::size_t at = static_cast<std::size_t>(row) * width_;
+  if (row_covered && column >= 0 && column <= width_ - count) return coverage_.data() + at + column;
+  std::uint8_t* const cells = Room(row_, static_cast<std::size_t>(std::max(count, 0)));
+  std::fill(cells, cells + std::max(count, 0), std::uint8_t{0});
+  const std::int32_t begin = std::max(column, covered_x0_), end = std::min(column + count, covered_x1_);
+  if (row_covered && begin < end) {
+    std::copy(coverage_.data() + at + begin, coverage_.data() + at + end, cells + (begin - column));
   }
+  return cells;
 }
 
 }  // namespace kestrin

@@ -9,12 +9,6 @@
 
 namespace kestrin {
 
-// 0xAARRGGBB pixels covering the canvas rectangle at (left, top).
-struct Surface {
-  std::uint32_t* pixels;
-  std::int32_t left, top, width, height;
-};
-
 // The working cells of a blur, kept with the layer from title to title.
 struct BlurScratch {
   std::vector<std::uint8_t> copy, transposed, half, zeros;  // zeros: only ever read
@@ -40,12 +34,10 @@ class CoverageLayer {
   // Three box blurs of the given radius each way: close to a Gaussian.
   void Blur(std::int32_t radius);
 
-  // Draws the layer displaced by (dx, dy) in a 0x00BBGGRR colour at `alpha`
-  // over the surface with straight alpha; only covered pixels change.
-  // `clear`: every pixel of the surface has alpha 0, so that each covered one
-  // just takes the colour (the same pixels, without choosing a blend).
-  void Composite(std::uint32_t bgr, std::uint8_t alpha, std::int32_t dx, std::int32_t dy, const Surface& surface,
-                 bool clear = false) const;
+  // The `count` cells that land on canvas pixels [x, x + count) of row y when
+  // the layer is drawn displaced by (dx, dy); cells off the layer read as 0.
+  // Valid until the next call.
+  const std::uint8_t* Row(std::int32_t x, std::int32_t y, std::int32_t count, std::int32_t dx, std::int32_t dy);
 
   std::int32_t left() const { return left_; }
   std::int32_t top() const { return top_; }
@@ -64,6 +56,7 @@ class CoverageLayer {
   std::int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   std::vector<std::uint8_t> coverage_;  // width_ * height_ cells and more, all 0 past them
   BlurScratch scratch_;
+  std::vector<std::uint8_t> row_;  // Cells that reach off the layer
   // Cells outside [covered_x0_, covered_x1_) x [covered_y0_, covered_y1_) are all 0.
   std::int32_t covered_x0_ = 0, covered_y0_ = 0, covered_x1_ = 0, covered_y1_ = 0;
 };

@@ -100,14 +100,15 @@ HRESULT KestrinEngine::RenderToBuffer(std::uint32_t* pixels, float) {
     drawn_.text = text_;
     drawn_.records = std::move(records);
     drawn_.valid = false;
-    drawn_.visible = Draw();
+    drawn_.visible = Draw(pixels);
     drawn_.valid = true;
+  } else if (drawn_.visible) {
+    image_.DrawOnto(pixels, width, height);
   }
-  if (drawn_.visible) image_.DrawOnto(pixels, width, height);
   return S_OK;
 }
 
-bool KestrinEngine::Draw() {
+bool KestrinEngine::Draw(std::uint32_t* canvas) {
   const std::int32_t width = CanvasWidth(canvas_), height = CanvasHeight(canvas_);
   const bool face = face_.enable != 0, border = border_.enable != 0 && border_.size > 0;
   const bool shadow = shadow_.enable != 0;
@@ -210,12 +211,15 @@ bool KestrinEngine::Draw() {
     return false;
   }
   image_.Reset(image_left, image_top, image_right - image_left, image_bottom - image_top);
-  const Surface surface = image_.surface();
-  // The first layer drawn lands on clear pixels.
-  if (shadow) shadow_layer_.Composite(shadow_.color, shadow_.alpha, shadow_dx, shadow_dy, surface, true);
-  if (border) border_layer_.Composite(border_.color, border_.alpha, 0, 0, surface, !shadow);
-  if (face) face_layer_.Composite(face_.color, face_.alpha, 0, 0, surface, !shadow && !border);
-  image_.Seal();
+  // A layer at alpha 0 adds nothing.
+  const auto inked = [](bool drawn, CoverageLayer& layer, std::uint32_t bgr, std::uint8_t alpha, std::int32_t dx,
+                        std::int32_t dy) {
+    return InkedLayer{drawn && alpha != 0 ? &layer : nullptr, {bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF, alpha},
+                      dx, dy};
+  };
+  image_.Compose(inked(shadow, shadow_layer_, shadow_.color, shadow_.alpha, shadow_dx, shadow_dy),
+                 inked(border, border_layer_, border_.color, border_.alpha, 0, 0),
+                 inked(face, face_layer_, face_.color, face_.alpha, 0, 0), canvas, width, height);
   return true;
 }
 

@@ -79,8 +79,8 @@ class KestrinEngine final : public orvel::TitleHost {
     bool visible = false;  // and it shows something
   };
   std::string Records() const;
-  // Composes the current title into image_; false when nothing shows.
-  bool Draw();
+  // Composes the current title into image_ and draws it over `canvas`; false when nothing shows.
+  bool Draw(std::uint32_t* canvas);
 
   orvel::TitleFontInfo font_{};
   orvel::TitleFaceInfo face_{};

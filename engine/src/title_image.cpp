@@ -8,25 +8,33 @@
 
 namespace kestrin {
 
-TitleImage::TitleImage(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height)
-    : left_(left),
-      top_(top),
-      width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      pixels_(static_cast<std::size_t>(width_) * height_, 0) {}
-
 void TitleImage::Reset(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
-  for (const Run& run : runs_) {
-    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(run.row) * width_;
-    std::fill(row + run.begin, row + run.end, 0u);
-  }
   runs_.clear();
   run_pixels_ = 0;
+  sealed_ = false;
   draws_ = 0;
   remembered_width_ = remembered_height_ = -1;
   left_ = left, top_ = top, width_ = std::max(width, 0), height_ = std::max(height, 0);
   const std::size_t count = static_cast<std::size_t>(width_) * height_;
-  if (pixels_.size() < count) pixels_.resize(count, 0);
+  if (pixels_.size() < count) pixels_.resize(count);
+}
+
+void TitleImage::Compose(const InkedLayer& shadow, const InkedLayer& border, const InkedLayer& face,
+                         std::uint32_t* canvas, std::int32_t canvas_width, std::int32_t canvas_height) {
+  if (zeros_.size() < static_cast<std::size_t>(width_)) zeros_.assign(static_cast<std::size_t>(width_), 0);
+  const std::int32_t begin = std::max(0, -left_), end = std::min(width_, canvas_width - left_);
+  for (std::int32_t row = 0; row < height_; ++row) {
+    const std::int32_t y = top_ + row;
+    const auto cells = [&](const InkedLayer& layer) {
+      return layer.layer != nullptr ? layer.layer->Row(left_, y, width_, layer.dx, layer.dy) : zeros_.data();
+    };
+    std::uint32_t* const line = pixels_.data() + static_cast<std::size_t>(row) * width_;
+    ComposeCells(line, cells(shadow), cells(border), cells(face), width_, shadow.ink, border.ink, face.ink);
+    if (y >= 0 && y < canvas_height && begin < end) {
+      OverVisiblePixels(canvas + static_cast<std::size_t>(y) * canvas_width + left_ + begin, line + begin, end - begin);
+    }
+  }
+  draws_ = 1;
 }
 
 namespace {
@@ -52,8 +60,7 @@ std::int32_t SkipWhile(const std::uint32_t* line, std::int32_t x, std::int32_t w
 void TitleImage::Seal() {
   runs_.clear();
   run_pixels_ = 0;
-  draws_ = 0;
-  remembered_width_ = remembered_height_ = -1;
+  sealed_ = true;
   for (std::int32_t row = 0; row < height_; ++row) {
     const std::uint32_t* line = pixels_.data() + static_cast<std::size_t>(row) * width_;
     for (std::int32_t x = 0; x < width_;) {
@@ -68,6 +75,7 @@ void TitleImage::Seal() {
 }
 
 void TitleImage::DrawOnto(std::uint32_t* canvas, std::int32_t canvas_width, std::int32_t canvas_height) {
+  if (!sealed_) Seal();
   const bool recall = remembered_width_ == canvas_width && remembered_height_ == canvas_height;
   const bool remember = draws_ > 0;  // an image drawn twice is likely drawn again
   if (remember && !recall) {

@@ -1,9 +1,11 @@
-// The engine's row blends, four pixels at a time where the processor can,
-// put every pixel exactly where the pixel-by-pixel "over" puts it.
+// The engine's row blends and its composition of a title's layers, four or
+// sixteen pixels at a time where the processor can, put every pixel exactly
+// where the pixel-by-pixel "over" puts it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "blend.h"
@@ -59,50 +61,122 @@ TEST(RowBlend, MixedTargetsAndEveryLengthAsPixelByPixel) {
   }
 }
 
-// Each cell as Over puts the colour at its coverage times the layer's alpha.
-std::vector<std::uint32_t> CellByCell(std::vector<std::uint32_t> target, const std::vector<std::uint8_t>& cover,
-                                      std::uint32_t colour, std::uint32_t alpha) {
-  for (std::size_t i = 0; i < target.size(); ++i) {
-    if (cover[i] == 0) continue;
-    target[i] = Over(target[i], colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF,
-                     alpha == 255 ? cover[i] : Div255(cover[i] * alpha));
+TEST(RowBlend, HiddenSourcesLeaveTheirTargets) {
+  // As OverPixels, but a source of alpha 0 (colour bits set or not) leaves
+  // its target, clear or not; runs of every length round the step of four.
+  std::mt19937 random(5);
+  const std::uint32_t alphas[] = {0, 0, 1, 128, 254, 255};
+  for (int length = 0; length <= 21; ++length) {
+    for (int trial = 0; trial < 300; ++trial) {
+      std::vector<std::uint32_t> source(static_cast<std::size_t>(length)), target(source.size());
+      for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = alphas[random() % 6] << 24 | (static_cast<std::uint32_t>(random()) & 0xFFFFFF);
+        target[i] = alphas[random() % 6] << 24 | (static_cast<std::uint32_t>(random()) & 0xFFFFFF);
+        if (trial % 3 == 0) target[i] |= 0xFF000000u;  // opaque targets throughout
+        if (trial % 5 == 1) target[i] &= 0x00FFFFFFu;  // clear ones throughout
+        if (trial % 7 == 2 && i % 5 != 0) source[i] &= 0x00FFFFFFu;  // mostly hidden
+      }
+      std::vector<std::uint32_t> expected = OneByOne(target, source);
+      for (std::size_t i = 0; i < source.size(); ++i) {
+        if ((source[i] >> 24) == 0) expected[i] = target[i];
+      }
+      std::vector<std::uint32_t> blended = target;
+      OverVisiblePixels(blended.data(), source.data(), length);
+      ASSERT_EQ(blended, expected) << "length " << length << ", trial " << trial;
+    }
   }
-  return target;
 }
 
-TEST(CoverageBlend, EveryCoverageAndLayerAlphaAsCellByCell) {
-  std::mt19937 random(11);
-  const std::uint32_t target_alphas[] = {0, 1, 128, 254, 255};
+// A title pixel layer by layer: the shadow, border and face cells in turn,
+// each as Over puts its colour at the cell's coverage times its alpha over
+// the pixel so far, starting from a clear one; empty cells add nothing.
+std::uint32_t LayerByLayer(const std::uint8_t (&cells)[3], const Ink (&inks)[3]) {
+  std::uint32_t pixel = 0;
+  for (int layer = 0; layer < 3; ++layer) {
+    if (cells[layer] == 0) continue;
+    const Ink& ink = inks[layer];
+    pixel = Over(pixel, ink.r, ink.g, ink.b, ink.alpha == 255 ? cells[layer] : Div255(cells[layer] * ink.alpha));
+  }
+  return pixel;
+}
+
+struct LayerRows {
+  std::vector<std::uint8_t> rows[3];
+  void Add(std::uint8_t shadow, std::uint8_t border, std::uint8_t face) {
+    rows[0].push_back(shadow), rows[1].push_back(border), rows[2].push_back(face);
+  }
+};
+
+void ExpectComposedLayerByLayer(const LayerRows& cells, const Ink (&inks)[3], const std::string& what) {
+  const auto count = static_cast<std::int32_t>(cells.rows[0].size());
+  std::vector<std::uint32_t> composed(cells.rows[0].size(), 0xDEADBEEFu);
+  ComposeCells(composed.data(), cells.rows[0].data(), cells.rows[1].data(), cells.rows[2].data(), count, inks[0],
+               inks[1], inks[2]);
+  for (std::int32_t x = 0; x < count; ++x) {
+    const std::uint8_t at[3] = {cells.rows[0][x], cells.rows[1][x], cells.rows[2][x]};
+    ASSERT_EQ(composed[x], LayerByLayer(at, inks))
+        << what << ", cell " << x << ": " << int{at[0]} << " " << int{at[1]} << " " << int{at[2]};
+  }
+}
+
+TEST(ComposeBlend, EveryCoverageAndAlphaOfEachLayerAsLayerByLayer) {
+  // Each layer alone, every coverage, then full cover as inside a stroke; the
+  // length leaves a tail of three past the sixteens. Then the same layer over
+  // the others at fixed cover: over a translucent shadow, over the full
+  // border (opaque or not).
   for (std::uint32_t alpha = 0; alpha < 256; ++alpha) {
     for (const std::uint32_t colour : {0x000000u, 0xFFFFFFu, 0x80FF01u}) {
-      // Every coverage, then full coverage as inside a stroke, over opaque
-      // targets, clear ones (colour left in them) and mixed ones; the length
-      // leaves a tail of three past the fours.
-      std::vector<std::uint8_t> cover(275, 255);
-      for (std::size_t i = 0; i < 256; ++i) cover[i] = static_cast<std::uint8_t>(i);
-      for (const std::uint32_t targets_alpha : {255u, 0u, 1000u}) {  // 1000: a mix
-        std::vector<std::uint32_t> target(cover.size());
-        for (std::uint32_t& pixel : target) {
-          const std::uint32_t a = targets_alpha <= 255 ? targets_alpha
-                                  : random() % 2 == 0  ? target_alphas[random() % 5]
-                                                       : static_cast<std::uint32_t>(random() % 256);
-          pixel = a << 24 | (static_cast<std::uint32_t>(random()) & 0xFFFFFF);
-        }
-        std::vector<std::uint32_t> blended = target;
-        OverCoverage(blended.data(), cover.data(), static_cast<std::int32_t>(cover.size()), colour >> 16 & 0xFF,
-                     colour >> 8 & 0xFF, colour & 0xFF, alpha);
-        ASSERT_EQ(blended, CellByCell(target, cover, colour, alpha))
-            << "alpha " << alpha << ", targets " << targets_alpha;
-        if (targets_alpha == 0) {  // the first layer onto a fresh image
-          std::vector<std::uint8_t> gappy = cover;
-          for (std::size_t i = 40; i < 90; ++i) gappy[i] = 0;  // sixteen and more empty cells
-          std::vector<std::uint32_t> painted = target;
-          PaintCoverage(painted.data(), gappy.data(), static_cast<std::int32_t>(gappy.size()), colour >> 16 & 0xFF,
-                        colour >> 8 & 0xFF, colour & 0xFF, alpha);
-          ASSERT_EQ(painted, CellByCell(target, gappy, colour, alpha)) << "painted, alpha " << alpha;
+      const Ink ink{colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF, alpha};
+      for (int layer = 0; layer < 3; ++layer) {
+        for (const std::uint8_t others : {0, 100, 255}) {
+          Ink inks[3] = {{1, 2, 3, 128}, {200, 100, 50, 255}, {9, 8, 7, 200}};
+          inks[layer] = ink;
+          LayerRows cells;
+          for (std::uint32_t c = 0; c < 275; ++c) {
+            std::uint8_t at[3] = {others, others, others};
+            at[layer] = static_cast<std::uint8_t>(c < 256 ? c : 255);
+            cells.Add(at[0], at[1], at[2]);
+          }
+          ExpectComposedLayerByLayer(cells, inks,
+                                     "layer " + std::to_string(layer) + ", alpha " + std::to_string(alpha) +
+                                         ", others " + std::to_string(others));
         }
       }
     }
+  }
+}
+
+TEST(ComposeBlend, StretchesOfEveryKindAsLayerByLayer) {
+  // Rows made of stretches of random lengths, each of one kind: nothing,
+  // shadow alone, full face, full border (with a partial face or shadow
+  // beside it), random cells of all three, sparse cells. Inks of extreme
+  // and random alphas, so that the fast cases meet their neighbours at every
+  // offset of the steps of four and sixteen.
+  std::mt19937 random(13);
+  const auto byte = [&] { return static_cast<std::uint8_t>(random()); };
+  const std::uint32_t alphas[] = {0, 1, 128, 254, 255, 255};
+  for (int trial = 0; trial < 3000; ++trial) {
+    Ink inks[3];
+    for (Ink& ink : inks) {
+      ink = {byte(), byte(), byte(), random() % 4 == 0 ? byte() : alphas[random() % 6]};
+    }
+    LayerRows cells;
+    const std::size_t length = random() % 300;
+    while (cells.rows[0].size() < length) {
+      const int kind = static_cast<int>(random() % 7);
+      for (std::uint32_t n = 1 + random() % 40; n > 0; --n) {
+        switch (kind) {
+          case 0: cells.Add(0, 0, 0); break;
+          case 1: cells.Add(byte(), 0, 0); break;
+          case 2: cells.Add(byte(), byte(), 255); break;
+          case 3: cells.Add(byte(), 255, random() % 2 == 0 ? 0 : byte()); break;
+          case 4: cells.Add(byte(), byte(), byte()); break;
+          case 5: cells.Add(random() % 5 == 0 ? byte() : 0, random() % 7 == 0 ? byte() : 0, 0); break;
+          default: cells.Add(0, random() % 2 == 0 ? 255 : byte(), random() % 3 == 0 ? 255 : 0); break;
+        }
+      }
+    }
+    ExpectComposedLayerByLayer(cells, inks, "trial " + std::to_string(trial));
   }
 }
 

@@ -89,16 +89,44 @@ TEST(CoverageLayer, BlurGivesThePlainBoxBlursCells) {
         for (std::int32_t x = 0; x < width; ++x) expected[margin + y][margin + x] = glyph.coverage[y * width + x];
       }
       expected = PlainBlur(expected, radius);
-      // Over clear pixels in white at full alpha, a cell's coverage becomes its pixel's alpha.
-      std::vector<std::uint32_t> pixels(static_cast<std::size_t>(layer_width) * layer_height, 0);
-      layer.Composite(0xFFFFFF, 255, 0, 0, {pixels.data(), 0, 0, layer_width, layer_height});
       std::int32_t differing = 0;
       for (std::int32_t y = 0; y < layer_height; ++y) {
-        for (std::int32_t x = 0; x < layer_width; ++x) {
-          differing += (pixels[y * layer_width + x] >> 24) != expected[y][x] ? 1 : 0;
-        }
+        const std::uint8_t* cells = layer.Row(0, y, layer_width, 0, 0);
+        for (std::int32_t x = 0; x < layer_width; ++x) differing += cells[x] != expected[y][x] ? 1 : 0;
       }
       EXPECT_EQ(differing, 0);
+    }
+  }
+}
+
+TEST(CoverageLayer, RowsReadDisplacedAndZeroOffTheLayer) {
+  // A layer at (10, 20), 30 by 12, covered by a 7 by 5 glyph of distinct
+  // cells; rows read through every displacement and span: inside, reaching
+  // past each edge, beyond the layer altogether.
+  GlyphMask glyph;
+  glyph.width = 7, glyph.height = 5, glyph.left = 0, glyph.top = 0;
+  for (int i = 0; i < 35; ++i) glyph.coverage.push_back(static_cast<std::uint8_t>(1 + i * 7));
+  const std::int32_t left = 10, top = 20, width = 30, height = 12, glyph_x = 22, glyph_y = 24;
+  CoverageLayer layer(left, top, width, height);
+  layer.Stamp(glyph, glyph_x, glyph_y);
+  const auto cell = [&](std::int32_t x, std::int32_t y) -> std::uint32_t {  // canvas pixel, undisplaced
+    const std::int32_t gx = x - glyph_x, gy = y - glyph_y;
+    return gx >= 0 && gx < 7 && gy >= 0 && gy < 5 ? glyph.coverage[gy * 7 + gx] : 0;
+  };
+  struct Span {
+    std::int32_t x, count;
+  };
+  for (const std::int32_t dx : {-40, -3, 0, 2, 31}) {
+    for (const std::int32_t dy : {-13, -1, 0, 3}) {
+      for (const Span span : {Span{10, 30}, Span{0, 50}, Span{22, 7}, Span{25, 2}, Span{35, 10}, Span{-20, 15}}) {
+        for (std::int32_t y = 15; y < 40; ++y) {
+          const std::uint8_t* cells = layer.Row(span.x, y, span.count, dx, dy);
+          for (std::int32_t i = 0; i < span.count; ++i) {
+            ASSERT_EQ(cells[i], cell(span.x + i - dx, y - dy))
+                << "dx " << dx << ", dy " << dy << ", row " << y << ", pixel " << span.x + i;
+          }
+        }
+      }
     }
   }
 }
