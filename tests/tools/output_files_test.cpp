@@ -227,6 +227,16 @@ TEST_F(OutputFiles, EveryDirectoryWriterOnEveryKindOfTarget) {
          EXPECT_EQ(fs::status(at / out).permissions() & fs::perms::all,
                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
        }},
+      {"an earlier export of many pictures, one a directory: all of it gone",
+       "mkdir OUT && for i in $(seq 1000 1299); do printf old > OUT/PREFIX$i.png; done && mkdir OUT/PREFIX1300.png && "
+       "printf old > OUT/PREFIX1300.png/inner",
+       false, 0, "",
+       [](const fs::path& at, const std::string& out) {
+         const std::string prefix = stale_picture.substr(0, stale_picture.size() - 8);
+         for (const char* left : {"1000", "1299", "1300"})
+           EXPECT_FALSE(fs::exists(at / out / (prefix + left + ".png")));
+         EXPECT_FALSE(fs::is_empty(at / out));
+       }},
       {"symbolic link to a directory: stays a link", "mkdir real && ln -s real OUT", false, 0, "",
        [](const fs::path& at, const std::string& out) {
          EXPECT_EQ(TypeOf(at / out), fs::file_type::symlink);
@@ -255,6 +265,8 @@ TEST_F(OutputFiles, EveryDirectoryWriterOnEveryKindOfTarget) {
       std::string setup = c.setup;
       for (std::size_t p; (p = setup.find("OUT")) != std::string::npos;) setup.replace(p, 3, writer.output);
       for (std::size_t p; (p = setup.find("STALE")) != std::string::npos;) setup.replace(p, 5, writer.stale);
+      const std::string prefix = stale_picture.substr(0, stale_picture.size() - 8);  // "entry-" of "entry-0099.png"
+      for (std::size_t p; (p = setup.find("PREFIX")) != std::string::npos;) setup.replace(p, 6, prefix);
       setup = WithDevices(setup, at);
       ASSERT_EQ(RunCommand("cd '" + at.string() + "' && " + AsUser(c.unprivileged) + "sh -c '" + setup + "'").exit_code,
                 0);
@@ -384,8 +396,7 @@ TEST_F(OutputFiles, AThreadLimitLeavesTheWorkToTheThreadsThatStarted) {
 
 // An interruption ends the tool from its signal thread with workers still running, which a thread
 // sanitizer would report as leaked threads instead of the exit code.
-constexpr const char* kLeftRunning =
-    "export TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}report_thread_leaks=0\" && ";
+constexpr const char* kLeftRunning = "export TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}report_thread_leaks=0\" && ";
 
 TEST_F(OutputFiles, ASignalMidExportRemovesItsTemporariesAndKeepsTheEarlierFiles) {
   const fs::path at = Case("signals");
@@ -413,10 +424,9 @@ TEST_F(OutputFiles, ASignalMidExportRemovesItsTemporariesAndKeepsTheEarlierFiles
     } else {
       WriteBytes(at / c.output, kOld);
     }
-    const CommandRun run =
-        RunCommand("cd '" + at.string() + "' && " + kLeftRunning + "{ " + ORVEL_TOOL_PATH + " " +
-                   WithTarget(c.arguments, c.output) +
-                   " & pid=$!; sleep " + c.after + "; kill -" + c.signal + " $pid; wait $pid; echo \"exit $?\"; }");
+    const CommandRun run = RunCommand("cd '" + at.string() + "' && " + kLeftRunning + "{ " + ORVEL_TOOL_PATH + " " +
+                                      WithTarget(c.arguments, c.output) + " & pid=$!; sleep " + c.after + "; kill -" +
+                                      c.signal + " $pid; wait $pid; echo \"exit $?\"; }");
     EXPECT_NE(run.output.find("exit " + std::to_string(c.exit_code)), std::string::npos) << run.output;
     EXPECT_TRUE(Temporaries(at).empty());
     if (directory) {

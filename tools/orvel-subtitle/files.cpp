@@ -155,6 +155,37 @@ std::vector<std::string> NamesIn(const std::string& directory) {
   return names;
 }
 
+// Removes a directory and all in it, its files on several threads: where the
+// file system discards freed blocks at once, each unlink waits on the disk,
+// which takes several at a time (threads that wait, whatever the processors).
+void RemoveTreeOnThreads(const std::string& path) {
+  std::vector<std::string> names;
+  try {
+    names = NamesIn(path);
+  } catch (const ToolError&) {
+  }
+  const int directory = OpenRetrying(path, O_RDONLY | O_DIRECTORY);
+  if (directory >= 0) {
+    std::atomic<std::size_t> next{0};
+    const auto unlink_some = [&] {
+      for (std::size_t i; (i = next++) < names.size();) ::unlinkat(directory, names[i].c_str(), 0);
+    };
+    {
+      std::vector<std::jthread> helpers;
+      try {
+        const std::size_t wanted = std::min<std::size_t>(8, names.size() / 64);
+        for (std::size_t i = 1; i < wanted; ++i) helpers.emplace_back(unlink_some);
+      } catch (const std::exception&) {
+        // No thread to be had: this one unlinks them all.
+      }
+      unlink_some();
+    }
+    ::close(directory);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);  // what unlinkat leaves: directories in it, and the directory
+}
+
 sigset_t StoppingSignals() {
   sigset_t stopping;
   sigemptyset(&stopping);
@@ -265,17 +296,20 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     return;
   }
   const std::string directory = DirectoryOf(target_);
+  // A file of a set in the making lies in a directory no reader sees yet, and
+  // is forced to storage with the whole set when it is put in place. It is
+  // opened outside the lock: an interruption removes the whole directory.
+  bool in_staging;
   {
-    // A file of a set in the making lies in a directory no reader sees yet, and
-    // is forced to storage with the whole set when it is put in place.
     std::lock_guard lock(RegistryLock());
-    if (Temporaries().count(directory) != 0) {
-      kind_ = Kind::kInStaging;
-      fill_path_ = target_;
-      fd_ = OpenRetrying(target_, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      if (fd_ < 0) throw WriteFailure(path_, errno);
-      return;
-    }
+    in_staging = Temporaries().count(directory) != 0;
+  }
+  if (in_staging) {
+    kind_ = Kind::kInStaging;
+    fill_path_ = target_;
+    fd_ = OpenRetrying(target_, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd_ < 0) throw WriteFailure(path_, errno);
+    return;
   }
   RemoveStaleTemporaries(directory);
   fill_path_ = TemporaryName(directory);
@@ -320,7 +354,11 @@ void OutputFile::Flush() {
   // What was written by descriptor ends here; a file libpng wrote is as long as it made it.
   const off_t end = ::lseek(fd_, 0, SEEK_CUR);
   if (end > 0 && ::ftruncate(fd_, end) != 0) throw WriteFailure(path_, errno);
-  if (kind_ == Kind::kInStaging) return;
+  if (kind_ == Kind::kInStaging) {
+    // Its writing to storage starts now, so that the set's one flush at the end waits for less.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return;
+  }
   if (::fsync(fd_) != 0) throw WriteFailure(path_, errno);
   struct stat existing;
   if (kind_ == Kind::kReplaced && ::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
@@ -349,7 +387,12 @@ void OutputFile::Commit() { CommitTogether({this}); }
 
 void CommitTogether(std::initializer_list<OutputFile*> files) {
   for (OutputFile* file : files) file->Flush();
-  std::lock_guard lock(RegistryLock());
+  // Only moves need the lock; a file written where it stands is only closed.
+  std::unique_lock lock(RegistryLock(), std::defer_lock);
+  if (std::any_of(files.begin(), files.end(),
+                  [](const OutputFile* file) { return file->kind_ == OutputFile::Kind::kReplaced; })) {
+    lock.lock();
+  }
   for (OutputFile* file : files) file->MoveInPlace();
 }
 
@@ -429,7 +472,8 @@ void OutputDirectory::Commit() {
     if (::renameat2(AT_FDCWD, staging_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) != 0) {
       throw WriteFailure(path_, errno);
     }
-    RemoveTemporary(staging_);  // now the earlier directory
+    RemoveTreeOnThreads(staging_);  // now the earlier directory
+    Temporaries().erase(staging_);
   }
   committed_ = true;
   SyncDirectory(DirectoryOf(path_));

@@ -5,11 +5,12 @@
 #include "cues.h"
 #include "files.h"
 #include "png_file.h"
+#include "rgba_png_encoder.h"
 
 namespace tool {
 namespace {
 
-// libpng fills the writer's file by its path.
+// libpng fills a palette picture's file by its path.
 template <typename Write>
 void WritePicture(const std::string& path, const Write& write) {
   OutputFile file(path);
@@ -24,7 +25,11 @@ void WritePicture(const std::string& path, const Write& write) {
 
 void WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, std::int32_t width,
               std::int32_t height) {
-  WritePicture(path, [&](const std::string& into) { return orvel::png::WritePng(into, pixels, width, height); });
+  const std::string bytes = orvel::png::EncodeRgbaPng(pixels, width, height);
+  if (bytes.empty()) throw WorkError(path + ": the picture could not be written: no PNG has its size");
+  OutputFile file(path);
+  file.Write(bytes);
+  file.Commit();
 }
 
 void WriteIndexedPng(const std::string& path, const std::vector<std::uint8_t>& indices, std::int32_t width,
