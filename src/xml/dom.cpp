@@ -1,43 +1,55 @@
-// The seam's own forms of its optional operations, which a backend may replace.
+// The seam's plain entry list: a walk through the DOM's own operations,
+// which a backend may replace by a faster one.
 #include "xml/dom.h"
 
-#include <string>
+#include <utility>
+#include <vector>
 
 namespace orvel::xml {
-namespace {
 
-// Each child made in the tree as it is asked for.
-class TreeChildWriter final : public DomChildWriter {
- public:
-  TreeChildWriter(DomDocument& document, DomNode& parent, WideStringView text, const DomName& name)
-      : document_(document),
-        parent_(parent),
-        text_(text),
-        ascii_name_(name.ascii != nullptr ? name.ascii : ""),
-        utf16_name_(name.utf16),
-        plain_name_(name.ascii != nullptr) {}
-
-  DomNode* Next() override {
-    const DomName name = plain_name_ ? DomName{ascii_name_.c_str(), {}} : DomName{nullptr, utf16_name_};
-    element_ = document_.AppendTextAndElement(parent_, text_, name);
-    return element_.get();
+HRESULT DomDocument::ReadEntries(DomNode& list, const EntryForm& form, SubtitleList& entries) {
+  DomNodeListPtr nodes;
+  if (list.SelectNodes(DomName{form.element, {}}, &nodes) < 0 || !nodes) return E_FAIL;
+  // Each entry read takes the place of an earlier one, whose text's storage
+  // the new text may reuse. The list keeps its room.
+  std::vector<SubtitleEntry> read = entries.TakeEntries();
+  EntryFieldReader reader;
+  DomAttributesPtr attributes;
+  WideString value;
+  std::size_t count = 0;
+  for (DomNodePtr node = nodes->NextNode(); node; node = nodes->NextNode(), ++count) {
+    if (count == read.size()) read.emplace_back();
+    EntryFieldReader::Renew(read[count]);
+    // A node without attributes reads as one without any of the fields.
+    if (node->GetAttributes(&attributes) < 0) attributes.reset();
+    for (const EntryField& field : form.fields) {
+      const bool found = attributes && attributes->GetValue(DomName{field.name, {}}, value);
+      reader.FromUtf16(field, found ? &value : nullptr, read[count]);
+    }
   }
-  HRESULT Finish() override { return S_OK; }
+  read.resize(count);
+  entries.Assign(std::move(read));
+  return S_OK;
+}
 
- private:
-  DomDocument& document_;
-  DomNode& parent_;
-  const WideString text_;
-  const std::string ascii_name_;
-  const WideString utf16_name_;
-  const bool plain_name_;
-  DomNodePtr element_;
-};
-
-}  // namespace
-
-DomChildWriterPtr DomDocument::CreateChildWriter(DomNode& parent, WideStringView text, const DomName& name) {
-  return std::make_unique<TreeChildWriter>(*this, parent, text, name);
+HRESULT DomDocument::WriteEntries(DomNode& list, const EntryForm& form, const SubtitleList& entries) {
+  EntryFieldWriter writer;
+  DomAttributesPtr attributes;
+  WideString ascii;
+  for (const SubtitleEntry& entry : entries) {
+    DomNodePtr element = CreateElement(DomName{form.element, {}});
+    if (!element) return E_FAIL;
+    DomNodePtr separator = CreateTextNode(form.separator);
+    if (!separator || list.AppendChild(*separator) < 0 || list.AppendChild(*element) < 0) return E_FAIL;
+    if (element->GetAttributes(&attributes) < 0 || !attributes) return E_FAIL;
+    for (const EntryField& field : form.fields) {
+      const EntryFieldWriter::Value value = writer.Of(field, entry);
+      if (value.ascii) ascii.assign(value.bytes.begin(), value.bytes.end());
+      const HRESULT result = attributes->SetValue(DomName{field.name, {}}, value.ascii ? ascii : value.text);
+      if (result < 0) return result;
+    }
+  }
+  return S_OK;
 }
 
 }  // namespace orvel::xml

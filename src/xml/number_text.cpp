@@ -350,3 +350,38 @@ bool ParsePlainNumber(const char* text, float* value) {
 }
 
 }  // namespace orvel::xml
+
+namespace orvel::xml {
+
+const char* NumberText(WideStringView value, NumberBuffer& buffer) {
+  if (value.size() >= buffer.size()) return nullptr;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    buffer[i] = value[i] < 0x80 ? static_cast<char>(value[i]) : '\x7F';
+  }
+  buffer[value.size()] = '\0';
+  return buffer.data();
+}
+
+namespace {
+
+// Most values are numbers in their plain form; other plain ASCII is its own text.
+template <typename Number, typename Parse>
+bool ParseUtf8(const char* utf8, Number* value, Parse parse) {
+  if (ParsePlainNumber(utf8, value)) return true;
+  std::size_t length = 0;
+  unsigned char bytes = 0;
+  for (; utf8[length] != '\0' && length < kNumberTextCapacity; ++length) {
+    bytes |= static_cast<unsigned char>(utf8[length]);
+  }
+  if (length >= kNumberTextCapacity || bytes >= 0x80) return false;
+  *value = static_cast<Number>(parse(std::string_view(utf8, length)));
+  return true;
+}
+
+}  // namespace
+
+bool ParseUtf8Number(const char* utf8, std::int32_t* value) { return ParseUtf8(utf8, value, ParseInt32); }
+bool ParseUtf8Number(const char* utf8, std::int64_t* value) { return ParseUtf8(utf8, value, ParseInt64); }
+bool ParseUtf8Number(const char* utf8, float* value) { return ParseUtf8(utf8, value, ParseFloat); }
+
+}  // namespace orvel::xml

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/wide_string.h"
+
 namespace orvel::xml {
 
 // Numbers are formed and parsed in a buffer of this size, terminator included.
@@ -47,5 +49,19 @@ float ParseFloat(std::string_view text);
 bool ParsePlainNumber(const char* text, std::int32_t* value);
 bool ParsePlainNumber(const char* text, std::int64_t* value);
 bool ParsePlainNumber(const char* text, float* value);
+
+// A boolean's or number's text from a UTF-16 value, terminated in `buffer`;
+// null when it does not fit there with its terminator. Numbers and flags are
+// ASCII: any other character stands as a byte no number or flag holds, never
+// as a code page's nearest fit (a full-width digit is not a digit), so every
+// build reads the same.
+const char* NumberText(WideStringView value, NumberBuffer& buffer);
+
+// A number from its terminated UTF-8 value, as the readers above read the
+// same value's NumberText: false, nothing read, where only that form can take
+// it (a value in other than plain ASCII).
+bool ParseUtf8Number(const char* utf8, std::int32_t* value);
+bool ParseUtf8Number(const char* utf8, std::int64_t* value);
+bool ParseUtf8Number(const char* utf8, float* value);
 
 }  // namespace orvel::xml

@@ -1,6 +1,7 @@
 #include "xml/xml_document_helper.h"
 
 #include <array>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "platform/narrow_text.h"
@@ -8,12 +9,22 @@
 namespace orvel::xml {
 namespace {
 
+// Letters, digits and "_.:-": the same bytes in every ASCII-based narrow
+// encoding, and in UTF-8 and (unit by unit) UTF-16.
+constexpr bool IsPlainNameByte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == ':' || c == '-';
+}
+
 // The plain name bytes as a table, for names checked at every read and write.
 constexpr auto kPlainNameBytes = [] {
   std::array<bool, 256> plain{};
-  for (int c = 0; c < 256; ++c) plain[c] = XmlDocumentHelper::PlainName::IsPlainNameByte(static_cast<char>(c));
+  for (int c = 0; c < 256; ++c) plain[c] = IsPlainNameByte(static_cast<char>(c));
   return plain;
 }();
+
+// What every child element is preceded by.
+constexpr WideStringView kLineBreak = ORVEL_WIDE("\r\n");
 
 }  // namespace
 
@@ -29,7 +40,9 @@ XmlDocumentHelper::NameText::NameText(const char* narrow) {
   }
 }
 
-XmlDocumentHelper::XmlDocumentHelper() { creation_result_ = Create(); }
+XmlDocumentHelper::XmlDocumentHelper() : XmlDocumentHelper(CreateDomDocument) {}
+
+XmlDocumentHelper::XmlDocumentHelper(DomFactory create) : create_(std::move(create)) { creation_result_ = Create(); }
 
 void XmlDocumentHelper::ForgetCurrent() {
   if (current_attributes_) spare_attributes_ = std::move(current_attributes_);
@@ -48,7 +61,7 @@ HRESULT XmlDocumentHelper::Reset() {
 }
 
 HRESULT XmlDocumentHelper::Create() {
-  HRESULT result = CreateDomDocument(&document_);
+  HRESULT result = create_(&document_);
   if (result < 0) {
     document_.reset();
     return result;
@@ -77,14 +90,6 @@ HRESULT XmlDocumentHelper::SelectElement(DomNode* element) {
   return S_OK;
 }
 
-bool XmlDocumentHelper::SelectNext(DomNodeList& list) {
-  ForgetCurrent();
-  current_attributes_ = std::move(spare_attributes_);
-  if (list.MoveToNextAttributes(current_attributes_)) return true;
-  ForgetCurrent();
-  return false;
-}
-
 HRESULT XmlDocumentHelper::ClearSelection() {
   ForgetCurrent();
   return S_OK;
@@ -102,16 +107,23 @@ DomNodePtr XmlDocumentHelper::CreateRootElement(const char* name) {
 
 DomNodePtr XmlDocumentHelper::CreateChildElement(DomNode* parent, const char* name) {
   if (parent == nullptr || !document_) return nullptr;
-  // A line break the document refuses is as much a failed write as the element.
-  DomNodePtr element = document_->AppendTextAndElement(*parent, ORVEL_WIDE("\r\n"), NameText(name).name());
+  DomNodePtr element = document_->CreateElement(NameText(name).name());
   if (!element) return nullptr;
+  // A line break the document refuses is as much a failed write as the element.
+  DomNodePtr line_break = document_->CreateTextNode(kLineBreak);
+  if (!line_break || parent->AppendChild(*line_break) < 0 || parent->AppendChild(*element) < 0) return nullptr;
   ForgetCurrent();
   return element;
 }
 
-DomChildWriterPtr XmlDocumentHelper::CreateChildWriter(DomNode* parent, const char* name) {
-  if (parent == nullptr || !document_) return nullptr;
-  return document_->CreateChildWriter(*parent, ORVEL_WIDE("\r\n"), NameText(name).name());
+HRESULT XmlDocumentHelper::ReadEntries(DomNode* list, const EntryForm& form, SubtitleList& entries) {
+  if (list == nullptr || !document_) return E_FAIL;
+  return document_->ReadEntries(*list, form, entries);
+}
+
+HRESULT XmlDocumentHelper::WriteEntries(DomNode* list, const EntryForm& form, const SubtitleList& entries) {
+  if (list == nullptr || !document_) return E_FAIL;
+  return document_->WriteEntries(*list, form, entries);
 }
 
 DomNodePtr XmlDocumentHelper::FindRoot(const char* name) {

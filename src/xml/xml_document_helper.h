@@ -6,16 +6,16 @@
 // otherwise. Returned elements and node lists belong to the caller.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <span>
 #include <string_view>
 
+#include "host/subtitle_list.h"
 #include "orvel_subtitle.h"
-#include "text/line_feeds.h"
 #include "text/wide_string.h"
 #include "xml/dom.h"
+#include "xml/entry_form.h"
 
 namespace orvel::xml {
 
@@ -25,36 +25,29 @@ class XmlDocumentHelper {
   // UTF-16), no element current. Without a DOM the object holds no document,
   // and every operation fails with its usual failure result.
   XmlDocumentHelper();
-  // A helper without a document of its own, which selects, reads and writes
-  // elements of another helper's document: one for each thread that shares a
-  // load or a save.
-  struct ElementAccess {};
-  explicit XmlDocumentHelper(ElementAccess) {}
+  // The same over the DOM `create` makes, at construction and at every
+  // Reset, instead of CreateDomDocument's: a backend set up otherwise.
+  using DomFactory = std::function<HRESULT(std::unique_ptr<DomDocument>*)>;
+  explicit XmlDocumentHelper(DomFactory create);
   XmlDocumentHelper(const XmlDocumentHelper&) = delete;
   XmlDocumentHelper& operator=(const XmlDocumentHelper&) = delete;
 
   HRESULT creation_result() const { return creation_result_; }
-  // Whether element readers on several threads may read the loaded document at once.
-  bool ReadsConcurrently() const { return document_ && document_->ReadsConcurrently(); }
-  // Whether child writers may each be used on a thread of its own.
-  bool BuildsConcurrently() const { return document_ && document_->BuildsConcurrently(); }
   // Discards the document and creates it anew, as at construction.
   HRESULT Reset();
 
   HRESULT SelectElement(DomNode* element);
-  // Makes the next node of `list` current, as SelectElement would; false,
-  // with none current, after the last.
-  bool SelectNext(DomNodeList& list);
   HRESULT ClearSelection();
 
   DomNodePtr CreateRootElement(const char* name);
   // Puts a CR LF text node ahead of every element it creates; null when either
   // cannot be made.
   DomNodePtr CreateChildElement(DomNode* parent, const char* name);
-  // Many children of `parent` as CreateChildElement makes them, for elements
-  // that are only written; those of several writers made in turn follow each
-  // other in that order. Null when it cannot be made.
-  DomChildWriterPtr CreateChildWriter(DomNode* parent, const char* name);
+  // The entry list of the DOM's bulk pair (DomDocument::ReadEntries and
+  // WriteEntries) under `list`; each element written after a CR LF, as
+  // CreateChildElement writes one. E_FAIL for a null list.
+  HRESULT ReadEntries(DomNode* list, const EntryForm& form, SubtitleList& entries);
+  HRESULT WriteEntries(DomNode* list, const EntryForm& form, const SubtitleList& entries);
   DomNodePtr FindRoot(const char* name);
   DomNodePtr FindChild(DomNode* node, const char* name);
   DomNodeListPtr FindChildren(DomNode* node, const char* name);
@@ -83,67 +76,6 @@ class XmlDocumentHelper {
   HRESULT GetAttributeUInt32(const char* name, std::uint32_t* value);
   HRESULT GetAttributeFloat(const char* name, float* value);
   HRESULT GetAttributeInt64(const char* name, std::int64_t* value);
-  // A name fixed when the program is built, checked then to be of plain name
-  // bytes: the same bytes in the document name the same attribute.
-  struct PlainName {
-    // NOLINTNEXTLINE: implicit, as a literal is written
-    consteval PlainName(const char* name) : text(name), words(Checked(name)) {}
-    // Letters, digits and "_.:-": the same bytes in every ASCII-based narrow
-    // encoding, and in UTF-8 and (unit by unit) UTF-16.
-    static constexpr bool IsPlainNameByte(char c) {
-      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-             c == ':' || c == '-';
-    }
-    // Whether the terminated name at `held`, of which `room` bytes may be
-    // read (see DomAttributes::Utf8Attribute), is this one.
-    bool Is(const char* held, std::size_t room) const { return words.Match(held, room, text); }
-    const char* text;
-    NameWords words;
-
-   private:
-    static consteval std::string_view Checked(const char* name) {
-      const std::string_view bytes(name);
-      for (const char c : bytes) {
-        if (!IsPlainNameByte(c)) throw "an attribute name of letters, digits and _.:- only";
-      }
-      return bytes;
-    }
-  };
-  // The attributes of the current element that `names` name, found in one
-  // pass over its attributes where the backend holds UTF-8. Each read then
-  // gives its target what the reader of its type gives (GetAttributeInt32,
-  // GetAttributeInt64, GetAttributeFloat, GetAttributeTextW), and
-  // ReadWithCrLf that text with its line feeds put down as CR LF
-  // (text/line_feeds.h); `read` is the name's place in `names`, whose names
-  // differ from each other. A name is taken by its first attribute, as its
-  // reader finds it; one the pass did not find is left to that reader.
-  class AttributeReads {
-   public:
-    AttributeReads(XmlDocumentHelper& helper, std::span<const PlainName> names);
-    AttributeReads(const AttributeReads&) = delete;
-    AttributeReads& operator=(const AttributeReads&) = delete;
-    void Read(std::size_t read, std::int32_t* value);
-    void Read(std::size_t read, std::int64_t* value);
-    void Read(std::size_t read, float* value);
-    void Read(std::size_t read, WideString* text);
-    void ReadWithCrLf(std::size_t read, WideString* text);
-
-   private:
-    static constexpr std::size_t kMostInOnePass = 16;
-    static constexpr std::uint8_t kNotFound = 0xFF;
-    // Its attribute among those held, or null.
-    const DomAttributes::Utf8Attribute* Found(std::size_t read) const {
-      return read < found_.size() && found_[read] != kNotFound ? &held_[found_[read]] : nullptr;
-    }
-    template <typename Number>
-    void ReadNumber(std::size_t read, Number* value);
-    void Decode(std::size_t read, WideString* text, LineFeeds line_feeds);
-
-    XmlDocumentHelper& helper_;
-    std::span<const PlainName> names_;
-    std::array<DomAttributes::Utf8Attribute, kMostInOnePass> held_;
-    std::array<std::uint8_t, kMostInOnePass> found_;
-  };
   HRESULT SetAttributeTextA(const char* name, const char* value);
   HRESULT SetAttributeTextW(const char* name, const WideChar* value);
   HRESULT SetAttributeBool(const char* name, std::uint8_t value);
@@ -182,14 +114,12 @@ class XmlDocumentHelper {
   // The same, keeping nothing of the document.
   void ForgetDocumentsNodes();
 
+  DomFactory create_;
   std::unique_ptr<DomDocument> document_;
   DomAttributesPtr current_attributes_;
   DomAttributesPtr spare_attributes_;
   // Storage every attribute read, and a write that must replace characters, reuses.
   WideString scratch_value_;
-  // Where AttributeReads decodes a text before copying it out at its size;
-  // it only grows (up to a limit), so that no read fills it first.
-  WideString decoding_room_;
   HRESULT creation_result_ = E_FAIL;
 };
 

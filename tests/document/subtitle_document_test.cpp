@@ -229,25 +229,16 @@ TEST_F(ReadingDocuments, IncompleteDocumentsStopEarly) {
   }
 }
 
-// One reader and one writer, handing nothing back; and a worker for each entry
-// of any list, handing back each.
-constexpr WorkOptions kOneReader{.entries_per_release = SIZE_MAX, .threads_from = SIZE_MAX};
-constexpr WorkOptions kAWorkerAnEntry{
-    .entries_per_worker = 1, .entries_per_release = 1, .release_from = 0, .threads_from = 2};
-
-// What a read of the document at `path`, loaded for it (a read hands its
-// elements back as it goes), gives as comparable text: its result, then each
-// entry with its numbers' exact bits, after a unit separator. The read
-// replaces `earlier` entries, whose texts' storage it may reuse. Its steps
-// share one pool of threads, as a host's load does.
-std::string ReadWith(const std::filesystem::path& path, const WorkOptions& options,
-                     const xml::LoadInParts& parts = {}, const SubtitleList& earlier = {}) {
+// What a read of the document at `path`, loaded for it, gives as comparable
+// text: its result, then each entry with its numbers' exact bits, after a
+// unit separator. Its steps share one pool of threads, as a host's load does.
+std::string ReadWith(const std::filesystem::path& path, const xml::LoadInParts& parts = {}) {
   platform::WorkerPool workers;
   xml::XmlDocumentHelper document;
   if (document.LoadFileW(Wide(path).c_str(), parts) != S_OK) return "not loaded";
   SubtitleStyle style;
-  SubtitleList entries = earlier;
-  std::string read = ReadDocument(document, style, entries, options) ? "read" : "stopped";
+  SubtitleList entries;
+  std::string read = ReadDocument(document, style, entries) ? "read" : "stopped";
   for (const SubtitleEntry& e : entries) {
     std::uint32_t x, y;
     std::memcpy(&x, &e.position_x, 4);
@@ -261,106 +252,12 @@ std::string ReadWith(const std::filesystem::path& path, const WorkOptions& optio
   return read;
 }
 
-// Large documents are read on several threads, and parsed in parts; one entry
-// a worker and a part for every byte make every document of the fuzzer's
-// corpus take those paths, and the entries must be those a single reader gives.
-TEST(ReadingOnWorkers, GivesASingleReadersEntriesForEveryShapeOfTheCorpus) {
-  if (!xml::XmlDocumentHelper().ReadsConcurrently()) GTEST_SKIP() << "this DOM is read by one thread";
-  int shared = 0;
-  for (const char* folder : {"corpus", "regressions"}) {
-    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(ORVEL_FUZZ_DIR) / folder)) {
-      SCOPED_TRACE(file.path().string());
-      const std::string single = ReadWith(file.path(), kOneReader);
-      EXPECT_EQ(ReadWith(file.path(), kAWorkerAnEntry, {"Subtitle", 1}), single);  // a UTF-16 one parsed in parts
-      if (single == "not loaded") continue;
-      EXPECT_EQ(ReadWith(file.path(), kAWorkerAnEntry), single);
-      shared += std::count(single.begin(), single.end(), '\x1F') > 1;
-    }
-  }
-  EXPECT_GE(shared, 5);
-}
-
-// The file a document built with `entries_per_worker` saves, its steps sharing
-// one pool of threads as a host's save does.
-std::string SavedWith(const SubtitleStyle& style, const SubtitleList& entries, const WorkOptions& options) {
-  platform::WorkerPool workers;
-  TempDir dir;
-  const auto path = dir / "built.xml";
-  xml::XmlDocumentHelper document;
-  if (BuildDocument(document, style, entries, options) != S_OK) return "not built";
-  if (document.SaveFileW(Wide(path).c_str()) != S_OK) return "not saved";
-  return testing::ReadBytes(path);
-}
-
-// Large lists are written on several threads, each share into a writer of its
-// own; the file must be, byte for byte, the one a single writer saves.
-TEST(WritingOnWorkers, GivesASingleWritersFileForEveryShapeOfTheCorpus) {
-  if (!xml::XmlDocumentHelper().BuildsConcurrently()) GTEST_SKIP() << "this DOM is built by one thread";
-  int shared = 0;
-  for (const char* folder : {"corpus", "regressions"}) {
-    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(ORVEL_FUZZ_DIR) / folder)) {
-      xml::XmlDocumentHelper document;
-      SubtitleStyle style;
-      SubtitleList entries;
-      if (document.LoadFileW(Wide(file.path()).c_str()) != S_OK || !ReadDocument(document, style, entries) ||
-          entries.empty()) {
-        continue;
-      }
-      SCOPED_TRACE(file.path().string());
-      EXPECT_EQ(SavedWith(style, entries, kAWorkerAnEntry), SavedWith(style, entries, kOneReader));
-      shared += entries.count() > 1;
-    }
-  }
-  EXPECT_GE(shared, 5);
-}
-
-// Every few hundred entries one is long enough to hold whole pages of the
-// document's text, which the DOM may give back once the read is done with it.
-TEST(ReadingOnWorkers, GivesASingleReadersEntriesForALargeDocument) {
-  if (!xml::XmlDocumentHelper().ReadsConcurrently()) GTEST_SKIP() << "this DOM is read by one thread";
-  SubtitleList written;
-  const WideString texts[] = {ORVEL_WIDE("plain"), ORVEL_WIDE("two\r\nlines"), ORVEL_WIDE("lone\nfeed"),
-                              WideString{'p', 0xD83D, 0xDE00, 'r'}, ORVEL_WIDE("")};
-  for (std::int32_t i = 0; i < 20000; ++i) {
-    const std::size_t length = i % 331 == 0 ? 9000 : static_cast<std::size_t>(i % 37);
-    written.Append(i, texts[i % 5] + WideString(length, static_cast<WideChar>('a' + i % 26)), i * 10, i * 10 + 5,
-                   0.25f * static_cast<float>(i % 4), 0.9f);
-  }
-  TempDir dir;
-  const auto path = dir / "large.xml";
-  {
-    xml::XmlDocumentHelper document;
-    ASSERT_EQ(BuildDocument(document, SubtitleStyle{}, written), S_OK);
-    ASSERT_EQ(document.SaveFileW(Wide(path).c_str()), S_OK);
-  }
-  const std::string single = ReadWith(path, kOneReader);
-  EXPECT_EQ(std::count(single.begin(), single.end(), '\x1F'), 20000);
-  // The default shares, parsed in parts; every worker the processors allow,
-  // each entry handed back; one reader handing back each entry.
-  EXPECT_EQ(ReadWith(path, {}, DocumentParts()), single);
-  EXPECT_EQ(ReadWith(path, {.entries_per_worker = 7, .entries_per_release = 1, .release_from = 0}), single);
-  EXPECT_EQ(ReadWith(path, {.entries_per_release = 1, .release_from = 0, .threads_from = SIZE_MAX}), single);
-  // Replacing entries whose texts are as long, longer, shorter, or none (more
-  // of them, then fewer), by one reader and on workers.
-  for (const std::int32_t earlier_count : {25000, 15000}) {
-    SCOPED_TRACE(earlier_count);
-    SubtitleList earlier;
-    for (std::int32_t i = 0; i < earlier_count; ++i) {
-      const std::size_t length = i % 3 == 0 ? static_cast<std::size_t>(i % 37) + 5 : static_cast<std::size_t>(i % 97);
-      earlier.Append(-i, WideString(i % 500 == 0 ? 12000 : length, 'z'), -1, -2, 9.0f, 9.0f);
-    }
-    EXPECT_EQ(ReadWith(path, kOneReader, {}, earlier), single);
-    EXPECT_EQ(ReadWith(path, {.entries_per_worker = 7}, {}, earlier), single);
-  }
-}
-
 // A file is cut for a parse in parts where its bytes look like a Subtitle
 // start tag. Every shape of document where such bytes stand elsewhere (a
 // comment, a section, a value, a deeper element, after the list) or where the
 // top of a piece means something else than inside the list must give what a
 // parse in one piece gives, well formed or not.
 TEST(LoadingInParts, GivesWhatALoadInOnePieceGivesWhereverTheCutsFall) {
-  if (!xml::XmlDocumentHelper().ReadsConcurrently()) GTEST_SKIP() << "this DOM parses its file itself";
   const struct {
     const char* name;
     std::string between;  // before each entry in the middle of the list
@@ -402,7 +299,7 @@ TEST(LoadingInParts, GivesWhatALoadInOnePieceGivesWhereverTheCutsFall) {
     const auto path = dir / "shape.xml";
     testing::WriteBytes(path, utf16);
     SCOPED_TRACE(shape.name);
-    EXPECT_EQ(ReadWith(path, {}, {"Subtitle", 1}), ReadWith(path, {}));
+    EXPECT_EQ(ReadWith(path, {"Subtitle", 1}), ReadWith(path));
   }
 }
 

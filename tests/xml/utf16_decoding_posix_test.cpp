@@ -139,11 +139,11 @@ TEST(Utf16Decoding, ALargeFileConvertedInPartsOrInPiecesGivesPugixmlsValues) {
     xml::DomNodeListPtr elements = document.FindChildren(document.FindRoot("r").get(), "e");
     ASSERT_NE(elements, nullptr);
     ASSERT_EQ(elements->Length(), kElements);
-    xml::DomNodePtr element;
     WideString value;
     int i = 0;
     for (const pugi::xml_node expected : reference.child("r").children("e")) {
-      ASSERT_TRUE(elements->MoveToNext(element));
+      const xml::DomNodePtr element = elements->NextNode();
+      ASSERT_NE(element, nullptr);
       ASSERT_EQ(document.SelectElement(element.get()), S_OK);
       ASSERT_EQ(document.GetAttributeTextW("t", value), S_OK);
       ASSERT_EQ(value, Utf8ToUtf16(expected.attribute("t").value())) << "element " << i;

@@ -42,53 +42,54 @@ TEST_F(XmlHelper, ChildElementsArePrecededByLineBreaksAndAttributesKeepTheirOrde
   EXPECT_EQ(saved, std::string(kDeclaration) + "<R>\r\n<A z=\"3\" y=\"2\"/>\r\n<B>\r\n<C/></B></R>");
 }
 
-// A child writer may reuse one element for every child; each must still come
-// out as an element made for it alone would, whatever names it is given.
-TEST_F(XmlHelper, AChildWritersChildrenAreWrittenAsElementsMadeOneByOne) {
-  using Sets = std::vector<std::pair<const char*, const char*>>;
-  const Sets children[] = {
-      {{"a", "1"}, {"b", "2"}},
-      {{"a", "3"}, {"b", "a longer value than the one before it"}},  // the same names again
-      {{"b", "4"}, {"a", "5"}},                                      // another order
-      {{"a", "6"}},                                                  // fewer
-      {},                                                            // none
-      {{"a", "7"}, {"b", "8"}, {"c", "<&\"\r\n>"}},                  // more, and text that is escaped
-      {{"c", "9"}, {"c", "10"}, {"a", "11"}, {"c", "12"}},           // one set again replaces its value
-  };
+// An entry list written at once comes out as elements made one by one would,
+// each after a line break, every field with its text form; lists written in
+// turn follow each other under their parent.
+TEST_F(XmlHelper, EntriesWrittenAtOnceAreTheElementsMadeOneByOne) {
+  const WideString texts[] = {ORVEL_WIDE("plain"), ORVEL_WIDE("<&\"\r\n>"), WideString{'a', 0x01, 'b', 0xFFFE, 'c'},
+                              WideString{'p', 0xD83D, 0xDE00, 0xD800, 'r'}, WideString()};
+  SubtitleList entries;
+  for (std::int32_t i = 0; i < 5; ++i) {
+    entries.Append(i == 3 ? INT32_MIN : -i, texts[i], i == 2 ? INT64_MAX : 10 * i, -i, 0.1f * static_cast<float>(i),
+                   i == 4 ? 1e-7f : 123.4567f);
+  }
+  static constexpr EntryField kFields[] = {{"Text", &SubtitleEntry::text},
+                                           {"N", &SubtitleEntry::id},
+                                           {"Start", &SubtitleEntry::start_time},
+                                           {"X", &SubtitleEntry::position_x}};
+  static constexpr EntryField kOtherFields[] = {{"Y", &SubtitleEntry::position_y}, {"End", &SubtitleEntry::end_time}};
+  const EntryForm form{"Child", ORVEL_WIDE("\r\n"), kFields};
+  const EntryForm other_form{"Other", ORVEL_WIDE("\r\n"), kOtherFields};
   DomNodePtr root = document_.CreateRootElement("R");
   document_.CreateChildElement(root.get(), "Before");
-  {
-    DomChildWriterPtr writer = document_.CreateChildWriter(root.get(), "Child");
-    DomChildWriterPtr second_writer = document_.CreateChildWriter(root.get(), "Child");
-    ASSERT_NE(writer, nullptr);
-    ASSERT_NE(second_writer, nullptr);
-    for (const Sets& child : children) {
-      ASSERT_EQ(document_.SelectElement(writer->Next()), S_OK);
-      for (const auto& [name, value] : child) EXPECT_EQ(document_.SetAttributeTextA(name, value), S_OK);
-      document_.ClearSelection();
-    }
-    EXPECT_EQ(writer->Finish(), S_OK);
-    ASSERT_EQ(document_.SelectElement(second_writer->Next()), S_OK);  // after all of the first writer's
-    EXPECT_EQ(document_.SetAttributeTextA("second", "writer"), S_OK);
-    EXPECT_EQ(second_writer->Finish(), S_OK);
-  }
+  EXPECT_EQ(document_.WriteEntries(root.get(), form, entries), S_OK);
+  EXPECT_EQ(document_.WriteEntries(root.get(), other_form, entries), S_OK);
   document_.CreateChildElement(root.get(), "After");
+  EXPECT_EQ(document_.WriteEntries(nullptr, form, entries), E_FAIL);
   const std::string written = SavedText();
 
   ASSERT_EQ(document_.Reset(), S_OK);
   root = document_.CreateRootElement("R");
   document_.CreateChildElement(root.get(), "Before");
-  for (const Sets& child : children) {
+  for (const SubtitleEntry& e : entries) {
     DomNodePtr element = document_.CreateChildElement(root.get(), "Child");
     ASSERT_EQ(document_.SelectElement(element.get()), S_OK);
-    for (const auto& [name, value] : child) document_.SetAttributeTextA(name, value);
+    document_.SetAttributeTextW("Text", e.text.c_str());
+    document_.SetAttributeInt32("N", e.id);
+    document_.SetAttributeInt64("Start", e.start_time);
+    document_.SetAttributeFloat("X", e.position_x);
   }
-  DomNodePtr last = document_.CreateChildElement(root.get(), "Child");
-  document_.SelectElement(last.get());
-  document_.SetAttributeTextA("second", "writer");
+  for (const SubtitleEntry& e : entries) {
+    DomNodePtr element = document_.CreateChildElement(root.get(), "Other");
+    ASSERT_EQ(document_.SelectElement(element.get()), S_OK);
+    document_.SetAttributeFloat("Y", e.position_y);
+    document_.SetAttributeInt64("End", e.end_time);
+  }
   document_.CreateChildElement(root.get(), "After");
   EXPECT_EQ(written, SavedText());
-  EXPECT_EQ(document_.CreateChildWriter(nullptr, "Child"), nullptr);
+  EXPECT_NE(written.find("<Child Text=\"&lt;&amp;&quot;&#13;&#10;>\" N=\"-1\" Start=\"10\" X=\"0.1\"/>"),
+            std::string::npos)
+      << written;
 }
 
 TEST_F(XmlHelper, SelectingNothingFailsAndKeepsTheCurrentElement) {
@@ -136,26 +137,15 @@ TEST_F(XmlHelper, QueriesMatchChildElementsByExactNameInDocumentOrder) {
     EXPECT_EQ(n, expected);
   }
   EXPECT_EQ(fonts->NextNode(), nullptr);
-  // Asked by index, or walked, before its length is asked, a list gives the same nodes.
-  DomNodeListPtr by_index = document_.FindChildren(title.get(), "Font");
-  DomNodePtr font;
-  for (const auto& [index, expected] : {std::pair{1, 2}, std::pair{0, 1}}) {
-    ASSERT_TRUE(by_index->GetItem(index, font));
-    ASSERT_EQ(document_.SelectElement(font.get()), S_OK);
-    document_.GetAttributeInt32("n", &n);
-    EXPECT_EQ(n, expected);
-  }
-  EXPECT_EQ(by_index->Length(), 2);
-  EXPECT_FALSE(by_index->GetItem(2, font));
-  DomNodeListPtr walked = document_.FindChildren(title.get(), "Font");
-  for (std::int32_t expected : {1, 2}) {
-    ASSERT_TRUE(walked->MoveToNext(font));
-    ASSERT_EQ(document_.SelectElement(font.get()), S_OK);
-    document_.GetAttributeInt32("n", &n);
-    EXPECT_EQ(n, expected);
-  }
-  EXPECT_FALSE(walked->MoveToNext(font));
-  EXPECT_EQ(walked->Length(), 2);
+  // Read as an entry list, the same elements.
+  static constexpr EntryField kN[] = {{"n", &SubtitleEntry::id}};
+  SubtitleList read;
+  ASSERT_EQ(document_.ReadEntries(title.get(), EntryForm{"Font", ORVEL_WIDE(""), kN}, read), S_OK);
+  ASSERT_EQ(read.count(), 2);
+  EXPECT_EQ(read.at(0).id, 1);
+  EXPECT_EQ(read.at(1).id, 2);
+  EXPECT_EQ(document_.ReadEntries(nullptr, EntryForm{"Font", ORVEL_WIDE(""), kN}, read), E_FAIL);
+  EXPECT_EQ(read.count(), 2);
   DomNodeListPtr none = document_.FindChildren(title.get(), "Missing");
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(none->Length(), 0);
@@ -318,13 +308,15 @@ TEST_F(XmlHelper, TypedReadersGiveZeroOnFailure) {
   EXPECT_EQ(number, 0);
 }
 
-// Reads in one pass give what the readers give one by one, whatever the
-// element holds: the order, missing or repeated names, values a number
-// reader must convert or refuse.
-TEST_F(XmlHelper, ReadsAtOnceGiveWhatEachReaderGives) {
+// An entry list's fields read as the typed readers read each attribute,
+// whatever the element holds: the order, missing or repeated names, values a
+// number reader must convert or refuse, many attributes.
+TEST_F(XmlHelper, EntriesReadAtOnceGiveWhatEachReaderGives) {
   const std::string long_number(300, '7');
   std::string long_text;  // beyond the room the reads keep
   for (int i = 0; i < 20000; ++i) long_text += "\xC3\xA9&#10;";
+  std::string many;  // more attributes than one pass holds, the fields last
+  for (int i = 0; i < 20; ++i) many += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
   const std::string elements[] = {
       "<R i='7' j='-5' f='0.25' t='two&#10;lines'/>",
       "<R t='first' f='1e3' j='99999999999' i='#7fffffff'/>",  // another order
@@ -334,78 +326,58 @@ TEST_F(XmlHelper, ReadsAtOnceGiveWhatEachReaderGives) {
       "<R/>",
       "<R I='3' ii='4' t2='no'/>",  // names that are near but not equal
       "<R t='" + long_text + "'/>",
+      "<R" + many + " f='2.5' t='last' i='-3' j='12'/>",
+      "<R i='1' j='2'>text<R i='9'/></R>",  // only the list's own children are entries
   };
+  static constexpr EntryField kFields[] = {
+      {"i", &SubtitleEntry::id},
+      {"j", &SubtitleEntry::start_time},
+      {"f", &SubtitleEntry::position_x},
+      {"t", &SubtitleEntry::text, LineFeeds::kAsCrLf},
+  };
+  const EntryForm form{"R", ORVEL_WIDE("\r\n"), kFields};
   for (const std::string& element : elements) {
     SCOPED_TRACE(element);
-    if (LoadText(element) != S_OK) continue;
-    DomNodePtr root = document_.FindRoot("R");
-    ASSERT_EQ(document_.SelectElement(root.get()), S_OK);
-    std::int32_t i = 9, one_i = 8;
-    std::int64_t j = 9, one_j = 8;
-    float f = 9, one_f = 8;
-    WideString t = ORVEL_WIDE("old"), one_t = ORVEL_WIDE("older"), crlf_t = ORVEL_WIDE("oldest");
-    {
-      static constexpr XmlDocumentHelper::PlainName kNames[] = {"i", "j", "f", "t"};
-      XmlDocumentHelper::AttributeReads reads(document_, kNames);
-      reads.Read(0, &i);
-      reads.Read(1, &j);
-      reads.Read(2, &f);
-      reads.Read(3, &t);
-      reads.ReadWithCrLf(3, &crlf_t);
+    if (LoadText("<L>" + element + element + "</L>") != S_OK) continue;
+    DomNodePtr list = document_.FindRoot("L");
+    SubtitleList read;
+    read.Append(5, WideString(ORVEL_WIDE("earlier")), 1, 2, 3, 4);
+    ASSERT_EQ(document_.ReadEntries(list.get(), form, read), S_OK);
+    ASSERT_EQ(read.count(), 2);
+    DomNodeListPtr children = document_.FindChildren(list.get(), "R");
+    for (const SubtitleEntry& entry : read) {
+      DomNodePtr child = children->NextNode();
+      ASSERT_EQ(document_.SelectElement(child.get()), S_OK);
+      std::int32_t i = 8;
+      std::int64_t j = 8;
+      float f = 8;
+      WideString t = ORVEL_WIDE("older");
+      document_.GetAttributeInt32("i", &i);
+      document_.GetAttributeInt64("j", &j);
+      document_.GetAttributeFloat("f", &f);
+      document_.GetAttributeTextW("t", t);
+      EXPECT_EQ(entry.id, i);
+      EXPECT_EQ(entry.start_time, j);
+      EXPECT_EQ(entry.position_x, f);
+      EXPECT_EQ(entry.text, WithCarriageReturns(t));
+      EXPECT_EQ(entry.end_time, 0);  // not a field of the form
     }
-    document_.GetAttributeInt32("i", &one_i);
-    document_.GetAttributeInt64("j", &one_j);
-    document_.GetAttributeFloat("f", &one_f);
-    document_.GetAttributeTextW("t", one_t);
-    EXPECT_EQ(i, one_i);
-    EXPECT_EQ(j, one_j);
-    EXPECT_EQ(f, one_f);
-    EXPECT_EQ(t, one_t);
-    EXPECT_EQ(crlf_t, WithCarriageReturns(one_t));
   }
-  // An attribute made with an empty name, among those asked for.
-  ASSERT_EQ(LoadText("<R/>"), S_OK);
-  DomNodePtr root = document_.FindRoot("R");
-  ASSERT_EQ(document_.SelectElement(root.get()), S_OK);
+  // An attribute made with an empty name, among the fields; and a list with no entries.
+  ASSERT_EQ(LoadText("<L/>"), S_OK);
+  DomNodePtr list = document_.FindRoot("L");
+  DomNodePtr element = document_.CreateChildElement(list.get(), "R");
+  ASSERT_EQ(document_.SelectElement(element.get()), S_OK);
   document_.SetAttributeInt32("i", 4);
   document_.SetAttributeTextA(nullptr, "nameless");
   document_.SetAttributeInt64("j", 5);
-  std::int32_t i = 9;
-  std::int64_t j = 9;
-  static constexpr XmlDocumentHelper::PlainName kIj[] = {"i", "j"};
-  XmlDocumentHelper::AttributeReads after_nameless(document_, kIj);
-  after_nameless.Read(0, &i);
-  after_nameless.Read(1, &j);
-  EXPECT_EQ(i, 4);
-  EXPECT_EQ(j, 5);
-  document_.ClearSelection();
-  WideString t = ORVEL_WIDE("old");
-  static constexpr XmlDocumentHelper::PlainName kIt[] = {"i", "t"};
-  XmlDocumentHelper::AttributeReads nothing_current(document_, kIt);
-  nothing_current.Read(0, &i);
-  nothing_current.Read(1, &t);
-  EXPECT_EQ(i, 0);
-  EXPECT_EQ(t, WideString());
-}
-
-// A plain name compares its bytes and terminator only, sixteen at once where
-// the held name's buffer goes on, byte by byte where it ends at the terminator.
-TEST(PlainName, IsTheNameHeldWhateverFollowsIt) {
-  constexpr XmlDocumentHelper::PlainName names[] = {"I", "Id1234", "PositonX", "Abcdefghijklmno", "Abcdefghijklmnop",
-                                                    "StartTime_and_more"};
-  for (const auto& name : names) {
-    const std::string text = name.text;
-    const std::string held_forms[] = {text, text.substr(0, text.size() - 1), text + "X", "x" + text.substr(1),
-                                      text.substr(0, text.size() - 1) + "Z"};
-    for (const std::string& held : held_forms) {
-      for (const char after : {'\0', '=', 'X'}) {
-        std::string buffer = held + '\0' + std::string(24, after);  // room past the terminator
-        SCOPED_TRACE(text + " against " + held);
-        EXPECT_EQ(name.Is(buffer.data(), buffer.size()), held == text);
-        EXPECT_EQ(name.Is(buffer.data(), 0), held == text);
-      }
-    }
-  }
+  SubtitleList read;
+  ASSERT_EQ(document_.ReadEntries(list.get(), form, read), S_OK);
+  ASSERT_EQ(read.count(), 1);
+  EXPECT_EQ(read.at(0).id, 4);
+  EXPECT_EQ(read.at(0).start_time, 5);
+  ASSERT_EQ(document_.ReadEntries(element.get(), form, read), S_OK);
+  EXPECT_EQ(read.count(), 0);
 }
 
 TEST_F(XmlHelper, TypedValuesRoundTripThroughTheirTexts) {

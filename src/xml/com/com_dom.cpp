@@ -67,7 +67,6 @@ class ComNodeList final : public DomNodeList {
   }
 
   DomNodePtr NextNode() override;
-  bool GetItem(long index, DomNodePtr& node) override;
 
  private:
   ComPtr<IXMLDOMNodeList> list_;
@@ -125,16 +124,6 @@ DomNodePtr ComNodeList::NextNode() {
   ComPtr<IXMLDOMNode> node;
   if (list_->nextNode(node.Receive()) < 0 || !node) return nullptr;
   return std::make_unique<ComNode>(std::move(node), ComPtr<IXMLDOMDocument>::Share(document_.get()));
-}
-
-bool ComNodeList::GetItem(long index, DomNodePtr& node) {
-  ComPtr<IXMLDOMNode> item;
-  if (list_->get_item(index, item.Receive()) < 0 || !item) {
-    node.reset();
-    return false;
-  }
-  node = std::make_unique<ComNode>(std::move(item), ComPtr<IXMLDOMDocument>::Share(document_.get()));
-  return true;
 }
 
 class ComDocument final : public DomDocument {

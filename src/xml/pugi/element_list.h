@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "xml/dom.h"
+#include "xml/pugi/name_words.h"
 #include "xml/pugi/parsed_tree.h"
 
 namespace orvel::xml::pugi_dom {
@@ -25,6 +25,12 @@ class ElementList {
   std::size_t Length() {
     FindUpTo(SIZE_MAX);
     return nodes_.size();
+  }
+  // Whether the list has `count` elements at least, found up to that many.
+  bool HasAtLeast(std::size_t count) {
+    if (count == 0) return true;
+    FindUpTo(count - 1);
+    return nodes_.size() >= count;
   }
   // The element at `index`, or null past the last.
   pugi::xml_node At(long index) {

@@ -1,8 +1,9 @@
 // The portable DOM backend over pugixml: the seam's nodes, node lists and
 // attribute sets, and the document. Its tree is read, whole or in parts, by
-// parsed_tree.h, its node lists walked by element_list.h, and it is saved with
-// what child writers wrote spliced in by spliced_save.h. pugixml speaks UTF-8,
-// the seam UTF-16; every name, value and text is converted at this boundary.
+// parsed_tree.h, its node lists walked by element_list.h, its entry lists
+// read by entry_reader.h and written by entry_writer.h, and it is saved with
+// those spliced in by spliced_save.h. pugixml speaks UTF-8, the seam UTF-16;
+// every other name, value and text is converted at this boundary.
 #include <pugixml.hpp>
 
 #include <cstddef>
@@ -17,6 +18,10 @@
 #include "xml/dom.h"
 #include "xml/pugi/allocated.h"
 #include "xml/pugi/element_list.h"
+#include "xml/pugi/entry_reader.h"
+#include "xml/pugi/entry_work.h"
+#include "xml/pugi/entry_writer.h"
+#include "xml/pugi/name_words.h"
 #include "xml/pugi/parsed_tree.h"
 #include "xml/pugi/spliced_save.h"
 
@@ -57,13 +62,9 @@ class Utf8Name {
 
 class PugiAttributes final : public DomAttributes {
  public:
-  // `text`: the buffer the document was parsed in, if any.
-  PugiAttributes(pugi::xml_node node, ReusedElement* reused, std::span<const char> text)
-      : node_(node), reused_(reused), text_(text) {}
-  void Rebind(pugi::xml_node node, ReusedElement* reused, std::span<const char> text) {
+  explicit PugiAttributes(pugi::xml_node node) : node_(node) {}
+  void Rebind(pugi::xml_node node) {
     node_ = node;
-    reused_ = reused;
-    text_ = text;
     hint_ = pugi::xml_attribute();
   }
 
@@ -76,73 +77,29 @@ class PugiAttributes final : public DomAttributes {
     return true;
   }
 
-  Found GetAsciiValue(const DomName& name, std::string_view* ascii, WideString& wide) override {
-    const pugi::xml_attribute attribute = node_.attribute(Utf8Name(name).c_str(), hint_);
-    if (!attribute) return Found::kNone;
-    const char* const value = attribute.value();
-    const char* end = value;
-    unsigned char bytes = 0;
-    for (; *end != '\0'; ++end) bytes |= static_cast<unsigned char>(*end);
-    if (bytes < 0x80) {
-      *ascii = std::string_view(value, static_cast<std::size_t>(end - value));
-      return Found::kAscii;
-    }
-    Utf8ToUtf16(std::string_view(value, static_cast<std::size_t>(end - value)), wide);
-    return Found::kWide;
-  }
-
-  // Past the last attribute pugixml gives an empty name, as for an attribute
-  // made with one: the pass ends there either way (one call an attribute less).
-  std::size_t GetUtf8Attributes(std::span<Utf8Attribute> held) override {
-    const auto room = [text = text_](const char* at) { return ReadableBytesFrom(text, at); };
-    std::size_t count = 0;
-    for (pugi::xml_attribute attribute = node_.first_attribute();; attribute = attribute.next_attribute(), ++count) {
-      const char* const name = attribute.name();
-      if (*name == '\0') return count;
-      if (count < held.size()) {
-        const char* const value = attribute.value();
-        held[count] = {name, value, room(name), room(value)};
-      }
-    }
-  }
-
   // pugixml keeps values as C strings: one ends at its first NUL either way.
   HRESULT SetValue(const DomName& name, WideStringView value) override {
     Utf16ToUtf8(value, utf8_value_);
-    return Store(name, utf8_value_);
-  }
-  HRESULT SetAsciiValue(const DomName& name, std::string_view bytes) override {
-    return Store(name, bytes.substr(0, bytes.find('\0')));
-  }
-
- private:
-  HRESULT Store(const DomName& name, std::string_view bytes) {
     const Utf8Name utf8_name(name);
-    if (reused_ != nullptr) {
-      reused_->Set(utf8_name.c_str(), bytes);
-      return S_OK;
-    }
     pugi::xml_attribute attribute = node_.attribute(utf8_name.c_str());
     if (!attribute) attribute = Allocated(node_.append_attribute(utf8_name.c_str()));
-    Allocated(attribute.set_value(bytes.data(), bytes.size()));
+    Allocated(attribute.set_value(utf8_value_.data(), utf8_value_.size()));
     return S_OK;
   }
 
+ private:
   std::string utf8_value_;  // storage every write reuses
   pugi::xml_node node_;
-  ReusedElement* reused_;  // set for the element of a child writer
-  std::span<const char> text_;
   pugi::xml_attribute hint_;
 };
 
 // `node`'s attribute set into `attributes`, rebinding the one it holds: every
 // DomAttributes of this backend is a PugiAttributes.
-void BindAttributes(DomAttributesPtr& attributes, pugi::xml_node node, ReusedElement* reused,
-                    std::span<const char> text) {
+void BindAttributes(DomAttributesPtr& attributes, pugi::xml_node node) {
   if (attributes) {
-    static_cast<PugiAttributes&>(*attributes).Rebind(node, reused, text);
+    static_cast<PugiAttributes&>(*attributes).Rebind(node);
   } else {
-    attributes = std::make_unique<PugiAttributes>(node, reused, text);
+    attributes = std::make_unique<PugiAttributes>(node);
   }
 }
 
@@ -156,10 +113,6 @@ class PugiNodeList final : public DomNodeList {
 
   long Length() override { return static_cast<long>(elements_.Length()); }
   DomNodePtr NextNode() override;
-  bool MoveToNext(DomNodePtr& node) override { return GetItem(next_++, node); }
-  bool MoveToNextAttributes(DomAttributesPtr& attributes) override;
-  bool GetItem(long index, DomNodePtr& node) override;
-  void ReleaseItems(long first, long end) override { elements_.ReleaseText(first, end); }
 
  private:
   PugiDocument& document_;
@@ -169,8 +122,8 @@ class PugiNodeList final : public DomNodeList {
 
 class PugiNode final : public DomNode {
  public:
-  PugiNode(PugiDocument& document, pugi::xml_node node, ReusedElement* reused = nullptr)
-      : document_(document), node_(node), reused_(reused) {}
+  PugiNode(PugiDocument& document, pugi::xml_node node, bool element = false)
+      : document_(document), node_(node), element_(element) {}
 
   HRESULT AppendChild(DomNode& child) override;
   HRESULT GetAttributes(DomAttributesPtr* attributes) override;
@@ -183,57 +136,17 @@ class PugiNode final : public DomNode {
   pugi::xml_node node() const { return node_; }
   const PugiDocument& document() const { return document_; }
   void Rebind(pugi::xml_node node) { node_ = node; }  // the same node, moved
-  // Another node, known to be an element: the nodes of a node list are.
-  void RebindToElement(pugi::xml_node element) {
-    node_ = element;
-    element_ = true;
-  }
 
  private:
   PugiDocument& document_;
   pugi::xml_node node_;
-  ReusedElement* reused_;
-  bool element_ = false;  // known to be one, without asking pugixml
+  bool element_;  // known to be an element, as the nodes of a node list are
 };
 
 DomNodePtr PugiNodeList::NextNode() {
-  DomNodePtr node;
-  MoveToNext(node);
-  return node;
+  const pugi::xml_node element = elements_.At(next_++);
+  return element ? std::make_unique<PugiNode>(document_, element, true) : nullptr;
 }
-
-bool PugiNodeList::GetItem(long index, DomNodePtr& node) {
-  const pugi::xml_node element = elements_.At(index);
-  if (!element) {
-    node.reset();
-    return false;
-  }
-  // Every DomNode of this backend is a PugiNode; one of this document is rebound.
-  auto* const reused = static_cast<PugiNode*>(node.get());
-  if (reused == nullptr || &reused->document() != &document_) node = std::make_unique<PugiNode>(document_, element);
-  static_cast<PugiNode&>(*node).RebindToElement(element);
-  return true;
-}
-
-// The children a child writer writes, each through the same element.
-class PugiChildWriter final : public DomChildWriter {
- public:
-  PugiChildWriter(PugiDocument& document, std::string& out, const std::string& text, const char* name)
-      : serializer_(out, text, name), element_(document, serializer_.element().element(), &serializer_.element()) {}
-
-  DomNode* Next() override {
-    serializer_.Next();
-    return &element_;
-  }
-  HRESULT Finish() override {
-    serializer_.Complete();
-    return S_OK;
-  }
-
- private:
-  ChildSerializer serializer_;
-  PugiNode element_;
-};
 
 // Pseudo-attributes of a declaration's data, such as version='1.0'.
 void AddPseudoAttributes(pugi::xml_node declaration, std::string_view data) {
@@ -254,6 +167,8 @@ void AddPseudoAttributes(pugi::xml_node declaration, std::string_view data) {
 
 class PugiDocument final : public DomDocument {
  public:
+  explicit PugiDocument(const EntryWork& work) : work_(work) {}
+
   DomNodePtr AsNode() override { return std::make_unique<PugiNode>(*this, document_); }
 
   DomNodePtr CreateProcessingInstruction(WideStringView target, WideStringView data) override {
@@ -283,21 +198,6 @@ class PugiDocument final : public DomDocument {
     return Wrap(node);
   }
 
-  // Built where they stand, not as free nodes copied into the tree.
-  DomNodePtr AppendTextAndElement(DomNode& parent, WideStringView text, const DomName& name) override {
-    pugi::xml_node place = ChildPlace(parent);
-    // Text and a second root element have no place in the document itself.
-    if (!place || place == document_) return DomDocument::AppendTextAndElement(parent, text, name);
-    return Wrap(AppendTextAndElementAt(place, Utf16ToUtf8(text).c_str(), Utf8Name(name).c_str()));
-  }
-
-  DomChildWriterPtr CreateChildWriter(DomNode& parent, WideStringView text, const DomName& name) override {
-    pugi::xml_node place = ChildPlace(parent);
-    if (!place || place == document_) return DomDocument::CreateChildWriter(parent, text, name);
-    std::string& written = splices_.AddPlace(place);
-    return std::make_unique<PugiChildWriter>(*this, written, Utf16ToUtf8(text), Utf8Name(name).c_str());
-  }
-
   HRESULT Load(const WideString& path, const LoadInParts& parts) override {
     Clear();
     return tree_.Load(path, parts);
@@ -305,13 +205,22 @@ class PugiDocument final : public DomDocument {
 
   HRESULT Save(const WideString& path) override { return splices_.Save(document_, path); }
 
-  // pugixml's reads of a tree change nothing in it.
-  bool ReadsConcurrently() const override { return true; }
-  // Each child writer has a scratch document of its own.
-  bool BuildsConcurrently() const override { return true; }
+  HRESULT ReadEntries(DomNode& list, const EntryForm& form, SubtitleList& entries) override {
+    const pugi::xml_node place = ChildPlace(list);
+    if (!place) return DomDocument::ReadEntries(list, form, entries);
+    ReadEntryList(tree_, place, form, entries, work_);
+    return S_OK;
+  }
+
+  HRESULT WriteEntries(DomNode& list, const EntryForm& form, const SubtitleList& entries) override {
+    const pugi::xml_node place = ChildPlace(list);
+    // Text and a second root element have no place in the document itself.
+    if (!place || place == document_) return DomDocument::WriteEntries(list, form, entries);
+    WriteEntryList(splices_, place, form, entries, work_);
+    return S_OK;
+  }
 
   const ParsedTree& tree() const { return tree_; }
-  std::span<char> parsed_text() const { return tree_.parsed_text(); }
 
   // Moves a free node into the tree under `parent`; `child` then refers to it there.
   HRESULT Append(pugi::xml_node parent, PugiNode& child, pugi::xml_node* placed) {
@@ -343,6 +252,7 @@ class PugiDocument final : public DomDocument {
     tree_.Clear();
   }
 
+  const EntryWork work_;
   ParsedTree tree_;
   pugi::xml_document& document_ = tree_.document();
   // pugixml has no nodes outside a tree; created nodes wait here until appended.
@@ -353,19 +263,12 @@ class PugiDocument final : public DomDocument {
 PugiNodeList::PugiNodeList(PugiDocument& document, pugi::xml_node parent, std::string name)
     : document_(document), elements_(document.tree(), parent, std::move(name)) {}
 
-bool PugiNodeList::MoveToNextAttributes(DomAttributesPtr& attributes) {
-  const pugi::xml_node element = elements_.At(next_++);
-  if (!element) return false;
-  BindAttributes(attributes, element, nullptr, document_.parsed_text());
-  return true;
-}
-
 HRESULT PugiNode::GetAttributes(DomAttributesPtr* attributes) {
   if (!element_) {
     const auto type = node_.type();
     if (type != pugi::node_element && type != pugi::node_declaration) return E_FAIL;
   }
-  BindAttributes(*attributes, node_, reused_, document_.parsed_text());
+  BindAttributes(*attributes, node_);
   return S_OK;
 }
 
@@ -381,7 +284,6 @@ HRESULT PugiNode::SelectSingleNode(const DomName& name, DomNodePtr* found) {
 }
 
 HRESULT PugiNode::AppendChild(DomNode& child) {
-  if (reused_ != nullptr) return E_FAIL;  // a child writer's element takes attributes only
   auto& pugi_child = static_cast<PugiNode&>(child);
   pugi::xml_node placed;
   const HRESULT result = document_.Append(node_, pugi_child, &placed);
@@ -391,9 +293,11 @@ HRESULT PugiNode::AppendChild(DomNode& child) {
 
 }  // namespace
 
-HRESULT CreateDomDocument(std::unique_ptr<DomDocument>* document) {
-  *document = std::make_unique<PugiDocument>();
+HRESULT pugi_dom::CreatePugiDocument(const EntryWork& work, std::unique_ptr<DomDocument>* document) {
+  *document = std::make_unique<PugiDocument>(work);
   return S_OK;
 }
+
+HRESULT CreateDomDocument(std::unique_ptr<DomDocument>* document) { return pugi_dom::CreatePugiDocument({}, document); }
 
 }  // namespace orvel::xml

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "xml/dom.h"
+#include "xml/pugi/name_words.h"
 
 namespace orvel::xml::pugi_dom {
 
@@ -23,7 +23,7 @@ bool RepeatsAnAttributeOf(pugi::xml_node element) {
   const char* names[kComparedInPairs];
   std::uint64_t first_bytes = 0;  // a bit for each first byte seen, modulo 64
   std::size_t count = 0;
-  // Past the last attribute pugixml gives an empty name, as GetUtf8Attributes
+  // Past the last attribute pugixml gives an empty name, as the entry reader
   // relies on: one call an attribute less.
   for (pugi::xml_attribute attribute = element.first_attribute();; attribute = attribute.next_attribute()) {
     const char* const name = attribute.name();
