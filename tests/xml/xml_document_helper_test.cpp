@@ -87,6 +87,7 @@ TEST_F(XmlHelper, EntriesWrittenAtOnceAreTheElementsMadeOneByOne) {
   }
   document_.CreateChildElement(root.get(), "After");
   EXPECT_EQ(written, SavedText());
+  ORVEL_SKIP_ON_WINE(testing::kWineSavesUtf8);
   EXPECT_NE(written.find("<Child Text=\"&lt;&amp;&quot;&#13;&#10;>\" N=\"-1\" Start=\"10\" X=\"0.1\"/>"),
             std::string::npos)
       << written;
