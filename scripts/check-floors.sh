@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the layering the README's layout section describes: no quoted include
 # runs up a floor, the tool reaches the library only through its public
-# headers, the shared text codec and the one document-reader header, and no
+# headers and the one document-reader header, and no
 # source file grows past about 600 lines. Prints every breach with its file and
 # line; exits 1 if there is any.
 set -euo pipefail
@@ -23,9 +23,9 @@ floor_of() {
 }
 
 # What a client above the library may include of it, besides the public headers:
-# the text codec (src/text/, the static library orvel_text that the library, the
-# reference engine and the tool share, its one home), and for the tool the one
-# document-reader header.
+# for the reference engine the text codec (src/text/, the static library
+# orvel_text it shares with the library), for the tool the one document-reader
+# header (which hands on the codec's conversions too).
 client_may_include() {
   local client=$1 target=$2
   case "$target" in
@@ -33,7 +33,7 @@ client_may_include() {
   esac
   case "$client" in
     engine/*) [[ $target == engine/* || $target == src/text/* ]] ;;
-    tools/*) [[ $target == tools/* || $target == src/text/* || $target == src/document/document_reader.h ]] ;;
+    tools/*) [[ $target == tools/* || $target == src/document/document_reader.h ]] ;;
     examples/*) [[ $target == examples/* ]] ;;
     *) return 0 ;;  # tests, benchmarks and fuzzers reach inside on purpose
   esac

@@ -1,7 +1,8 @@
 // What a client of the library (the command-line tool) uses of it besides the
 // public interface: the style's values and the entries of a document, reading
-// and writing whole documents through the library's own document code, the
-// character rule of XML, and the processors the library's threads count.
+// and writing whole documents through the library's own document code, its
+// UTF-8 and UTF-16 codec, the character rule of XML, and the processors the
+// library's threads count.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 
 #include "host/subtitle_list.h"
 #include "host/subtitle_style.h"
+#include "text/utf8.h"
 
 namespace orvel::reader {
 
@@ -18,6 +20,12 @@ using Style = SubtitleStyle;  // every field a document stores of the style, wit
 using Entry = SubtitleEntry;  // id, text (lines broken by CR LF, as a host loads them), times, position
 using orvel::kFontNameUnits;
 using orvel::SetFontName;
+
+// The texts of entries and styles are UTF-16; the tool's files are UTF-8.
+using orvel::AppendUtf8;
+using orvel::IsValidUtf8;
+using orvel::Utf16ToUtf8;
+using orvel::Utf8ToUtf16;
 
 struct Document {
   Style style;

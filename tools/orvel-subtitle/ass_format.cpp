@@ -11,7 +11,7 @@
 #include "orvel_title_engine.h"
 #include "placement.h"
 #include "styled_text.h"
-#include "text/utf8.h"
+#include "document/document_reader.h"
 #include "text_formats.h"
 
 namespace tool {
@@ -285,7 +285,7 @@ void SetResolution(Script& script) {
 StyleOptions DocumentStyle(const AssStyle& s, const Script& script, ReadReport& report) {
   const double scale = kReferenceHeight / script.play_y;
   StyleOptions o;
-  const std::u16string name = orvel::Utf8ToUtf16(s.font);
+  const std::u16string name = orvel::reader::Utf8ToUtf16(s.font);
   if (name.size() < orvel::reader::kFontNameUnits) {
     o.font_name = name;
   } else {
@@ -404,7 +404,7 @@ ReadResult ReadAss(std::string_view input, ReadReport& report) {
     cue.end_ms = *end_ms;
     StyledTextBuilder plain;
     DialogueText(*text, script, numpad, pos, losses, plain);
-    cue.text = orvel::Utf8ToUtf16(plain.plain());
+    cue.text = orvel::reader::Utf8ToUtf16(plain.plain());
     cue.runs = plain.TakeRuns();
     if (losses.tags) {
       report.Drop(event.line, "override tags other than \\pos and \\an");
@@ -504,7 +504,7 @@ std::string WriteAssStyled(const Cues& cues, const orvel::reader::Style& s, cons
     return std::string(text);
   };
   std::u16string font(s.font_name, std::find(std::begin(s.font_name), std::end(s.font_name), u'\0'));
-  std::string font_name = orvel::Utf16ToUtf8(font);
+  std::string font_name = orvel::reader::Utf16ToUtf8(font);
   std::replace(font_name.begin(), font_name.end(), ',', ' ');  // a comma would end the field
   const bool shadow = s.shadow_enable != 0;
   // Default cues go by the style, bottom centre with margins that put the box's
@@ -556,7 +556,7 @@ std::string WriteAssStyled(const Cues& cues, const orvel::reader::Style& s, cons
                                                          [&](const NamedStyle& n) { return n.name == cue.style; });
     out += "Dialogue: 0," + clock(cue.start_ms) + "," + clock(cue.end_ms) + "," + (named ? cue.style : "Default") +
            ",,0,0,0,," + (overrides.empty() ? "" : "{" + overrides + "}");
-    out += cue.runs.empty() ? AssText(orvel::Utf16ToUtf8(cue.text)) : TaggedText(cue.runs, tags);
+    out += cue.runs.empty() ? AssText(orvel::reader::Utf16ToUtf8(cue.text)) : TaggedText(cue.runs, tags);
     out += "\n";
   }
   return out;

@@ -7,7 +7,7 @@
 #include "ordered_pool.h"
 #include "placement.h"
 #include "styled_text.h"
-#include "text/utf8.h"
+#include "document/document_reader.h"
 
 namespace tool {
 namespace {
@@ -159,7 +159,7 @@ std::pair<float, float> Pair(const std::string& text, const std::string& option)
 
 StyleOptions StyleFromArguments(const Arguments& a) {
   StyleOptions s;
-  if (a.Has("font")) s.font_name = orvel::Utf8ToUtf16(a.Get("font"));
+  if (a.Has("font")) s.font_name = orvel::reader::Utf8ToUtf16(a.Get("font"));
   if (a.Has("height")) s.font_height = Real(a.Get("height"), "height");
   if (a.Has("bold")) s.bold = true;
   if (a.Has("italic")) s.italic = true;

@@ -10,7 +10,7 @@
 #include "placement.h"
 #include "stored_document.h"
 #include "styled_text.h"
-#include "text/utf8.h"
+#include "document/document_reader.h"
 #include "subtitle_input.h"
 #include "writing_host.h"
 
@@ -83,14 +83,14 @@ void FoldNamedStyles(Cues& cues, const std::vector<NamedStyle>& styles, const or
       base.color = RedBlueSwapped(n.face);
     }
     if (base != TextStyle{}) {
-      if (cue.runs.empty()) cue.runs.push_back({orvel::Utf16ToUtf8(cue.text), {}});
+      if (cue.runs.empty()) cue.runs.push_back({orvel::reader::Utf16ToUtf8(cue.text), {}});
       for (StyledRun& run : cue.runs) {
         run.style.italic |= base.italic, run.style.bold |= base.bold, run.style.underline |= base.underline;
         if (!run.style.color) run.style.color = base.color;
       }
     }
     cue.style.clear();
-    fonts += orvel::Utf8ToUtf16(n.font) != main_font;
+    fonts += orvel::reader::Utf8ToUtf16(n.font) != main_font;
     sizes += std::abs(n.font_height - main.font_height) > 0.05;
     edges += std::abs(n.outline - (main.border_enable != 0 ? main.border_size : 0)) > 0.5 ||
              std::abs(n.shadow - (main.shadow_enable != 0 ? main.shadow_offset_y : 0)) > 0.5 ||
@@ -191,7 +191,7 @@ int RoundTrip(const Arguments& a) {
     } else if (before.start_ms != after.start_ms || before.end_ms != after.end_ms) {
       difference = "times";
     } else if (before.text != after.text) {
-      difference = "text \"" + orvel::Utf16ToUtf8(after.text) + "\"";
+      difference = "text \"" + orvel::reader::Utf16ToUtf8(after.text) + "\"";
     }
     if (!difference.empty()) {
       throw WorkError(input + ": cue " + std::to_string(i + 1) + " differs after the round trip: " + difference);

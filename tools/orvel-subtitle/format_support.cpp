@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "text/utf8.h"
+#include "document/document_reader.h"
 
 namespace tool {
 
@@ -80,7 +80,7 @@ std::string FormatDecimal(double value, int decimals) {
 
 std::string Utf8Of(char32_t c) {
   std::string utf8;
-  orvel::AppendUtf8(c, utf8);
+  orvel::reader::AppendUtf8(c, utf8);
   return utf8;
 }
 

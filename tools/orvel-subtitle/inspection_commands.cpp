@@ -8,7 +8,7 @@
 #include "font_report.h"
 #include "stored_document.h"
 #include "subtitle_input.h"
-#include "text/utf8.h"
+#include "document/document_reader.h"
 
 namespace tool {
 namespace {
@@ -66,7 +66,7 @@ int Info(const Arguments& a) {
     first = std::min(first, cue.start_ms);
     last = std::max(last, cue.end_ms);
   }
-  const std::string longest_text = orvel::Utf16ToUtf8(longest->text);
+  const std::string longest_text = orvel::reader::Utf16ToUtf8(longest->text);
   const auto on = [](std::uint8_t flag) { return flag != 0; };
   if (a.Has("json")) {
     const auto layer = [&](const char* name, std::uint8_t enable, std::uint32_t color, std::int32_t alpha) {
@@ -109,7 +109,7 @@ int Fonts(const Arguments& a) {
     uncovered += report.Describe(
         font, text,
         [&](const KestrinFontRun& run) {
-          std::printf(" \"%s\" %s%s", orvel::Utf16ToUtf8(text.substr(run.start, run.length)).c_str(), run.family,
+          std::printf(" \"%s\" %s%s", orvel::reader::Utf16ToUtf8(text.substr(run.start, run.length)).c_str(), run.family,
                       run.fallback ? " (fallback)" : "");
         },
         [](std::uint32_t code_point, std::int32_t index) {

@@ -6,7 +6,7 @@
 
 #include "format_support.h"
 #include "styled_text.h"
-#include "text/utf8.h"
+#include "document/document_reader.h"
 #include "text_formats.h"
 
 namespace tool {
@@ -174,7 +174,7 @@ ReadResult ReadMicroDvdAt(std::string_view input, double fps, ReadReport& report
     CodesFound found;
     StyledTextBuilder styled;
     CueText(text, found, styled);
-    cue.text = orvel::Utf8ToUtf16(styled.plain());
+    cue.text = orvel::reader::Utf8ToUtf16(styled.plain());
     cue.runs = styled.TakeRuns();
     if (found.other) {
       report.Drop(k + 1, "control codes such as {y:i}");
@@ -203,7 +203,7 @@ std::string WriteMicroDvdAt(const Cues& cues, const orvel::reader::Style&, doubl
     out += "{" + frame(cue.start_ms) + "}{" + frame(cue.end_ms) + "}";
     // A line takes the style of its first run: MicroDVD styles whole lines.
     std::vector<std::pair<std::string, TextStyle>> lines(1);
-    const std::vector<StyledRun> plain = {{orvel::Utf16ToUtf8(cue.text), {}}};
+    const std::vector<StyledRun> plain = {{orvel::reader::Utf16ToUtf8(cue.text), {}}};
     bool styled_yet = false;
     for (const StyledRun& run : cue.runs.empty() ? plain : cue.runs) {
       for (char c : run.text) {

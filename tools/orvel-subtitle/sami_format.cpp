@@ -7,7 +7,7 @@
 
 #include "format_support.h"
 #include "html_references.h"
-#include "text/utf8.h"
+#include "document/document_reader.h"
 #include "text_formats.h"
 
 namespace tool {
@@ -217,7 +217,7 @@ ReadResult ReadSami(std::string_view input, ReadReport& report) {
     if (next < syncs.size() && syncs[next].start_ms < sync.start_ms) {
       report.Skip(syncs[next].line, "a SYNC earlier than the one before it");
     }
-    cue.text = orvel::Utf8ToUtf16(sync.text.plain());
+    cue.text = orvel::reader::Utf8ToUtf16(sync.text.plain());
     cue.runs = sync.text.TakeRuns();
     result.cues.push_back(std::move(cue));
   }
@@ -234,7 +234,7 @@ std::string WriteSami(const Cues& cues, const orvel::reader::Style&) {
   for (std::size_t k = 0; k < sorted.size(); ++k) {
     const Cue& cue = sorted[k];
     std::string text;
-    const std::string utf8 = cue.runs.empty() ? Escape(orvel::Utf16ToUtf8(cue.text)) : TaggedText(cue.runs, kSamiTags);
+    const std::string utf8 = cue.runs.empty() ? Escape(orvel::reader::Utf16ToUtf8(cue.text)) : TaggedText(cue.runs, kSamiTags);
     for (std::string_view line : SplitLines(utf8)) {
       if (!IsBlank(line)) text += (text.empty() ? "" : "<br>") + std::string(line);
     }

@@ -5,7 +5,7 @@
 
 #include "format_support.h"
 #include "placement.h"
-#include "text/utf8.h"
+#include "document/document_reader.h"
 #include "text_formats.h"
 
 namespace tool {
@@ -209,7 +209,7 @@ ReadResult ReadSrt(std::string_view input, ReadReport& report) {
     CueMarkup found;
     StyledTextBuilder text;
     CueText(lines, text_start, i, numpad, found, text);
-    cue.text = orvel::Utf8ToUtf16(text.plain());
+    cue.text = orvel::reader::Utf8ToUtf16(text.plain());
     cue.runs = text.TakeRuns();
     if (found.markup) report.Markup(time_line + 1, "markup such as <i>");
     if (found.struck && report.keeps_markup()) report.Drop(time_line + 1, "strike-through (<s>) and {\\...} blocks");
@@ -231,7 +231,7 @@ std::string WriteSrt(const Cues& cues, const orvel::reader::Style& style) {
     const int numpad = NumpadOf(place.row, place.column);
     if (numpad != 2) out += "{\\an" + std::to_string(numpad) + "}";
     // A blank line would end the cue: empty lines of a text are left out.
-    const std::string text = cue.runs.empty() ? orvel::Utf16ToUtf8(cue.text) : TaggedText(cue.runs, kSrtTags);
+    const std::string text = cue.runs.empty() ? orvel::reader::Utf16ToUtf8(cue.text) : TaggedText(cue.runs, kSrtTags);
     for (std::string_view line : SplitLines(text)) {
       if (!IsBlank(line)) out.append(line).append("\n");
     }

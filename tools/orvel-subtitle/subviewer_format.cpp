@@ -3,7 +3,7 @@
 // header and joins lines with [br]; SBV has no header, milliseconds, and
 // lines of their own.
 #include "format_support.h"
-#include "text/utf8.h"
+#include "document/document_reader.h"
 #include "text_formats.h"
 
 namespace tool {
@@ -108,7 +108,7 @@ ReadResult ReadSubViewer(std::string_view input, ReadReport& report) {
     cue.id = static_cast<std::int32_t>(result.cues.size() + 1);
     cue.start_ms = *start;
     cue.end_ms = *end;
-    cue.text = orvel::Utf8ToUtf16(text);
+    cue.text = orvel::reader::Utf8ToUtf16(text);
     result.cues.push_back(std::move(cue));
   }
   return result;
@@ -120,7 +120,7 @@ std::string WriteSubViewer(const Cues& cues, const orvel::reader::Style&) {
       "[END INFORMATION]\n[SUBTITLE]\n[COLF]&HFFFFFF,[STYLE]no,[SIZE]18,[FONT]Arial\n";
   for (const Cue& cue : cues) {
     out += Clock(cue.start_ms, true) + "," + Clock(cue.end_ms, true) + "\n";
-    const std::string text = orvel::Utf16ToUtf8(cue.text);
+    const std::string text = orvel::reader::Utf16ToUtf8(cue.text);
     std::string joined;
     for (std::string_view line : SplitLines(text)) joined += (joined.empty() ? "" : "[br]") + std::string(line);
     out += joined + "\n\n";
@@ -134,7 +134,7 @@ std::string WriteSbv(const Cues& cues, const orvel::reader::Style&) {
     if (!out.empty()) out += "\n";
     out += Clock(cue.start_ms, false) + "," + Clock(cue.end_ms, false) + "\n";
     // An empty line would end the cue.
-    const std::string text = orvel::Utf16ToUtf8(cue.text);
+    const std::string text = orvel::reader::Utf16ToUtf8(cue.text);
     for (std::string_view line : SplitLines(text)) {
       if (!IsBlank(line)) out.append(line).append("\n");
     }

@@ -9,7 +9,7 @@
 
 #include "cues.h"
 #include "format_support.h"
-#include "text/utf8.h"
+#include "document/document_reader.h"
 
 namespace tool {
 namespace {
@@ -146,7 +146,7 @@ DecodedText DecodeText(std::string bytes, const std::string& encoding, ReadRepor
     decoded = {Convert(bytes, encoding, report), encoding};
   } else if (StartsWith(bytes, "\xEF\xBB\xBF")) {
     bytes.erase(0, 3);
-    if (orvel::IsValidUtf8(bytes)) {
+    if (orvel::reader::IsValidUtf8(bytes)) {
       decoded = {std::move(bytes), "UTF-8"};
     } else {
       decoded = {Convert(bytes, "UTF-8", report), "UTF-8"};
@@ -154,7 +154,7 @@ DecodedText DecodeText(std::string bytes, const std::string& encoding, ReadRepor
   } else if (StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF")) {
     const std::string name = bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
     decoded = {Convert(std::string_view(bytes).substr(2), name, report), name};
-  } else if (orvel::IsValidUtf8(bytes)) {
+  } else if (orvel::reader::IsValidUtf8(bytes)) {
     decoded = {std::move(bytes), "UTF-8"};
   } else {
     const std::string detected = Detect(bytes);

@@ -17,7 +17,7 @@
 #include "format_support.h"
 #include "placement.h"
 #include "styled_text.h"
-#include "text/utf8.h"
+#include "document/document_reader.h"
 #include "text_formats.h"
 
 namespace tool {
@@ -315,7 +315,7 @@ class Reader {
     Cue cue;
     cue.start_ms = std::llround(std::min(begin, 1e12) * 1000);
     cue.end_ms = end ? std::llround(std::min(*end, 1e12) * 1000) : -1;
-    cue.text = orvel::Utf8ToUtf16(text.plain());
+    cue.text = orvel::reader::Utf8ToUtf16(text.plain());
     cue.runs = std::move(runs);
     Place(p, region, cue.placement);
     cues_.push_back(std::move(cue));
@@ -592,7 +592,7 @@ std::string WriteTtmlStyled(const Cues& cues, const orvel::reader::Style& style,
       out += " style=\"" + id->second + "\"";
     }
     out += ">";
-    const std::vector<StyledRun> plain = {{orvel::Utf16ToUtf8(cue.text), {}}};
+    const std::vector<StyledRun> plain = {{orvel::reader::Utf16ToUtf8(cue.text), {}}};
     for (const StyledRun& run : cue.runs.empty() ? plain : cue.runs) {
       std::string attributes;
       if (run.style.italic) attributes += " tts:fontStyle=\"italic\"";

@@ -9,7 +9,7 @@
 #include "format_support.h"
 #include "html_references.h"
 #include "placement.h"
-#include "text/utf8.h"
+#include "document/document_reader.h"
 #include "text_formats.h"
 
 namespace tool {
@@ -296,7 +296,7 @@ class Parser {
       TextMarkup found;
       StyledTextBuilder text;
       CueText(buffer, found, text);
-      cue.text = orvel::Utf8ToUtf16(text.plain());
+      cue.text = orvel::reader::Utf8ToUtf16(text.plain());
       cue.runs = text.TakeRuns();
       if (found.markup) report_.Markup(timing_line, "markup such as <i>");
       if (found.other && report_.keeps_markup())
@@ -390,7 +390,7 @@ std::string WriteWebVtt(const Cues& cues, const orvel::reader::Style& style) {
     out += CueSettings(*cue, style) + "\n";
     // An empty line would end the cue; "-->" cannot survive either, once ">" is escaped.
     const std::string text =
-        cue->runs.empty() ? Escaped(orvel::Utf16ToUtf8(cue->text)) : TaggedText(cue->runs, kWebVttTags);
+        cue->runs.empty() ? Escaped(orvel::reader::Utf16ToUtf8(cue->text)) : TaggedText(cue->runs, kWebVttTags);
     for (std::string_view line : SplitLines(text)) {
       if (!line.empty()) out.append(line).append("\n");
     }
