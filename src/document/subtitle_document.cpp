@@ -128,8 +128,8 @@ void ReadStyle(XmlDocumentHelper& document, DomNode* parent, SubtitleStyle& styl
   }
 }
 
-// An entry as the document holds it: a Subtitle element after a CR LF, its
-// attributes in this order; a text's line feeds are read as CR LF.
+// An entry as the document holds it: a Subtitle element, its attributes in
+// this order; a text's line feeds are read as CR LF.
 constexpr xml::EntryField kEntryFields[] = {
     {"Id", &SubtitleEntry::id},
     {"StartTime", &SubtitleEntry::start_time},
@@ -138,7 +138,7 @@ constexpr xml::EntryField kEntryFields[] = {
     {"PositionY", &SubtitleEntry::position_y},
     {"String", &SubtitleEntry::text, LineFeeds::kAsCrLf},
 };
-constexpr xml::EntryForm kEntryForm{"Subtitle", ORVEL_WIDE("\r\n"), kEntryFields};
+constexpr xml::EntryForm kEntryForm{"Subtitle", kEntryFields};
 
 }  // namespace
 

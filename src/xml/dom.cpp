@@ -32,15 +32,16 @@ HRESULT DomDocument::ReadEntries(DomNode& list, const EntryForm& form, SubtitleL
   return S_OK;
 }
 
-HRESULT DomDocument::WriteEntries(DomNode& list, const EntryForm& form, const SubtitleList& entries) {
+HRESULT DomDocument::WriteEntries(DomNode& list, WideStringView separator, const EntryForm& form,
+                                  const SubtitleList& entries) {
   EntryFieldWriter writer;
   DomAttributesPtr attributes;
   WideString ascii;
   for (const SubtitleEntry& entry : entries) {
     DomNodePtr element = CreateElement(DomName{form.element, {}});
     if (!element) return E_FAIL;
-    DomNodePtr separator = CreateTextNode(form.separator);
-    if (!separator || list.AppendChild(*separator) < 0 || list.AppendChild(*element) < 0) return E_FAIL;
+    DomNodePtr text = CreateTextNode(separator);
+    if (!text || list.AppendChild(*text) < 0 || list.AppendChild(*element) < 0) return E_FAIL;
     if (element->GetAttributes(&attributes) < 0 || !attributes) return E_FAIL;
     for (const EntryField& field : form.fields) {
       const EntryFieldWriter::Value value = writer.Of(field, entry);

@@ -102,11 +102,12 @@ class DomDocument {
   // the form does not name). The storage of the entries replaced may be reused. Negative, with `entries`
   // unchanged, when the children cannot be walked.
   virtual HRESULT ReadEntries(DomNode& list, const EntryForm& form, SubtitleList& entries);
-  // Appends to `list`, for each entry in order, the form's separator text and
-  // an element of the form's name with each field as an attribute, written as
+  // Appends to `list`, for each entry in order, a `separator` text node and an
+  // element of the form's name with each field as an attribute, written as
   // EntryFieldWriter writes it. The elements are only written, never read
   // back. Negative on the first part the document refuses.
-  virtual HRESULT WriteEntries(DomNode& list, const EntryForm& form, const SubtitleList& entries);
+  virtual HRESULT WriteEntries(DomNode& list, WideStringView separator, const EntryForm& form,
+                               const SubtitleList& entries);
 };
 
 // A new, empty document, or a failure code.

@@ -29,7 +29,6 @@ struct EntryField {
 
 struct EntryForm {
   const char* element;                 // the entry's element name, plain name bytes
-  WideStringView separator;            // the text node before each element
   std::span<const EntryField> fields;  // in the order they are written
 };
 

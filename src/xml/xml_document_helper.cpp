@@ -123,7 +123,7 @@ HRESULT XmlDocumentHelper::ReadEntries(DomNode* list, const EntryForm& form, Sub
 
 HRESULT XmlDocumentHelper::WriteEntries(DomNode* list, const EntryForm& form, const SubtitleList& entries) {
   if (list == nullptr || !document_) return E_FAIL;
-  return document_->WriteEntries(*list, form, entries);
+  return document_->WriteEntries(*list, kLineBreak, form, entries);
 }
 
 DomNodePtr XmlDocumentHelper::FindRoot(const char* name) {

@@ -43,9 +43,9 @@ class XmlDocumentHelper {
   // Puts a CR LF text node ahead of every element it creates; null when either
   // cannot be made.
   DomNodePtr CreateChildElement(DomNode* parent, const char* name);
-  // The entry list of the DOM's bulk pair (DomDocument::ReadEntries and
-  // WriteEntries) under `list`; each element written after a CR LF, as
-  // CreateChildElement writes one. E_FAIL for a null list.
+  // The entry list under `list`, through the DOM's bulk pair
+  // (DomDocument::ReadEntries and WriteEntries); each element is written
+  // after a CR LF, as CreateChildElement writes one. E_FAIL for a null list.
   HRESULT ReadEntries(DomNode* list, const EntryForm& form, SubtitleList& entries);
   HRESULT WriteEntries(DomNode* list, const EntryForm& form, const SubtitleList& entries);
   DomNodePtr FindRoot(const char* name);

@@ -58,8 +58,8 @@ TEST_F(XmlHelper, EntriesWrittenAtOnceAreTheElementsMadeOneByOne) {
                                            {"Start", &SubtitleEntry::start_time},
                                            {"X", &SubtitleEntry::position_x}};
   static constexpr EntryField kOtherFields[] = {{"Y", &SubtitleEntry::position_y}, {"End", &SubtitleEntry::end_time}};
-  const EntryForm form{"Child", ORVEL_WIDE("\r\n"), kFields};
-  const EntryForm other_form{"Other", ORVEL_WIDE("\r\n"), kOtherFields};
+  const EntryForm form{"Child", kFields};
+  const EntryForm other_form{"Other", kOtherFields};
   DomNodePtr root = document_.CreateRootElement("R");
   document_.CreateChildElement(root.get(), "Before");
   EXPECT_EQ(document_.WriteEntries(root.get(), form, entries), S_OK);
@@ -141,11 +141,11 @@ TEST_F(XmlHelper, QueriesMatchChildElementsByExactNameInDocumentOrder) {
   // Read as an entry list, the same elements.
   static constexpr EntryField kN[] = {{"n", &SubtitleEntry::id}};
   SubtitleList read;
-  ASSERT_EQ(document_.ReadEntries(title.get(), EntryForm{"Font", ORVEL_WIDE(""), kN}, read), S_OK);
+  ASSERT_EQ(document_.ReadEntries(title.get(), EntryForm{"Font", kN}, read), S_OK);
   ASSERT_EQ(read.count(), 2);
   EXPECT_EQ(read.at(0).id, 1);
   EXPECT_EQ(read.at(1).id, 2);
-  EXPECT_EQ(document_.ReadEntries(nullptr, EntryForm{"Font", ORVEL_WIDE(""), kN}, read), E_FAIL);
+  EXPECT_EQ(document_.ReadEntries(nullptr, EntryForm{"Font", kN}, read), E_FAIL);
   EXPECT_EQ(read.count(), 2);
   DomNodeListPtr none = document_.FindChildren(title.get(), "Missing");
   ASSERT_NE(none, nullptr);
@@ -336,7 +336,7 @@ TEST_F(XmlHelper, EntriesReadAtOnceGiveWhatEachReaderGives) {
       {"f", &SubtitleEntry::position_x},
       {"t", &SubtitleEntry::text, LineFeeds::kAsCrLf},
   };
-  const EntryForm form{"R", ORVEL_WIDE("\r\n"), kFields};
+  const EntryForm form{"R", kFields};
   for (const std::string& element : elements) {
     SCOPED_TRACE(element);
     if (LoadText("<L>" + element + element + "</L>") != S_OK) continue;

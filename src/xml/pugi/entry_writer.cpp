@@ -11,11 +11,10 @@ namespace orvel::xml::pugi_dom {
 
 // Each share of the entries is serialised by a writer of its own, the
 // writers' places made in the order of their shares.
-void WriteEntryList(SplicedSave& save, pugi::xml_node list, const EntryForm& form, const SubtitleList& entries,
-                    const EntryWork& work) {
+void WriteEntryList(SplicedSave& save, pugi::xml_node list, const std::string& separator, const EntryForm& form,
+                    const SubtitleList& entries, const EntryWork& work) {
   const auto count = static_cast<std::size_t>(entries.count());
   const std::size_t shares = WorkersFor(count, work);
-  const std::string separator = Utf16ToUtf8(form.separator);
   std::vector<std::unique_ptr<ChildSerializer>> writers;
   writers.reserve(shares);
   for (std::size_t share = 0; share < shares; ++share) {

@@ -5,6 +5,8 @@
 
 #include <pugixml.hpp>
 
+#include <string>
+
 #include "host/subtitle_list.h"
 #include "xml/entry_form.h"
 #include "xml/pugi/entry_work.h"
@@ -12,9 +14,9 @@
 
 namespace orvel::xml::pugi_dom {
 
-// As DomDocument::WriteEntries writes them under `list`, an element or the
-// document of the save that `save` splices.
-void WriteEntryList(SplicedSave& save, pugi::xml_node list, const EntryForm& form, const SubtitleList& entries,
-                    const EntryWork& work);
+// As DomDocument::WriteEntries writes them under `list`, an element of the
+// document whose save `save` splices them into; `separator` in UTF-8.
+void WriteEntryList(SplicedSave& save, pugi::xml_node list, const std::string& separator, const EntryForm& form,
+                    const SubtitleList& entries, const EntryWork& work);
 
 }  // namespace orvel::xml::pugi_dom

@@ -212,11 +212,12 @@ class PugiDocument final : public DomDocument {
     return S_OK;
   }
 
-  HRESULT WriteEntries(DomNode& list, const EntryForm& form, const SubtitleList& entries) override {
+  HRESULT WriteEntries(DomNode& list, WideStringView separator, const EntryForm& form,
+                       const SubtitleList& entries) override {
     const pugi::xml_node place = ChildPlace(list);
     // Text and a second root element have no place in the document itself.
-    if (!place || place == document_) return DomDocument::WriteEntries(list, form, entries);
-    WriteEntryList(splices_, place, form, entries, work_);
+    if (!place || place == document_) return DomDocument::WriteEntries(list, separator, form, entries);
+    WriteEntryList(splices_, place, Utf16ToUtf8(separator), form, entries, work_);
     return S_OK;
   }
 

@@ -50,7 +50,7 @@ std::string& SplicedSave::AddPlace(pugi::xml_node parent) {
   return written_.back()->utf8;
 }
 
-// What each child writer wrote, in the file's encoding: converted to
+// What each entry writer wrote, in the file's encoding: converted to
 // UTF-16 on a thread for each writer, as many as shared the build.
 struct SplicedSave::EncodedChildren {
   std::vector<WideString> utf16;
@@ -68,7 +68,7 @@ SplicedSave::EncodedChildren SplicedSave::Encode(bool utf16) const {
   return encoded;
 }
 
-// The tree as pugixml writes it, with each child writer's children where
+// The tree as pugixml writes it, with each entry writer's children where
 // its place holder stands.
 void SplicedSave::WriteSpliced(pugi::xml_node node, PieceWriter& out, const EncodedChildren& children) const {
   for (std::size_t i = 0; i < written_.size(); ++i) {

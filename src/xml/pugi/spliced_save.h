@@ -1,4 +1,4 @@
-// The save of a document built partly by child writers: each writer's
+// The save of a document whose entry lists were written apart: each writer's
 // children serialised as they are complete, through one reused text node and
 // element, and spliced into pugixml's output where the writer's place stands.
 #pragma once
@@ -22,7 +22,7 @@ namespace orvel::xml::pugi_dom {
 // A text node and an element after it, appended to `place`.
 pugi::xml_node AppendTextAndElementAt(pugi::xml_node place, const char* text, const char* name);
 
-// An element a child writer fills for child after child. The attributes
+// An element an entry writer fills for child after child. The attributes
 // before `stale` are this child's; from `stale` on they are the last child's,
 // each reused in place while this child's names come in the same order.
 class ReusedElement {
@@ -93,7 +93,7 @@ class ChildSerializer {
 
 class SplicedSave {
  public:
-  // A place among the children of `parent` for what a child writer writes,
+  // A place among the children of `parent` for what an entry writer writes,
   // and the text it is written into.
   std::string& AddPlace(pugi::xml_node parent);
   void Clear() { written_.clear(); }
@@ -107,7 +107,7 @@ class SplicedSave {
   void WriteSpliced(pugi::xml_node node, PieceWriter& out, const EncodedChildren& children) const;
   bool HoldsAPlace(pugi::xml_node node) const;
 
-  // What each child writer wrote, serialised, and the node that holds its place.
+  // What each entry writer wrote, serialised, and the node that holds its place.
   struct WrittenChildren {
     pugi::xml_node place;
     std::string utf8;
