@@ -52,10 +52,11 @@ inline std::uint32_t Over(std::uint32_t dst, std::uint32_t r, std::uint32_t g, s
 #if KESTRIN_SSE2
 // The colour (splat in `r`, `g`, `b`, one value a 32-bit lane) at the alphas
 // `a` (0 to 255, a lane each) over four pixels of any alpha, each exactly as
-// Over puts it: the same numerators, times the divisor's reciprocal in double
-// precision. A quotient n / d of these integers (n below 2^25, d below 2^16)
-// lies at least 1/d below the next whole number, and the product misses it
-// by less than 2^-26: with 2^-20 added, truncation gives Over's quotient.
+// Over puts it: the same numerators and divisors, divided in single
+// precision. Both are exact as floats (n at most 255.5 * 65025, below 2^24;
+// d at most 65025), and a quotient below 256 that is not whole lies at least
+// 1/d > 2^-16 below the next whole number, while the rounded quotient is
+// within half a unit, 2^-17, of it: truncation gives Over's quotient.
 inline __m128i OverFour(__m128i d, __m128i a, __m128i r, __m128i g, __m128i b) {
   const __m128i zero = _mm_setzero_si128(), low_byte = _mm_set1_epi32(0xFF);
   const auto times255 = [](__m128i x) { return _mm_sub_epi32(_mm_slli_epi32(x, 8), x); };
@@ -69,14 +70,9 @@ inline __m128i OverFour(__m128i d, __m128i a, __m128i r, __m128i g, __m128i b) {
   const __m128i over_nothing = _mm_cmpeq_epi32(da, zero);               // where Over returns the source
   const __m128i divisor = _mm_or_si128(out_a255, _mm_and_si128(over_nothing, _mm_set1_epi32(1)));  // never 0
   const __m128i rounding = _mm_srli_epi32(out_a255, 1);
-  const __m128d one = _mm_set1_pd(1.0), nudge = _mm_set1_pd(1.0 / (1 << 20));
-  const __m128d reciprocal_low = _mm_div_pd(one, _mm_cvtepi32_pd(divisor));
-  const __m128d reciprocal_high = _mm_div_pd(one, _mm_cvtepi32_pd(_mm_shuffle_epi32(divisor, 0xEE)));
+  const __m128 divisor_float = _mm_cvtepi32_ps(divisor);
   const auto divide = [&](__m128i numerator) {
-    const __m128d low = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(numerator), reciprocal_low), nudge);
-    const __m128d high =
-        _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(numerator, 0xEE)), reciprocal_high), nudge);
-    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+    return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(numerator), divisor_float));
   };
   const auto channel = [&](__m128i src, int shift) {
     const __m128i dst = _mm_and_si128(_mm_srli_epi32(d, shift), low_byte);
