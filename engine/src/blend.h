@@ -158,13 +158,84 @@ inline std::uint32_t ComposePixel(std::uint32_t shadow, std::uint32_t border, st
   return pixel;
 }
 
-// `count` title pixels, each as ComposePixel puts it, from three rows of
-// cells. Four at a time: clear where nothing covers them, the opaque face or
-// border where that covers all four fully, else each layer over the pixels so
-// far (a plain mix where they are all opaque, OverFour otherwise).
-inline void ComposeCells(std::uint32_t* out, const std::uint8_t* shadow, const std::uint8_t* border,
-                         const std::uint8_t* face, std::int32_t count, const Ink& shadow_ink, const Ink& border_ink,
-                         const Ink& face_ink) {
+#if KESTRIN_SSE2
+// Four pixels of `source` over `target` as OverPixels puts them, except that
+// a source pixel of alpha 0 leaves its target as it is.
+inline void OverVisibleFour(std::uint32_t* target, __m128i source) {
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  __m128i* const at = reinterpret_cast<__m128i*>(target);
+  const __m128i d = _mm_loadu_si128(at);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, opaque), opaque)) == 0xFFFF) {
+    // Over opaque targets the plain mix is exact for every source alpha: an
+    // opaque source gives itself, a hidden one its target.
+    const auto mix = [&](__m128i s, __m128i t) {
+      const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+      return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(t, _mm_sub_epi16(full, a))));
+    };
+    const __m128i low = mix(_mm_unpacklo_epi8(source, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i high = mix(_mm_unpackhi_epi8(source, zero), _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(at, _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+    return;
+  }
+  std::uint32_t pixels[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), source);
+  for (int k = 0; k < 4; ++k) {
+    const std::uint32_t a = pixels[k] >> 24;
+    if (a != 0) target[k] = a == 255 ? pixels[k] : OverPixel(target[k], pixels[k]);
+  }
+}
+#endif
+
+// `count` pixels of `source` over `target` as OverPixels puts them, except
+// that a source pixel of alpha 0 leaves its target as it is.
+inline void OverVisiblePixels(std::uint32_t* target, const std::uint32_t* source, std::int32_t count) {
+  std::int32_t x = 0;
+#if KESTRIN_SSE2
+  for (; x + 4 <= count; x += 4) {
+    OverVisibleFour(target + x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x)));
+  }
+#endif
+  for (; x < count; ++x) {
+    const std::uint32_t a = source[x] >> 24;
+    if (a != 0) target[x] = a == 255 ? source[x] : OverPixel(target[x], source[x]);
+  }
+}
+
+// Where composed pixels go: kept as they are (an image), or drawn over a
+// canvas at once. `Clear` takes four pixels that nothing covers.
+struct KeepPixels {
+  std::uint32_t* out;
+#if KESTRIN_SSE2
+  void Four(std::int32_t at, __m128i pixels) const {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), pixels);
+  }
+  void Opaque(std::int32_t at, __m128i pixels) const { Four(at, pixels); }
+  void Clear(std::int32_t at) const { Four(at, _mm_setzero_si128()); }
+#endif
+  void One(std::int32_t at, std::uint32_t pixel) const { out[at] = pixel; }
+};
+struct DrawPixels {
+  std::uint32_t* canvas;
+#if KESTRIN_SSE2
+  void Four(std::int32_t at, __m128i pixels) const { OverVisibleFour(canvas + at, pixels); }
+  // Four pixels of alpha 255, which replace what they cover.
+  void Opaque(std::int32_t at, __m128i pixels) const {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(canvas + at), pixels);
+  }
+  void Clear(std::int32_t) const {}
+#endif
+  void One(std::int32_t at, std::uint32_t pixel) const { OverVisiblePixels(canvas + at, &pixel, 1); }
+};
+
+// Title pixels, each as ComposePixel puts it, from three rows of cells, handed
+// to `put` four or one at a time. Four at a time: nothing where no cell covers
+// them, the opaque face or border where that covers all four fully, else each
+// layer over the pixels so far (a plain mix where they are all opaque,
+// OverFour otherwise).
+template <typename Pixels>
+void ComposeInto(const Pixels& put, const std::uint8_t* shadow, const std::uint8_t* border, const std::uint8_t* face,
+                 std::int32_t count, const Ink& shadow_ink, const Ink& border_ink, const Ink& face_ink) {
   std::int32_t x = 0;
 #if KESTRIN_SSE2
   const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -212,13 +283,13 @@ inline void ComposeCells(std::uint32_t* out, const std::uint8_t* shadow, const s
   const auto group = [&](std::int32_t at) {
     std::uint32_t s, b, f;
     std::memcpy(&s, shadow + at, 4), std::memcpy(&b, border + at, 4), std::memcpy(&f, face + at, 4);
-    __m128i* const target = reinterpret_cast<__m128i*>(out + at);
-    if (f == 0xFFFFFFFFu && face_ink.alpha == 255) return _mm_storeu_si128(target, face_opaque);
-    if (f == 0 && b == 0xFFFFFFFFu && border_ink.alpha == 255) return _mm_storeu_si128(target, border_opaque);
-    __m128i pixels = zero;
+    if (f == 0xFFFFFFFFu && face_ink.alpha == 255) return put.Opaque(at, face_opaque);
     if (b == 0xFFFFFFFFu && border_ink.alpha == 255) {  // the opaque border hides the shadow
-      pixels = border_opaque;
-    } else {
+      // and whatever lies over it stays opaque
+      return put.Opaque(at, f == 0 ? border_opaque : over(border_opaque, f, face_ink));
+    }
+    __m128i pixels = zero;
+    {
       if (s != 0) {  // onto clear pixels: the colour at each cell's alpha
         const __m128i empty = empty_cells(s);
         pixels = _mm_andnot_si128(empty, _mm_or_si128(_mm_slli_epi32(alphas(s, shadow_ink), 24), shadow_colour));
@@ -226,7 +297,7 @@ inline void ComposeCells(std::uint32_t* out, const std::uint8_t* shadow, const s
       if (b != 0) pixels = over(pixels, b, border_ink);
     }
     if (f != 0) pixels = over(pixels, f, face_ink);
-    _mm_storeu_si128(target, pixels);
+    put.Four(at, pixels);
   };
   const __m128i shadow_alpha = _mm_set1_epi16(static_cast<short>(shadow_ink.alpha));
   // Sixteen at a time: with no border or face among them (most of a title's
@@ -237,6 +308,10 @@ inline void ComposeCells(std::uint32_t* out, const std::uint8_t* shadow, const s
     };
     const __m128i s16 = load(shadow), drawn_over = _mm_or_si128(load(border), load(face));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(drawn_over, zero)) == 0xFFFF) {
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(s16, zero)) == 0xFFFF) {
+        for (int k = 0; k < 4; ++k) put.Clear(x + 4 * k);
+        continue;
+      }
       __m128i low = _mm_unpacklo_epi8(s16, zero), high = _mm_unpackhi_epi8(s16, zero);
       if (shadow_ink.alpha != 255) {
         low = Div255Lanes(_mm_mullo_epi16(low, shadow_alpha));
@@ -252,15 +327,14 @@ inline void ComposeCells(std::uint32_t* out, const std::uint8_t* shadow, const s
         const __m128i shifted = k % 2 == 0 ? _mm_unpacklo_epi16(zero, pair) : _mm_unpackhi_epi16(zero, pair);
         const __m128i& cp = covered_pairs[k / 2];
         const __m128i mask = k % 2 == 0 ? _mm_unpacklo_epi16(cp, cp) : _mm_unpackhi_epi16(cp, cp);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4 * k),
-                         _mm_and_si128(mask, _mm_or_si128(shifted, shadow_colour)));
+        put.Four(x + 4 * k, _mm_and_si128(mask, _mm_or_si128(shifted, shadow_colour)));
       }
       continue;
     }
     const int empty = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(s16, drawn_over), zero));
     for (int k = 0; k < 4; ++k) {
       if (((empty >> (4 * k)) & 0xF) == 0xF) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4 * k), zero);
+        put.Clear(x + 4 * k);
       } else {
         group(x + 4 * k);
       }
@@ -268,51 +342,22 @@ inline void ComposeCells(std::uint32_t* out, const std::uint8_t* shadow, const s
   }
   for (; x + 4 <= count; x += 4) group(x);
 #endif
-  for (; x < count; ++x) out[x] = ComposePixel(shadow[x], border[x], face[x], shadow_ink, border_ink, face_ink);
+  for (; x < count; ++x) put.One(x, ComposePixel(shadow[x], border[x], face[x], shadow_ink, border_ink, face_ink));
 }
 
-// `count` pixels of `source` over `target` as OverPixels puts them, except
-// that a source pixel of alpha 0 leaves its target as it is.
-inline void OverVisiblePixels(std::uint32_t* target, const std::uint32_t* source, std::int32_t count) {
-  std::int32_t x = 0;
-  const auto one = [&](std::int32_t at) {
-    const std::uint32_t s = source[at], a = s >> 24;
-    if (a != 0) target[at] = a == 255 ? s : OverPixel(target[at], s);
-  };
-#if KESTRIN_SSE2
-  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
-  const auto mix = [&](__m128i s, __m128i d) {
-    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
-    return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
-  };
-  for (; x + 4 <= count; x += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
-    const __m128i source_alpha = _mm_and_si128(s, opaque);
-    const __m128i hidden = _mm_cmpeq_epi32(source_alpha, zero);
-    if (_mm_movemask_epi8(hidden) == 0xFFFF) continue;
-    __m128i* const at = reinterpret_cast<__m128i*>(target + x);
-    const __m128i d = _mm_loadu_si128(at);
-    const __m128i target_alpha = _mm_and_si128(d, opaque);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(target_alpha, opaque)) == 0xFFFF) {
-      // Over opaque targets the plain mix is exact for every source alpha: an
-      // opaque source gives itself, a hidden one its target.
-      const __m128i low = mix(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-      const __m128i high = mix(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-      _mm_storeu_si128(at, _mm_or_si128(_mm_packus_epi16(low, high), opaque));
-      continue;
-    }
-    // An opaque source, or any over a clear target, stands as it is.
-    const __m128i as_it_is =
-        _mm_or_si128(_mm_cmpeq_epi32(source_alpha, opaque), _mm_cmpeq_epi32(target_alpha, zero));
-    if (_mm_movemask_epi8(as_it_is) == 0xFFFF) {
-      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(hidden, d), _mm_andnot_si128(hidden, s)));
-      continue;
-    }
-    for (int k = 0; k < 4; ++k) one(x + k);
-  }
-#endif
-  for (; x < count; ++x) one(x);
+// `count` title pixels, each as ComposePixel puts it, from three rows of cells.
+inline void ComposeCells(std::uint32_t* out, const std::uint8_t* shadow, const std::uint8_t* border,
+                         const std::uint8_t* face, std::int32_t count, const Ink& shadow_ink, const Ink& border_ink,
+                         const Ink& face_ink) {
+  ComposeInto(KeepPixels{out}, shadow, border, face, count, shadow_ink, border_ink, face_ink);
+}
+
+// The same pixels drawn over `canvas` as OverVisiblePixels draws them, without
+// keeping them.
+inline void ComposeOnto(std::uint32_t* canvas, const std::uint8_t* shadow, const std::uint8_t* border,
+                        const std::uint8_t* face, std::int32_t count, const Ink& shadow_ink, const Ink& border_ink,
+                        const Ink& face_ink) {
+  ComposeInto(DrawPixels{canvas}, shadow, border, face, count, shadow_ink, border_ink, face_ink);
 }
 
 }  // namespace kestrin

@@ -15,23 +15,41 @@ void TitleImage::Reset(std::int32_t left, std::int32_t top, std::int32_t width, 
   draws_ = 0;
   remembered_width_ = remembered_height_ = -1;
   left_ = left, top_ = top, width_ = std::max(width, 0), height_ = std::max(height, 0);
-  const std::size_t count = static_cast<std::size_t>(width_) * height_;
-  if (pixels_.size() < count) pixels_.resize(count);
+  for (InkedLayer& layer : layers_) layer.layer = nullptr;
+}
+
+void TitleImage::RowCells(std::int32_t row, const std::uint8_t* (&cells)[3]) {
+  for (int i = 0; i < 3; ++i) {
+    const InkedLayer& layer = layers_[i];
+    cells[i] = layer.layer != nullptr ? layer.layer->Row(left_, top_ + row, width_, layer.dx, layer.dy) : zeros_.data();
+  }
+}
+
+void TitleImage::ComposeRow(std::int32_t row, std::uint32_t* out) {
+  const std::uint8_t* cells[3];
+  RowCells(row, cells);
+  ComposeCells(out, cells[0], cells[1], cells[2], width_, layers_[0].ink, layers_[1].ink, layers_[2].ink);
 }
 
 void TitleImage::Compose(const InkedLayer& shadow, const InkedLayer& border, const InkedLayer& face,
                          std::uint32_t* canvas, std::int32_t canvas_width, std::int32_t canvas_height) {
-  if (zeros_.size() < static_cast<std::size_t>(width_)) zeros_.assign(static_cast<std::size_t>(width_), 0);
+  layers_[0] = shadow, layers_[1] = border, layers_[2] = face;
+  const auto width = static_cast<std::size_t>(width_);
+  if (zeros_.size() < width) zeros_.assign(width, 0);
   const std::int32_t begin = std::max(0, -left_), end = std::min(width_, canvas_width - left_);
+  const bool inside = begin == 0 && end == width_;
+  if (!inside && line_.size() < width) line_.resize(width);
   for (std::int32_t row = 0; row < height_; ++row) {
     const std::int32_t y = top_ + row;
-    const auto cells = [&](const InkedLayer& layer) {
-      return layer.layer != nullptr ? layer.layer->Row(left_, y, width_, layer.dx, layer.dy) : zeros_.data();
-    };
-    std::uint32_t* const line = pixels_.data() + static_cast<std::size_t>(row) * width_;
-    ComposeCells(line, cells(shadow), cells(border), cells(face), width_, shadow.ink, border.ink, face.ink);
-    if (y >= 0 && y < canvas_height && begin < end) {
-      OverVisiblePixels(canvas + static_cast<std::size_t>(y) * canvas_width + left_ + begin, line + begin, end - begin);
+    if (y < 0 || y >= canvas_height || begin >= end) continue;
+    std::uint32_t* const target = canvas + static_cast<std::ptrdiff_t>(y) * canvas_width + left_;
+    if (inside) {  // straight onto the canvas, as every image the engine cuts to it is
+      const std::uint8_t* cells[3];
+      RowCells(row, cells);
+      ComposeOnto(target, cells[0], cells[1], cells[2], width_, layers_[0].ink, layers_[1].ink, layers_[2].ink);
+    } else {
+      ComposeRow(row, line_.data());
+      OverVisiblePixels(target + begin, line_.data() + begin, end - begin);
     }
   }
   draws_ = 1;
@@ -58,6 +76,9 @@ std::int32_t SkipWhile(const std::uint32_t* line, std::int32_t x, std::int32_t w
 }  // namespace
 
 void TitleImage::Seal() {
+  const std::size_t count = static_cast<std::size_t>(width_) * height_;
+  if (pixels_.size() < count) pixels_.resize(count);
+  for (std::int32_t row = 0; row < height_; ++row) ComposeRow(row, pixels_.data() + static_cast<std::size_t>(row) * width_);
   runs_.clear();
   run_pixels_ = 0;
   sealed_ = true;

@@ -26,9 +26,10 @@ class TitleImage {
   // Takes another rectangle of the canvas, keeping the memory.
   void Reset(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
 
-  // Composes every pixel of the image from the layers (shadow under border
-  // under face) and draws it over the canvas in the same pass, as the image's
-  // first draw.
+  // The image's first draw: composes it row by row from the layers (shadow
+  // under border under face) straight over the canvas. The image keeps the
+  // layers, which must stay as they are while it is drawn: its own pixels
+  // are made from them only if it is drawn again.
   void Compose(const InkedLayer& shadow, const InkedLayer& border, const InkedLayer& face, std::uint32_t* canvas,
                std::int32_t canvas_width, std::int32_t canvas_height);
   // Draws the image over the canvas, clipped to it. From the second draw of
@@ -39,7 +40,11 @@ class TitleImage {
   void DrawOnto(std::uint32_t* canvas, std::int32_t canvas_width, std::int32_t canvas_height);
 
  private:
-  // Finds the runs of visible pixels.
+  // The cells of each layer under row `row` of the image.
+  void RowCells(std::int32_t row, const std::uint8_t* (&cells)[3]);
+  // Row `row` of the image, composed from the layers into `out`.
+  void ComposeRow(std::int32_t row, std::uint32_t* out);
+  // Composes the image's pixels and finds the runs of visible ones.
   void Seal();
 
   struct Run {
@@ -47,9 +52,11 @@ class TitleImage {
     std::size_t remembered;        // where its pixels start in under_ and over_
   };
   std::int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-  std::vector<std::uint32_t> pixels_;  // width_ * height_ pixels and more
+  InkedLayer layers_[3] = {};          // shadow, border, face
+  std::vector<std::uint32_t> pixels_;  // once sealed: width_ * height_ pixels and more
+  std::vector<std::uint32_t> line_;    // a row composed for a first draw cut by the canvas
   std::vector<Run> runs_;
-  bool sealed_ = false;  // runs_ holds the runs of the image
+  bool sealed_ = false;  // pixels_ holds the image and runs_ its runs
   std::size_t run_pixels_ = 0;
   int draws_ = 0;  // of this image
   // The canvas size under_ and over_ hold pixels of; -1 when they hold none.

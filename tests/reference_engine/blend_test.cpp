@@ -151,7 +151,8 @@ TEST(ComposeBlend, StretchesOfEveryKindAsLayerByLayer) {
   // shadow alone, full face, full border (with a partial face or shadow
   // beside it), random cells of all three, sparse cells. Inks of extreme
   // and random alphas, so that the fast cases meet their neighbours at every
-  // offset of the steps of four and sixteen.
+  // offset of the steps of four and sixteen; composed as an image, and drawn
+  // straight over a canvas.
   std::mt19937 random(13);
   const auto byte = [&] { return static_cast<std::uint8_t>(random()); };
   const std::uint32_t alphas[] = {0, 1, 128, 254, 255, 255};
@@ -177,6 +178,24 @@ TEST(ComposeBlend, StretchesOfEveryKindAsLayerByLayer) {
       }
     }
     ExpectComposedLayerByLayer(cells, inks, "trial " + std::to_string(trial));
+
+    // Drawn straight over a canvas (opaque, clear with colour bits left in
+    // it, or of any alpha), as each pixel over it, hidden ones leaving it.
+    std::vector<std::uint32_t> canvas(cells.rows[0].size());
+    const int kind = trial % 3;
+    for (std::uint32_t& pixel : canvas) {
+      const std::uint32_t rgb = static_cast<std::uint32_t>(random()) & 0xFFFFFF;
+      pixel = (kind == 0 ? 255u : kind == 1 ? 0u : alphas[random() % 6]) << 24 | rgb;
+    }
+    std::vector<std::uint32_t> expected = canvas;
+    for (std::size_t x = 0; x < canvas.size(); ++x) {
+      const std::uint8_t at[3] = {cells.rows[0][x], cells.rows[1][x], cells.rows[2][x]};
+      const std::uint32_t pixel = LayerByLayer(at, inks);
+      if ((pixel >> 24) != 0) expected[x] = (pixel >> 24) == 255 ? pixel : OverPixel(canvas[x], pixel);
+    }
+    ComposeOnto(canvas.data(), cells.rows[0].data(), cells.rows[1].data(), cells.rows[2].data(),
+                static_cast<std::int32_t>(canvas.size()), inks[0], inks[1], inks[2]);
+    ASSERT_EQ(canvas, expected) << "drawn, trial " << trial;
   }
 }
 
