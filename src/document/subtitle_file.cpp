@@ -4,8 +4,6 @@
 
 #include <type_traits>
 
-#include "platform/worker_threads.h"
-
 namespace orvel {
 namespace {
 
@@ -13,8 +11,8 @@ template <typename Char>
 HRESULT Save(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const SubtitleList& entries,
              const Char* path) {
   if (entries.empty()) return E_FAIL;
-  platform::WorkerPool workers;  // one set of threads for every step of the save
   if (document.Reset() < 0) return E_FAIL;
+  const xml::DomWorkPtr work = document.HoldWork();  // what the build and the save share
   if (BuildDocument(document, style, entries) < 0) return E_FAIL;
   const HRESULT saved = [&] {
     if constexpr (std::is_same_v<Char, char>) {
@@ -29,7 +27,7 @@ HRESULT Save(xml::XmlDocumentHelper& document, const SubtitleStyle& style, const
 template <typename Char>
 LoadOutcome Load(xml::XmlDocumentHelper& document, SubtitleStyle& style, SubtitleList& entries, const Char* path) {
   const xml::LoadInParts parts = DocumentParts();
-  platform::WorkerPool workers;  // one set of threads for every step of the load
+  const xml::DomWorkPtr work = document.HoldWork();  // what the load and the read share
   const HRESULT loaded = [&] {
     if constexpr (std::is_same_v<Char, char>) {
       return document.LoadFileA(path, parts);

@@ -5,10 +5,8 @@
 #include <new>
 #include <random>
 #include <utility>
-#include <vector>
 
 #include "platform/native_calls.h"
-#include "platform/worker_threads.h"
 
 namespace orvel::platform {
 namespace {
@@ -20,24 +18,6 @@ class TemporaryFile {
     if (!path.empty()) FileSystem().remove_file(path);
   }
   WideString path;
-};
-
-// An open file, closed on every way out.
-class OpenFile {
- public:
-  explicit OpenFile(FileHandle handle) : handle_(handle) {}
-  ~OpenFile() {
-    if (is_open()) FileSystem().close(handle_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  bool is_open() const { return handle_ != kNoFile; }
-  FileHandle get() const { return handle_; }
-  // Closing can report a write that failed late; it must be looked at.
-  bool Close() { return FileSystem().close(std::exchange(handle_, kNoFile)); }
-
- private:
-  FileHandle handle_;
 };
 
 // Forces the file at `path`, written by now, to storage.
@@ -93,54 +73,6 @@ void FileBytes::PreferLargePages(std::size_t filled) noexcept {
 }
 
 void ReleaseWholePages(char* begin, std::size_t size) noexcept { FileSystem().release_whole_pages(begin, size); }
-
-HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes) {
-  const FileSystemCalls& calls = FileSystem();
-  std::size_t size = 0;
-  OpenFile file(calls.open_to_read(path, &size));
-  if (!file.is_open()) return E_FAIL;
-  bytes->Clear();
-  bytes->Reserve(size + 1);  // room to see the end without growing
-  bytes->PreferLargePages(size);
-  // A large file is read in parts at once: the copies out of the system's
-  // cache, and the page faults of the room they fill, on threads of their own.
-  constexpr std::size_t kBytesPerWorker = std::size_t{1} << 20;
-  const std::size_t parts = WorkersFor(size, kBytesPerWorker);
-  if (parts > 1) {
-    std::vector<char> whole(parts, 0);
-    RunOnWorkers(parts, [&](std::size_t part) {
-      const std::size_t end = size * (part + 1) / parts;
-      std::size_t at = size * part / parts;
-      for (std::ptrdiff_t got = 1; at < end && got > 0; at += static_cast<std::size_t>(got)) {
-        got = std::max<std::ptrdiff_t>(calls.read_at(file.get(), bytes->data.get() + at, end - at, at), 0);
-      }
-      whole[part] = at == end;
-    });
-    // A file that changed while it was read is read again, from its start.
-    bytes->size = std::all_of(whole.begin(), whole.end(), [](char part) { return part != 0; }) ? size : 0;
-  }
-  for (;;) {  // the rest up to the end: all of a small file
-    if (bytes->size == bytes->capacity) bytes->Reserve(2 * bytes->capacity);  // it grew
-    const std::ptrdiff_t got =
-        calls.read_at(file.get(), bytes->data.get() + bytes->size, bytes->capacity - bytes->size, bytes->size);
-    if (got < 0) return E_FAIL;
-    if (got == 0) return S_OK;
-    bytes->size += static_cast<std::size_t>(got);
-  }
-}
-
-HRESULT ReadFileInOrder(const WideString& path, const OrderedRead& read) {
-  const FileSystemCalls& calls = FileSystem();
-  std::size_t size = 0;
-  OpenFile file(calls.open_to_read(path, &size));
-  if (!file.is_open()) return E_FAIL;
-  std::size_t offset = 0;
-  return read(size, [&](char* into, std::size_t room) {
-    const std::ptrdiff_t got = calls.read_at(file.get(), into, room, offset);
-    if (got > 0) offset += static_cast<std::size_t>(got);
-    return got;
-  });
-}
 
 HRESULT WriteWholeFile(const WideString& path, const FileContent& content) {
   const FileSystemCalls& calls = FileSystem();

@@ -1,5 +1,6 @@
-// Whole-file reads and writes, and a save that never loses the file already
-// at its target. Paths are UTF-16; on Linux they reach the system in the
+// The system calls that files are read and written with, as a table a test
+// may replace, whole-file writes, and a save that never loses the file
+// already at its target. Paths are UTF-16; on Linux they reach the system in the
 // narrow encoding, and a path that encoding cannot hold exactly fails.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "orvel_subtitle.h"
 #include "text/wide_string.h"
@@ -74,13 +76,6 @@ void ReleaseWholePages(char* begin, std::size_t size) noexcept;
 using WritePiece = std::function<bool(std::string_view piece)>;
 using FileContent = std::function<void(const WritePiece& write)>;
 
-// A file's next bytes, read in order into `room` bytes at `into`: how many,
-// 0 at the end, -1 on failure.
-using ReadNext = std::function<std::ptrdiff_t(char* into, std::size_t room)>;
-// What reads a file in order, from the size the system reported at opening
-// and the reads of its bytes; its result is the whole read's.
-using OrderedRead = std::function<HRESULT(std::size_t size, const ReadNext& next)>;
-
 // What a plain write to a save's path would open, links followed.
 enum class SaveTarget {
   kNew,         // nothing there yet
@@ -142,12 +137,24 @@ const FileSystemCalls& SystemFileSystemCalls();
 // The calls in use: the platform's own, unless a test replaced some.
 FileSystemCalls& FileSystem();
 
-// The whole content of a regular file; E_FAIL when it cannot be read. A large
-// file is read in parts on threads of their own.
-HRESULT ReadWholeFile(const WideString& path, FileBytes* bytes);
-// A regular file read by `read` in order, for a reader that turns it into
-// another form as it comes; E_FAIL when it cannot be opened.
-HRESULT ReadFileInOrder(const WideString& path, const OrderedRead& read);
+// A file opened through FileSystem(), closed through it on every way out.
+class OpenFile {
+ public:
+  explicit OpenFile(FileHandle handle) : handle_(handle) {}
+  ~OpenFile() {
+    if (is_open()) FileSystem().close(handle_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  bool is_open() const { return handle_ != kNoFile; }
+  FileHandle get() const { return handle_; }
+  // Closing can report a write that failed late; it must be looked at.
+  bool Close() { return FileSystem().close(std::exchange(handle_, kNoFile)); }
+
+ private:
+  FileHandle handle_;
+};
+
 // Replaces the content of the existing file at `path` with every piece of
 // `content`; not yet forced to storage.
 HRESULT WriteWholeFile(const WideString& path, const FileContent& content);

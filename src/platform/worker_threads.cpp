@@ -15,9 +15,6 @@
 namespace orvel::platform {
 namespace {
 
-// The pool standing on this thread, if any.
-thread_local WorkerPool* current_pool = nullptr;
-
 constexpr std::size_t kMostWorkers = 16;  // past this the reads wait on memory, not on processors
 
 // The jobs are loops over buffers, with little on their stacks. Small stacks
@@ -46,32 +43,27 @@ std::size_t WorkersFor(std::size_t items, std::size_t items_per_worker) {
   return wanted <= 1 ? 1 : std::min(wanted, MostWorkers());
 }
 
-void RunOnWorkers(std::size_t workers, const std::function<void(std::size_t worker)>& job) {
-  if (workers <= 1) {
-    job(0);
-    return;
-  }
-  if (WorkerPool* const pool = WorkerPool::Current()) {
-    pool->Run(workers, job);
-    return;
-  }
-  WorkerPool pool;  // threads for this round alone
-  pool.Run(workers, job);
-}
-
-WorkerPool::WorkerPool() noexcept : outer_(current_pool) { current_pool = this; }
+WorkerPool::WorkerPool() noexcept = default;
 
 WorkerPool::~WorkerPool() {
   stopping_.store(true, std::memory_order_relaxed);
   round_.fetch_add(kNextRound, std::memory_order_release);
   WakeSleepers();
   threads_.clear();  // joins them
-  current_pool = outer_;
 }
 
-// A job that runs a round of its own from inside a round takes threads of its own.
-WorkerPool* WorkerPool::Current() noexcept {
-  return current_pool != nullptr && !current_pool->running_round_ ? current_pool : nullptr;
+void WorkerPool::Run(std::size_t workers, const std::function<void(std::size_t worker)>& job) {
+  if (workers <= 1) {
+    job(0);
+    return;
+  }
+  // Only the owner starts a round, and only between rounds: any other asker is inside a job.
+  if (running_round_.load(std::memory_order_acquire)) {
+    WorkerPool own;
+    own.RunRound(workers, job);
+    return;
+  }
+  RunRound(workers, job);
 }
 
 void WorkerPool::Grow(std::size_t threads) noexcept {
@@ -130,10 +122,10 @@ void WorkerPool::Serve(std::size_t index) {
   }
 }
 
-void WorkerPool::Run(std::size_t workers, const std::function<void(std::size_t worker)>& job) {
+void WorkerPool::RunRound(std::size_t workers, const std::function<void(std::size_t worker)>& job) {
   Grow(std::min<std::size_t>(workers - 1, kWorkersMask - 1));
   const std::size_t helpers = std::min(workers - 1, threads_.size());
-  running_round_ = true;
+  running_round_.store(true, std::memory_order_release);
   job_ = &job;
   failure_ = nullptr;
   threads_busy_.store(helpers, std::memory_order_relaxed);
@@ -147,7 +139,7 @@ void WorkerPool::Run(std::size_t workers, const std::function<void(std::size_t w
        busy = threads_busy_.load(std::memory_order_acquire)) {
     AwaitChange(threads_busy_, busy);
   }
-  running_round_ = false;
+  running_round_.store(false, std::memory_order_release);
   job_ = nullptr;
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }

@@ -24,18 +24,12 @@ std::size_t WorkersFor(std::size_t items, std::size_t items_per_worker);
 // The most workers any round may have under that cap: 1 when threads are off.
 std::size_t MostWorkers();
 
-// Runs job(0) to job(workers - 1), job(0) on the calling thread and each
-// other on a thread of its own, and returns once all have ended. The first
-// exception a job throws is rethrown here. Where no thread can be started,
-// the calling thread runs that job too.
-void RunOnWorkers(std::size_t workers, const std::function<void(std::size_t worker)>& job);
-
-// Keeps the threads of RunOnWorkers for the length of one operation: while a
-// pool stands, the calls its own thread makes hand their jobs to its threads,
-// started when first needed, instead of starting threads of their own (on
-// these machines a thread takes some 40 microseconds to start and join, and a
-// load runs several steps on workers). The threads are joined when it goes.
-// A pool that no call needs starts no thread.
+// Threads that one load or save shares its work with, held by what runs the
+// operation for its length and handed to each step that runs rounds on them:
+// started when a round first needs them (on these machines a thread takes
+// some 40 microseconds to start and join, and a load runs several rounds),
+// kept from round to round, joined when the pool goes. A pool that no round
+// needs starts no thread.
 class WorkerPool {
  public:
   WorkerPool() noexcept;
@@ -43,12 +37,16 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
- private:
-  friend void RunOnWorkers(std::size_t workers, const std::function<void(std::size_t worker)>& job);
-  // The pool of the calling thread that can take a round now, or null.
-  static WorkerPool* Current() noexcept;
-  // A round of `workers` jobs, two or more.
+  // Runs job(0) to job(workers - 1), job(0) on the calling thread and each
+  // other on a thread of the pool, and returns once all have ended. The first
+  // exception a job throws is rethrown here. Where no thread can be started,
+  // the calling thread runs that job too. A round asked for from inside a job
+  // of this pool runs on threads started for it alone.
   void Run(std::size_t workers, const std::function<void(std::size_t worker)>& job);
+
+ private:
+  // A round of `workers` jobs, two or more, while no other runs.
+  void RunRound(std::size_t workers, const std::function<void(std::size_t worker)>& job);
   void Grow(std::size_t threads) noexcept;
   void Serve(std::size_t index);
   void RunJob(std::size_t worker);
@@ -56,8 +54,7 @@ class WorkerPool {
   T AwaitChange(const std::atomic<T>& value, T seen);
   void WakeSleepers();
 
-  WorkerPool* const outer_;  // the pool that stood before this one
-  bool running_round_ = false;
+  std::atomic<bool> running_round_{false};
   std::vector<std::unique_ptr<native::JoinedThread>> threads_;
 
   // A round is published by its word: the count of rounds above, and the

@@ -85,6 +85,16 @@ class DomAttributes {
   virtual HRESULT SetValue(const DomName& name, WideStringView value) = 0;
 };
 
+// What the steps of one load or save share (the file's load, then the read of
+// its entries; the entries' write, then the save), held by the caller from
+// the first step to the last and let go before the document is: a backend's
+// threads, joined when it goes.
+class DomWork {
+ public:
+  virtual ~DomWork() = default;
+};
+using DomWorkPtr = std::unique_ptr<DomWork>;
+
 class DomDocument {
  public:
   virtual ~DomDocument() = default;
@@ -108,6 +118,8 @@ class DomDocument {
   // back. Negative on the first part the document refuses.
   virtual HRESULT WriteEntries(DomNode& list, WideStringView separator, const EntryForm& form,
                                const SubtitleList& entries);
+  // Null where the steps share nothing.
+  virtual DomWorkPtr HoldWork() { return nullptr; }
 };
 
 // A new, empty document, or a failure code.

@@ -35,6 +35,9 @@ class XmlDocumentHelper {
   HRESULT creation_result() const { return creation_result_; }
   // Discards the document and creates it anew, as at construction.
   HRESULT Reset();
+  // What the steps of one load or save share until it goes, which must be
+  // before the document is reset or goes (see DomDocument::HoldWork).
+  DomWorkPtr HoldWork() { return document_ ? document_->HoldWork() : nullptr; }
 
   HRESULT SelectElement(DomNode* element);
   HRESULT ClearSelection();

@@ -10,7 +10,6 @@
 #include <functional>
 #include <string>
 
-#include "platform/worker_threads.h"
 #include "support/temp_dir.h"
 #include "text/utf8.h"
 
@@ -233,8 +232,8 @@ TEST_F(ReadingDocuments, IncompleteDocumentsStopEarly) {
 // text: its result, then each entry with its numbers' exact bits, after a
 // unit separator. Its steps share one pool of threads, as a host's load does.
 std::string ReadWith(const std::filesystem::path& path, const xml::LoadInParts& parts = {}) {
-  platform::WorkerPool workers;
   xml::XmlDocumentHelper document;
+  const xml::DomWorkPtr work = document.HoldWork();
   if (document.LoadFileW(Wide(path).c_str(), parts) != S_OK) return "not loaded";
   SubtitleStyle style;
   SubtitleList entries;

@@ -13,11 +13,11 @@
 namespace orvel::platform {
 namespace {
 
-// Which thread ran each job of a round, by job.
-std::vector<std::thread::id> RunRound(std::size_t workers) {
+// Which thread ran each job of a round on `pool`, by job.
+std::vector<std::thread::id> RunRound(WorkerPool& pool, std::size_t workers) {
   std::vector<std::thread::id> ran_on(workers);
   std::vector<std::atomic<int>> runs(workers);
-  RunOnWorkers(workers, [&](std::size_t worker) {
+  pool.Run(workers, [&](std::size_t worker) {
     ran_on[worker] = std::this_thread::get_id();
     ++runs[worker];
   });
@@ -25,17 +25,18 @@ std::vector<std::thread::id> RunRound(std::size_t workers) {
   return ran_on;
 }
 
-// Rounds of every size, growing and shrinking, with and without a pool: each
-// job runs once, job 0 on the caller, every other on a thread of its own.
+// Rounds of every size, growing and shrinking, on one pool and each on a
+// pool of its own: each job runs once, job 0 on the caller, every other on a
+// thread of its own.
 TEST(Workers, RunEveryJobOnceInRoundsOfAnySize) {
   for (const bool pooled : {false, true}) {
     SCOPED_TRACE(pooled);
     std::set<std::thread::id> pool_threads;
     {
-      std::optional<WorkerPool> pool;
-      if (pooled) pool.emplace();
+      WorkerPool shared;
       for (const std::size_t workers : {1, 2, 5, 3, 16, 1, 7, 16}) {
-        const std::vector<std::thread::id> ran_on = RunRound(workers);
+        std::optional<WorkerPool> own;
+        const std::vector<std::thread::id> ran_on = RunRound(pooled ? shared : own.emplace(), workers);
         EXPECT_EQ(ran_on[0], std::this_thread::get_id());
         const std::set<std::thread::id> distinct(ran_on.begin(), ran_on.end());
         EXPECT_EQ(distinct.size(), workers);
@@ -52,39 +53,42 @@ TEST(Workers, RunEveryJobOnceInRoundsOfAnySize) {
 TEST(Workers, RethrowTheFirstFailureOnceTheRoundHasEnded) {
   for (const bool pooled : {false, true}) {
     SCOPED_TRACE(pooled);
-    std::optional<WorkerPool> pool;
-    if (pooled) pool.emplace();
+    WorkerPool pool;
+    if (pooled) RunRound(pool, 8);  // its threads stand before the round that fails
     std::atomic<int> ended{0};
-    EXPECT_THROW(RunOnWorkers(8,
-                              [&](std::size_t worker) {
-                                ++ended;
-                                if (worker % 3 == 1) throw std::runtime_error("job failed");
-                              }),
+    EXPECT_THROW(pool.Run(8,
+                          [&](std::size_t worker) {
+                            ++ended;
+                            if (worker % 3 == 1) throw std::runtime_error("job failed");
+                          }),
                  std::runtime_error);
     EXPECT_EQ(ended, 8);
     // The pool goes on serving after a failed round.
-    EXPECT_EQ(RunRound(4).size(), 4u);
+    EXPECT_EQ(RunRound(pool, 4).size(), 4u);
   }
 }
 
-// A job that runs a round of its own, inside a pool's round, gets threads of
-// its own; pools stand inside one another, the innermost taking the rounds.
-TEST(Workers, NestedRoundsAndPoolsComplete) {
-  WorkerPool outer;
+// A job that asks its own pool for a round, on the calling thread or on a
+// thread of the pool, gets threads of its own for it; the pool serves the
+// next round as before.
+TEST(Workers, RoundsAskedForInsideARoundComplete) {
+  WorkerPool pool;
   std::mutex mutex;
   std::multiset<std::size_t> inner_jobs;
-  RunOnWorkers(4, [&](std::size_t) {
-    RunOnWorkers(3, [&](std::size_t inner) {
+  std::set<std::thread::id> outer_threads;
+  pool.Run(4, [&](std::size_t) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      outer_threads.insert(std::this_thread::get_id());
+    }
+    pool.Run(3, [&](std::size_t inner) {
       const std::lock_guard<std::mutex> lock(mutex);
       inner_jobs.insert(inner);
     });
   });
   EXPECT_EQ(inner_jobs, (std::multiset<std::size_t>{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2}));
-  {
-    WorkerPool inner;
-    EXPECT_EQ(RunRound(6).size(), 6u);
-  }
-  EXPECT_EQ(RunRound(6).size(), 6u);
+  EXPECT_EQ(outer_threads.size(), 4u);
+  EXPECT_EQ(RunRound(pool, 6).size(), 6u);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "document/subtitle_document.h"
-#include "platform/worker_threads.h"
 #include "support/temp_dir.h"
 #include "text/utf8.h"
 #include "xml/pugi/entry_work.h"
@@ -34,8 +33,8 @@ constexpr EntryWork kAWorkerAnEntry{
 // share one pool of threads, as a host's load does.
 std::string ReadWith(const std::filesystem::path& path, const EntryWork& work, const LoadInParts& parts = {},
                      const SubtitleList& earlier = {}) {
-  platform::WorkerPool workers;
   XmlDocumentHelper document([&](std::unique_ptr<DomDocument>* dom) { return CreatePugiDocument(work, dom); });
+  const DomWorkPtr held = document.HoldWork();
   if (document.LoadFileW(Wide(path).c_str(), parts) != S_OK) return "not loaded";
   SubtitleStyle style;
   SubtitleList entries = earlier;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "document/subtitle_document.h"
-#include "platform/worker_threads.h"
 #include "support/temp_dir.h"
 #include "xml/pugi/entry_work.h"
 
@@ -23,10 +22,10 @@ constexpr EntryWork kAWorkerAnEntry{.entries_per_worker = 1, .threads_from = 2};
 // The file a document whose entry lists are written with `work` saves, its
 // steps sharing one pool of threads as a host's save does.
 std::string SavedWith(const SubtitleStyle& style, const SubtitleList& entries, const EntryWork& work) {
-  platform::WorkerPool workers;
   TempDir dir;
   const auto path = dir / "built.xml";
   XmlDocumentHelper document([&](std::unique_ptr<DomDocument>* dom) { return CreatePugiDocument(work, dom); });
+  const DomWorkPtr held = document.HoldWork();
   if (BuildDocument(document, style, entries) != S_OK) return "not built";
   if (document.SaveFileW(Wide(path).c_str()) != S_OK) return "not saved";
   return testing::ReadBytes(path);

@@ -137,11 +137,11 @@ class TextRelease {
 // (and frees what is left): freed on one thread, they would cost as much as
 // the read.
 std::vector<SubtitleEntry> ReadOnWorkers(const ParsedTree& tree, ElementList& elements, const EntryForm& form,
-                                         std::size_t workers, std::size_t per_release,
+                                         platform::WorkerPool& pool, std::size_t workers, std::size_t per_release,
                                          std::vector<SubtitleEntry>& earlier) {
   const std::size_t count = elements.Length();
   std::vector<SubtitleEntry> read(count);
-  platform::RunOnWorkers(workers, [&](std::size_t worker) {
+  pool.Run(workers, [&](std::size_t worker) {
     std::size_t stale = earlier.size() * worker / workers;
     const std::size_t stale_end = earlier.size() * (worker + 1) / workers;
     ElementReader reader(tree, form);
@@ -161,7 +161,7 @@ std::vector<SubtitleEntry> ReadOnWorkers(const ParsedTree& tree, ElementList& el
 }  // namespace
 
 void ReadEntryList(const ParsedTree& tree, pugi::xml_node list, const EntryForm& form, SubtitleList& entries,
-                   const EntryWork& work) {
+                   const EntryWork& work, platform::WorkerPool& pool) {
   ElementList elements(tree, list, form.element);
   const std::size_t batch = std::max<std::size_t>(work.entries_per_release, 1);
   // Shared among threads only where the list is long enough, which is known
@@ -172,7 +172,7 @@ void ReadEntryList(const ParsedTree& tree, pugi::xml_node list, const EntryForm&
     if (workers > 1) {
       const std::size_t per_release = elements.Length() >= ReleaseTextFrom(work) ? batch : 0;
       std::vector<SubtitleEntry> earlier = entries.TakeEntries();
-      entries.Assign(ReadOnWorkers(tree, elements, form, workers, per_release, earlier));
+      entries.Assign(ReadOnWorkers(tree, elements, form, pool, workers, per_release, earlier));
       return;
     }
   }

@@ -13,7 +13,8 @@
 namespace orvel::xml::pugi_dom {
 
 // As DomDocument::ReadEntries reads the children of `list`, an element of `tree`.
+// A long list is read on `workers`.
 void ReadEntryList(const ParsedTree& tree, pugi::xml_node list, const EntryForm& form, SubtitleList& entries,
-                   const EntryWork& work);
+                   const EntryWork& work, platform::WorkerPool& workers);
 
 }  // namespace orvel::xml::pugi_dom

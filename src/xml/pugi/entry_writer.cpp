@@ -12,7 +12,7 @@ namespace orvel::xml::pugi_dom {
 // Each share of the entries is serialised by a writer of its own, the
 // writers' places made in the order of their shares.
 void WriteEntryList(SplicedSave& save, pugi::xml_node list, const std::string& separator, const EntryForm& form,
-                    const SubtitleList& entries, const EntryWork& work) {
+                    const SubtitleList& entries, const EntryWork& work, platform::WorkerPool& workers) {
   const auto count = static_cast<std::size_t>(entries.count());
   const std::size_t shares = WorkersFor(count, work);
   std::vector<std::unique_ptr<ChildSerializer>> writers;
@@ -20,7 +20,7 @@ void WriteEntryList(SplicedSave& save, pugi::xml_node list, const std::string& s
   for (std::size_t share = 0; share < shares; ++share) {
     writers.push_back(std::make_unique<ChildSerializer>(save.AddPlace(list), separator, form.element));
   }
-  platform::RunOnWorkers(shares, [&](std::size_t share) {
+  workers.Run(shares, [&](std::size_t share) {
     ChildSerializer& writer = *writers[share];
     EntryFieldWriter values;
     std::string utf8;

@@ -15,8 +15,9 @@
 namespace orvel::xml::pugi_dom {
 
 // As DomDocument::WriteEntries writes them under `list`, an element of the
-// document whose save `save` splices them into; `separator` in UTF-8.
+// document whose save `save` splices them into; `separator` in UTF-8. A long
+// list is written on `workers`.
 void WriteEntryList(SplicedSave& save, pugi::xml_node list, const std::string& separator, const EntryForm& form,
-                    const SubtitleList& entries, const EntryWork& work);
+                    const SubtitleList& entries, const EntryWork& work, platform::WorkerPool& workers);
 
 }  // namespace orvel::xml::pugi_dom

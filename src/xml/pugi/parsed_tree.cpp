@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/worker_threads.h"
 #include "xml/pugi/cuts.h"
+#include "xml/pugi/file_reads.h"
 #include "xml/pugi/utf16_input.h"
 #include "xml/pugi/well_formed.h"
 
@@ -23,21 +23,21 @@ constexpr unsigned int kParseOptions =
 
 }  // namespace
 
-HRESULT ParsedTree::Load(const WideString& path, const LoadInParts& parts) {
+HRESULT ParsedTree::Load(const WideString& path, const LoadInParts& parts, platform::WorkerPool& workers) {
   Clear();
   platform::FileBytes text(pugi::get_memory_allocation_function(), pugi::get_memory_deallocation_function());
   bool utf8 = false;
-  if (!ReadText(path, &text, &utf8)) return S_FALSE;
+  if (!ReadText(path, &text, &utf8, workers)) return S_FALSE;
   const std::size_t count = parts.at != nullptr && utf8 ? platform::WorkersFor(text.size, parts.bytes_per_part) : 1;
   if (count > 1) {
-    switch (LoadParts(text, parts.at, count)) {
+    switch (LoadParts(text, parts.at, count, workers)) {
       case Parted::kLoaded:
         return S_OK;
       case Parted::kNotCut:
         break;
       case Parted::kToReadAgain:  // parsed in place in part: the text is read again
         Clear();
-        if (!ReadText(path, &text, &utf8)) return S_FALSE;
+        if (!ReadText(path, &text, &utf8, workers)) return S_FALSE;
     }
   }
   return LoadWhole(std::move(text), utf8);
@@ -54,7 +54,8 @@ void ParsedTree::Clear() {
 // The file's text as pugixml reads it; `utf8` tells whether it is sure to
 // be UTF-8 (a UTF-16 file converted here). False when it cannot be read, or
 // is UTF-16 with a lone surrogate.
-bool ParsedTree::ReadText(const WideString& path, platform::FileBytes* text, bool* utf8) {
+bool ParsedTree::ReadText(const WideString& path, platform::FileBytes* text, bool* utf8,
+                          platform::WorkerPool& workers) {
   switch (ReadAsUtf8InPieces(path, text)) {
     case PieceRead::kConverted:
       *utf8 = true;
@@ -64,9 +65,9 @@ bool ParsedTree::ReadText(const WideString& path, platform::FileBytes* text, boo
     case PieceRead::kWhole:
       break;
   }
-  if (platform::ReadWholeFile(path, text) < 0) return false;
+  if (ReadWholeFile(path, text, workers) < 0) return false;
   *utf8 = AsUtf16LittleEndian(*text);
-  return !*utf8 || AsUtf8(std::move(*text), text);
+  return !*utf8 || AsUtf8(std::move(*text), text, workers);
 }
 
 // The file's bytes go to pugixml, which parses UTF-8 where it lies and frees
@@ -112,7 +113,8 @@ HRESULT ParsedTree::LoadWhole(platform::FileBytes bytes, bool converted) {
 // character anywhere, which a parse in one piece treats otherwise, are
 // refused here. Then the document with each tree's nodes where the place
 // holder stands is the tree of the whole. The text is converted UTF-16.
-ParsedTree::Parted ParsedTree::LoadParts(platform::FileBytes& text, const char* name, std::size_t count) {
+ParsedTree::Parted ParsedTree::LoadParts(platform::FileBytes& text, const char* name, std::size_t count,
+                                         platform::WorkerPool& workers) {
   const std::string_view all(text.data.get(), text.size);
   const std::vector<std::size_t> cuts = CutsBefore(all, std::string("<") + name, count);
   if (cuts.size() < 2) return Parted::kNotCut;
@@ -135,7 +137,7 @@ ParsedTree::Parted ParsedTree::LoadParts(platform::FileBytes& text, const char* 
   const auto checked = [](pugi::xml_parse_status status, const pugi::xml_document& tree) {
     return status == pugi::status_ok && RepeatsAnAttribute(tree) ? pugi::status_bad_attribute : status;
   };
-  platform::RunOnWorkers(cuts.size(), [&](std::size_t job) {
+  workers.Run(cuts.size(), [&](std::size_t job) {
     if (job == 0) {
       // The document owns the frame once it parses it.
       parsed[0] = holds_nul(frame.data.get(), frame.size)

@@ -1,5 +1,5 @@
 // The loaded document's tree: a file read and parsed whole or in parts on
-// several threads, and the walk over children that crosses from the document
+// the load's workers, and the walk over children that crosses from the document
 // into the trees of the parts.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/worker_threads.h"
 #include "text/wide_string.h"
 #include "xml/dom.h"
 
@@ -29,7 +30,7 @@ class ParsedTree {
  public:
   // S_OK, or S_FALSE for a file that cannot be read or is no document (the
   // tree is then empty); std::bad_alloc for one too large for memory.
-  HRESULT Load(const WideString& path, const LoadInParts& parts);
+  HRESULT Load(const WideString& path, const LoadInParts& parts, platform::WorkerPool& workers);
   void Clear();
 
   pugi::xml_document& document() { return document_; }
@@ -41,9 +42,9 @@ class ParsedTree {
   friend class ChildWalk;
   enum class Parted { kLoaded, kNotCut, kToReadAgain };
 
-  static bool ReadText(const WideString& path, platform::FileBytes* text, bool* utf8);
+  static bool ReadText(const WideString& path, platform::FileBytes* text, bool* utf8, platform::WorkerPool& workers);
   HRESULT LoadWhole(platform::FileBytes bytes, bool converted);
-  Parted LoadParts(platform::FileBytes& text, const char* name, std::size_t count);
+  Parted LoadParts(platform::FileBytes& text, const char* name, std::size_t count, platform::WorkerPool& workers);
 
   // The text of a document loaded in parts, which their trees point into.
   platform::FileBytes text_;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/worker_threads.h"
 #include "text/utf8.h"
 #include "xml/dom.h"
 #include "xml/pugi/allocated.h"
@@ -165,6 +166,20 @@ void AddPseudoAttributes(pugi::xml_node declaration, std::string_view data) {
   }
 }
 
+// The workers of one load or save, which the document's steps run on while it stands.
+class HeldWork final : public DomWork {
+ public:
+  explicit HeldWork(platform::WorkerPool*& held) : held_(held), outer_(std::exchange(held, &workers_)) {}
+  ~HeldWork() override { held_ = outer_; }
+  HeldWork(const HeldWork&) = delete;
+  HeldWork& operator=(const HeldWork&) = delete;
+
+ private:
+  platform::WorkerPool*& held_;
+  platform::WorkerPool* const outer_;
+  platform::WorkerPool workers_;
+};
+
 class PugiDocument final : public DomDocument {
  public:
   explicit PugiDocument(const EntryWork& work) : work_(work) {}
@@ -200,16 +215,22 @@ class PugiDocument final : public DomDocument {
 
   HRESULT Load(const WideString& path, const LoadInParts& parts) override {
     Clear();
-    return tree_.Load(path, parts);
+    return OnWorkers([&](platform::WorkerPool& workers) { return tree_.Load(path, parts, workers); });
   }
 
-  HRESULT Save(const WideString& path) override { return splices_.Save(document_, path); }
+  HRESULT Save(const WideString& path) override {
+    return OnWorkers([&](platform::WorkerPool& workers) { return splices_.Save(document_, path, workers); });
+  }
+
+  DomWorkPtr HoldWork() override { return std::make_unique<HeldWork>(held_workers_); }
 
   HRESULT ReadEntries(DomNode& list, const EntryForm& form, SubtitleList& entries) override {
     const pugi::xml_node place = ChildPlace(list);
     if (!place) return DomDocument::ReadEntries(list, form, entries);
-    ReadEntryList(tree_, place, form, entries, work_);
-    return S_OK;
+    return OnWorkers([&](platform::WorkerPool& workers) {
+      ReadEntryList(tree_, place, form, entries, work_, workers);
+      return S_OK;
+    });
   }
 
   HRESULT WriteEntries(DomNode& list, WideStringView separator, const EntryForm& form,
@@ -217,8 +238,10 @@ class PugiDocument final : public DomDocument {
     const pugi::xml_node place = ChildPlace(list);
     // Text and a second root element have no place in the document itself.
     if (!place || place == document_) return DomDocument::WriteEntries(list, separator, form, entries);
-    WriteEntryList(splices_, place, Utf16ToUtf8(separator), form, entries, work_);
-    return S_OK;
+    return OnWorkers([&](platform::WorkerPool& workers) {
+      WriteEntryList(splices_, place, Utf16ToUtf8(separator), form, entries, work_, workers);
+      return S_OK;
+    });
   }
 
   const ParsedTree& tree() const { return tree_; }
@@ -253,12 +276,21 @@ class PugiDocument final : public DomDocument {
     tree_.Clear();
   }
 
+  // `step` run with the workers of the work that stands, or with workers of its own.
+  template <typename Step>
+  HRESULT OnWorkers(Step step) {
+    if (held_workers_ != nullptr) return step(*held_workers_);
+    platform::WorkerPool workers;
+    return step(workers);
+  }
+
   const EntryWork work_;
   ParsedTree tree_;
   pugi::xml_document& document_ = tree_.document();
   // pugixml has no nodes outside a tree; created nodes wait here until appended.
   pugi::xml_document free_nodes_;
   SplicedSave splices_;
+  platform::WorkerPool* held_workers_ = nullptr;  // those of the HeldWork that stands
 };
 
 PugiNodeList::PugiNodeList(PugiDocument& document, pugi::xml_node parent, std::string name)

@@ -56,12 +56,12 @@ struct SplicedSave::EncodedChildren {
   std::vector<WideString> utf16;
   std::vector<std::string_view> bytes;
 };
-SplicedSave::EncodedChildren SplicedSave::Encode(bool utf16) const {
+SplicedSave::EncodedChildren SplicedSave::Encode(bool utf16, platform::WorkerPool& workers) const {
   EncodedChildren encoded{std::vector<WideString>(utf16 ? written_.size() : 0),
                           std::vector<std::string_view>(written_.size())};
   for (std::size_t i = 0; i < written_.size(); ++i) encoded.bytes[i] = written_[i]->utf8;
   if (utf16) {
-    platform::RunOnWorkers(written_.size(), [&](std::size_t i) {
+    workers.Run(written_.size(), [&](std::size_t i) {
       encoded.bytes[i] = PieceWriter::ToUtf16LittleEndian(written_[i]->utf8, encoded.utf16[i]);
     });
   }
@@ -99,14 +99,15 @@ bool SplicedSave::HoldsAPlace(pugi::xml_node node) const {
   return false;
 }
 
-HRESULT SplicedSave::Save(const pugi::xml_document& document, const WideString& path) const {
+HRESULT SplicedSave::Save(const pugi::xml_document& document, const WideString& path,
+                          platform::WorkerPool& workers) const {
   const bool utf16 = DeclaredEncodingIsUtf16(document);
   return platform::WriteWholeFile(path, [&](const platform::WritePiece& write) {
     PieceWriter writer(write, utf16);
     if (written_.empty()) {
       document.save(writer, "", kSaveFlags, pugi::encoding_utf8);
     } else {
-      WriteSpliced(document, writer, Encode(utf16));
+      WriteSpliced(document, writer, Encode(utf16, workers));
     }
     writer.Flush();
   });

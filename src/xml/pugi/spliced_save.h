@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/worker_threads.h"
 #include "text/wide_string.h"
 #include "xml/dom.h"
 #include "xml/pugi/allocated.h"
@@ -98,12 +99,13 @@ class SplicedSave {
   std::string& AddPlace(pugi::xml_node parent);
   void Clear() { written_.clear(); }
 
-  // `document` into the file at `path`, in the encoding its declaration names.
-  HRESULT Save(const pugi::xml_document& document, const WideString& path) const;
+  // `document` into the file at `path`, in the encoding its declaration
+  // names; what child writers wrote is encoded on `workers`.
+  HRESULT Save(const pugi::xml_document& document, const WideString& path, platform::WorkerPool& workers) const;
 
  private:
   struct EncodedChildren;
-  EncodedChildren Encode(bool utf16) const;
+  EncodedChildren Encode(bool utf16, platform::WorkerPool& workers) const;
   void WriteSpliced(pugi::xml_node node, PieceWriter& out, const EncodedChildren& children) const;
   bool HoldsAPlace(pugi::xml_node node) const;
 

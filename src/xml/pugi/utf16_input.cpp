@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/worker_threads.h"
 #include "text/utf8.h"
+#include "xml/pugi/file_reads.h"
 
 namespace orvel::xml::pugi_dom {
 
@@ -29,7 +29,7 @@ bool AsUtf16LittleEndian(platform::FileBytes& text) {
   return big_with_mark || little_without || big_without;
 }
 
-bool AsUtf8(platform::FileBytes utf16, platform::FileBytes* utf8) {
+bool AsUtf8(platform::FileBytes utf16, platform::FileBytes* utf8, platform::WorkerPool& workers) {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(utf16.data.get());
   const std::size_t units = utf16.size / 2;  // pugixml, too, ignores an odd last byte
   // Room for the worst case: the pages past the end are never touched.
@@ -56,7 +56,7 @@ bool AsUtf8(platform::FileBytes utf16, platform::FileBytes* utf8) {
     starts[part] = std::max(start, part > 0 ? starts[part - 1] : 0);
   }
   std::vector<std::size_t> offsets(parts + 1, 0);
-  platform::RunOnWorkers(parts, [&](std::size_t part) {
+  workers.Run(parts, [&](std::size_t part) {
     offsets[part + 1] = Utf8LengthOfUtf16LeBytes(bytes + 2 * starts[part], starts[part + 1] - starts[part]);
   });
   if (std::find(offsets.begin(), offsets.end(), kHoldsLoneSurrogate) != offsets.end()) return false;
@@ -64,8 +64,8 @@ bool AsUtf8(platform::FileBytes utf16, platform::FileBytes* utf8) {
   utf8->PreferLargePages(offsets[parts]);
   // The measure and the conversion are one rule over the same units: each
   // part fills its room exactly (the codec's tests hold them to it).
-  platform::RunOnWorkers(
-      parts, [&](std::size_t part) { convert(starts[part], starts[part + 1], offsets[part], offsets[part + 1]); });
+  workers.Run(parts,
+              [&](std::size_t part) { convert(starts[part], starts[part + 1], offsets[part], offsets[part + 1]); });
   utf8->size = offsets[parts];
   return true;
 }
@@ -73,7 +73,7 @@ bool AsUtf8(platform::FileBytes utf16, platform::FileBytes* utf8) {
 PieceRead ReadAsUtf8InPieces(const WideString& path, platform::FileBytes* utf8) {
   constexpr std::size_t kPieceBytes = std::size_t{1} << 15;
   bool whole = false, refused = false;
-  const HRESULT read = platform::ReadFileInOrder(path, [&](std::size_t size, const platform::ReadNext& next) {
+  const HRESULT read = ReadFileInOrder(path, [&](std::size_t size, const ReadNext& next) {
     char mark[4];
     std::size_t held = 0;  // bytes read, not yet converted
     while (held < sizeof mark) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "platform/file_system.h"
+#include "platform/worker_threads.h"
 #include "text/wide_string.h"
 
 namespace orvel::xml::pugi_dom {
@@ -26,10 +27,10 @@ inline constexpr std::size_t kUnitsPerWorker = std::size_t{1} << 18;
 // Such a file in UTF-8 into `utf8` (a byte order mark becomes UTF-8's, which
 // the parser skips); the file's storage is freed before the parse. False for
 // a file that holds a lone surrogate. A large file is converted in parts on
-// several threads, each measured first and then written where it belongs. A
+// `workers`, each measured first and then written where it belongs. A
 // large text is on large pages from its first byte: where its length is not
 // known, all of its room, whose pages past the end are never touched.
-bool AsUtf8(platform::FileBytes utf16, platform::FileBytes* utf8);
+bool AsUtf8(platform::FileBytes utf16, platform::FileBytes* utf8, platform::WorkerPool& workers);
 
 // The same conversion as the file is read, for a file that would be
 // converted in one part: a piece at a time, each while it is still in the
