@@ -68,9 +68,22 @@ void LoadPugixml(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A file of this process's own: benchmarks run at once on one machine must not save over each other's files.
 std::string SavePath(std::int64_t count) {
-  return (std::filesystem::temp_directory_path() / ("orvel-bench-save-" + std::to_string(count) + ".xml")).string();
+  return (std::filesystem::temp_directory_path() /
+          ("orvel-bench-save-" + std::to_string(::getpid()) + "-" + std::to_string(count) + ".xml"))
+      .string();
 }
+
+// The saved files go when the process ends; between runs each save replaces the last, as a user's save does.
+struct SavedFilesRemoved {
+  ~SavedFilesRemoved() {
+    for (const std::int64_t n : kDocumentSizes) {
+      std::remove(SavePath(n).c_str());
+      std::remove((SavePath(n) + ".new").c_str());
+    }
+  }
+} saved_files_removed;
 
 void SaveLibrary(benchmark::State& state) {
   const std::vector<Entry> entries = MakeEntries(state.range(0));
@@ -149,18 +162,21 @@ void SavePugixmlUnflushed(benchmark::State& state) { SaveWithPugixml(state, fals
 const bool kRegistered = [] {
   // The library, its reference, then the runs beside them: the library on one
   // thread, and pugixml without flush and move.
-  const std::vector<NamedRun> steps[] = {
-      {{"LoadLibrary", LoadLibrary}, {"LoadPugixml", LoadPugixml}, {"LoadLibraryOneThread", OnOneThread<LoadLibrary>}},
-      {{"SaveLibrary", SaveLibrary},
-       {"SavePugixml", SavePugixml},
-       {"SaveLibraryOneThread", OnOneThread<SaveLibrary>},
-       {"SavePugixmlUnflushed", SavePugixmlUnflushed}},
+  // A flushed save waits on the disk, which others share: its fastest of more rounds comes nearer its own cost.
+  const std::pair<std::vector<NamedRun>, int> steps[] = {
+      {{{"LoadLibrary", LoadLibrary}, {"LoadPugixml", LoadPugixml}, {"LoadLibraryOneThread", OnOneThread<LoadLibrary>}},
+       kRounds},
+      {{{"SaveLibrary", SaveLibrary},
+        {"SavePugixml", SavePugixml},
+        {"SaveLibraryOneThread", OnOneThread<SaveLibrary>},
+        {"SavePugixmlUnflushed", SavePugixmlUnflushed}},
+       kSaveRounds},
   };
-  for (const std::vector<NamedRun>& runs : steps) {
+  for (const auto& [runs, rounds] : steps) {
     for (const std::int64_t n : kDocumentSizes) {
-      RegisterSideBySide(runs, [n](benchmark::internal::Benchmark* run) {
-        run->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
-      });
+      RegisterSideBySide(
+          runs, [n](benchmark::internal::Benchmark* run) { run->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime(); },
+          rounds);
     }
   }
   return true;

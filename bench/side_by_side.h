@@ -16,11 +16,12 @@ struct NamedRun {
 };
 
 inline constexpr int kRounds = 3;
+inline constexpr int kSaveRounds = 5;
 
-// `runs` in kRounds rounds, each run set up by `configure` (its arguments, its unit).
+// `runs` in `rounds` rounds, each run set up by `configure` (its arguments, its unit).
 template <typename Configure>
-void RegisterSideBySide(const std::vector<NamedRun>& runs, Configure configure) {
-  for (int round = 0; round < kRounds; ++round) {
+void RegisterSideBySide(const std::vector<NamedRun>& runs, Configure configure, int rounds = kRounds) {
+  for (int round = 0; round < rounds; ++round) {
     for (const NamedRun& run : runs) configure(benchmark::RegisterBenchmark(run.name, run.run)->Repetitions(1));
   }
 }

@@ -2,10 +2,11 @@
 """The command-line tool on big inputs: a 200,000-cue SRT (about 45 MB)
 imported, described and exported, single cues of a megabyte and of 10,000
 lines imported and drawn, and a film of 1,500 entries drawn at 1920 by 1080 on
-one core and on all of them. Prints the wall time and peak memory of each run
-beside the input's size, and the film's speed-up on all cores beside its
-target; then the rows with targets of their own: a picture rendered to PNG
-and a cue exported to .sup at 1920 by 1080 on one core, the start of
+one core and on all of them (the fastest of three turns each). Prints the
+wall time, peak memory and processor time of each run beside the input's
+size, and the film's speed-up on all cores beside its target; then the rows
+with targets of their own: a picture rendered to PNG and a cue exported to
+.sup at 1920 by 1080 on one core, the start of
 `--version`, and runs confined to two processors, where the default number
 of workers must do no worse than two asked for. Passes or fails nothing.
 
@@ -64,6 +65,7 @@ def run(tool, arguments, environment, processors=None):
     seconds = time.monotonic() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("%s %s failed: %s" % (tool, " ".join(arguments), process.stderr.read().decode()))
+    run.cpu = usage.ru_utime + usage.ru_stime
     return seconds, usage.ru_maxrss / 1024.0
 
 
@@ -89,19 +91,28 @@ def main():
         source, xml = os.path.join(folder, name + ".srt"), os.path.join(folder, name + ".xml")
         runs.append(("import " + name, source, ["import", source, "-o", xml]))
         runs.append(("render " + name + " 720x576", xml, ["render", xml, "-o", os.path.join(folder, name)]))
-    print("%-32s %10s %10s %12s" % ("run", "seconds", "peak MB", "input MB"))
+    # The processor time of all threads beside the wall time: what more jobs cost in work, apart from waits.
+    print("%-32s %10s %10s %12s %10s" % ("run", "seconds", "peak MB", "input MB", "cpu s"))
     for name, source, arguments in runs:
         seconds, peak = run(tool, arguments, environment)
-        print("%-32s %10.2f %10.1f %12.1f" % (name, seconds, peak, os.path.getsize(source) / 1e6))
+        print("%-32s %10.2f %10.1f %12.1f %10.2f" % (name, seconds, peak, os.path.getsize(source) / 1e6, run.cpu))
     film, film_xml = os.path.join(folder, "1500-cues.srt"), os.path.join(folder, "1500-cues.xml")
     run(tool, ["import", film, "-o", film_xml], environment)
     cores = os.cpu_count()
-    seconds = {}
+    # One job and all of them take turns, three rounds, the fastest of each kept: both meet the
+    # machine's other work alike. Each run replaces the set of the run before, as a user's render does.
+    film = {}
+    for _ in range(3):
+        for jobs in (1, cores):
+            seconds, peak = run(tool, ["render", film_xml, "-o", os.path.join(folder, "film-%d" % jobs), "--canvas",
+                                       "1920x1080", "--jobs", str(jobs)], environment)
+            if jobs not in film or seconds < film[jobs][0]:
+                film[jobs] = (seconds, peak, run.cpu)
     for jobs in (1, cores):
-        seconds[jobs], peak = run(tool, ["render", film_xml, "-o", os.path.join(folder, "film-%d" % jobs), "--canvas",
-                                         "1920x1080", "--jobs", str(jobs)], environment)
-        print("%-32s %10.2f %10.1f %12.1f" % ("render 1,500 at 1920x1080, %d job%s" % (jobs, "s" * (jobs > 1)),
-                                              seconds[jobs], peak, os.path.getsize(film_xml) / 1e6))
+        print("%-32s %10.2f %10.1f %12.1f %10.2f" % ("render 1,500 at 1920x1080, %d job%s" % (jobs, "s" * (jobs > 1)),
+                                                     film[jobs][0], film[jobs][1], os.path.getsize(film_xml) / 1e6,
+                                                     film[jobs][2]))
+    seconds = {jobs: film[jobs][0] for jobs in film}
     speed_up = seconds[1] / seconds[cores]
     print("%-32s %10.2f %10s %12s   target 8.00, %s" % ("film speed-up on %d cores (x)" % cores, speed_up, "-", "-",
                                                        "ok" if speed_up >= 8 else "NO"))
