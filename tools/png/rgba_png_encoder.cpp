@@ -22,6 +22,12 @@ void AppendChunk(std::string* out, const char (&type)[5], const std::string& dat
   AppendBigEndian(out, static_cast<std::uint32_t>(crc32(0, checked, static_cast<uInt>(out->size() - start))));
 }
 
+std::uint32_t Reversed(std::uint32_t code, int length) {
+  std::uint32_t reversed = 0;
+  for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
+  return reversed;
+}
+
 // Deflate's bit order: values from their least significant bit, Huffman codes from their most.
 class BitWriter {
  public:
@@ -31,13 +37,17 @@ class BitWriter {
     filled_ += count;
     for (; filled_ >= 8; filled_ -= 8, pending_ >>= 8) out_->push_back(static_cast<char>(pending_ & 0xFF));
   }
-  void PutCode(std::uint32_t code, int length) {
-    std::uint32_t reversed = 0;
-    for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
-    Put(reversed, length);
-  }
+  void PutCode(std::uint32_t code, int length) { Put(Reversed(code, length), length); }
   void AlignToByte() {
     if (filled_ > 0) Put(0, 8 - filled_);
+  }
+  // Bits another writer recorded, as it put them.
+  void PutRecorded(const std::vector<std::uint32_t>& words, std::size_t count) {
+    for (const std::uint32_t word : words) {
+      const int taken = static_cast<int>(std::min<std::size_t>(count, 32));
+      Put(taken == 32 ? word : word & ((1u << taken) - 1), taken);
+      count -= static_cast<std::size_t>(taken);
+    }
   }
 
  private:
@@ -47,8 +57,12 @@ class BitWriter {
 };
 
 // The fixed Huffman code of a literal byte, and of a match length with its extra bits.
-void PutLiteral(BitWriter& bits, std::uint32_t byte) { bits.PutCode(0x30 + byte, 8); }
-void PutLength(BitWriter& bits, std::uint32_t length) {
+template <typename Bits>
+void PutLiteral(Bits& bits, std::uint32_t byte) {
+  bits.PutCode(0x30 + byte, 8);
+}
+template <typename Bits>
+void PutLength(Bits& bits, std::uint32_t length) {
   struct Range {
     std::uint32_t base, extra;
   };
@@ -67,14 +81,12 @@ void PutLength(BitWriter& bits, std::uint32_t length) {
   bits.Put(length - kLengths[index].base, static_cast<int>(kLengths[index].extra));
 }
 
-// `rows` rows of the "up" filter (type 2) with nothing changed: the filter
-// byte, a zero, and the other zeros as matches at distance one, in a block
-// of fixed codes; then an empty stored block, which ends on a byte.
-void PutUnchangedRows(std::string* out, std::size_t row_bytes, std::int32_t rows) {
-  BitWriter bits(out);
-  bits.Put(0, 1);  // not the last block
-  bits.Put(1, 2);  // fixed codes
-  for (std::int32_t row = 0; row < rows; ++row) {
+// The bits of one row of the "up" filter (type 2) with nothing changed: the
+// filter byte, a zero, and the other zeros as matches at distance one.
+class UnchangedRow {
+ public:
+  explicit UnchangedRow(std::size_t row_bytes) {
+    Recorder bits{words_, count_};
     PutLiteral(bits, 2);
     PutLiteral(bits, 0);
     for (std::size_t left = row_bytes - 1; left > 0;) {
@@ -89,7 +101,36 @@ void PutUnchangedRows(std::string* out, std::size_t row_bytes, std::int32_t rows
       bits.PutCode(0, 5);  // distance 1
       left -= length;
     }
+    if (bits.filled > 0) words_.push_back(static_cast<std::uint32_t>(bits.pending));
   }
+  void PutInto(BitWriter& bits) const { bits.PutRecorded(words_, count_); }
+
+ private:
+  // Keeps the bits as a BitWriter puts them, 32 to a word.
+  struct Recorder {
+    void Put(std::uint32_t value, int count) {
+      pending |= std::uint64_t{value} << filled;
+      filled += count;
+      total += static_cast<std::size_t>(count);
+      for (; filled >= 32; filled -= 32, pending >>= 32) words.push_back(static_cast<std::uint32_t>(pending));
+    }
+    void PutCode(std::uint32_t code, int length) { Put(Reversed(code, length), length); }
+    std::vector<std::uint32_t>& words;
+    std::size_t& total;
+    std::uint64_t pending = 0;
+    int filled = 0;
+  };
+  std::vector<std::uint32_t> words_;
+  std::size_t count_ = 0;
+};
+
+// `rows` unchanged rows in a block of fixed codes; then an empty stored
+// block, which ends on a byte.
+void PutUnchangedRows(std::string* out, const UnchangedRow& row, std::int32_t rows) {
+  BitWriter bits(out);
+  bits.Put(0, 1);  // not the last block
+  bits.Put(1, 2);  // fixed codes
+  for (std::int32_t i = 0; i < rows; ++i) row.PutInto(bits);
   bits.PutCode(0, 7);  // end of block
   bits.Put(0, 3);
   bits.AlignToByte();
@@ -126,6 +167,7 @@ std::string EncodeRgbaPng(const std::vector<std::uint32_t>& pixels, std::int32_t
   const std::unique_ptr<z_stream, DeflateEnd> owner(&stream);
 
   std::string data("\x78\x01", 2);  // zlib: deflate in a 32 KB window, the fastest level
+  const UnchangedRow unchanged_row(row_bytes);
   std::vector<unsigned char> row(row_bytes + 1, 0);
   row[0] = 2;
   const uLong unchanged_adler = adler32(1, row.data(), static_cast<uInt>(row.size()));
@@ -142,7 +184,7 @@ std::string EncodeRgbaPng(const std::vector<std::uint32_t>& pixels, std::int32_t
     if (unchanged > 0) {
       // zlib's matches must not reach back over what it has not seen: a full flush forgets.
       if (!Drain(stream, Z_FULL_FLUSH, &data)) return {};
-      PutUnchangedRows(&data, row_bytes, unchanged);
+      PutUnchangedRows(&data, unchanged_row, unchanged);
       for (std::int32_t i = 0; i < unchanged; ++i) {
         adler = adler32_combine(adler, unchanged_adler, static_cast<z_off_t>(row.size()));
       }
