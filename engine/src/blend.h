@@ -205,6 +205,7 @@ inline void OverVisiblePixels(std::uint32_t* target, const std::uint32_t* source
 // Where composed pixels go: kept as they are (an image), or drawn over a
 // canvas at once. `Clear` takes four pixels that nothing covers.
 struct KeepPixels {
+  static constexpr bool kOverCanvas = false;
   std::uint32_t* out;
 #if KESTRIN_SSE2
   void Four(std::int32_t at, __m128i pixels) const {
@@ -216,8 +217,18 @@ struct KeepPixels {
   void One(std::int32_t at, std::uint32_t pixel) const { out[at] = pixel; }
 };
 struct DrawPixels {
+  static constexpr bool kOverCanvas = true;
   std::uint32_t* canvas;
 #if KESTRIN_SSE2
+  // Whether the canvas pixels [at, at + count) are all opaque; `count` a multiple of four.
+  bool OpaqueUnder(std::int32_t at, std::int32_t count) const {
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    __m128i all = opaque;
+    for (std::int32_t k = 0; k < count; k += 4) {
+      all = _mm_and_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(canvas + at + k)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(all, opaque)) == 0xFFFF;
+  }
   void Four(std::int32_t at, __m128i pixels) const { OverVisibleFour(canvas + at, pixels); }
   // Four pixels of alpha 255, which replace what they cover.
   void Opaque(std::int32_t at, __m128i pixels) const {
@@ -316,6 +327,29 @@ void ComposeInto(const Pixels& put, const std::uint8_t* shadow, const std::uint8
       if (shadow_ink.alpha != 255) {
         low = Div255Lanes(_mm_mullo_epi16(low, shadow_alpha));
         high = Div255Lanes(_mm_mullo_epi16(high, shadow_alpha));
+      }
+      if constexpr (Pixels::kOverCanvas) {
+        if (put.OpaqueUnder(x, 16)) {
+          // Straight over opaque pixels: Over's plain mix at each cell's alpha, where an empty cell (alpha 0)
+          // mixes to the pixel as it was.
+          const __m128i colour = _mm_setr_epi16(static_cast<short>(shadow_ink.b), static_cast<short>(shadow_ink.g),
+                                                static_cast<short>(shadow_ink.r), 0, static_cast<short>(shadow_ink.b),
+                                                static_cast<short>(shadow_ink.g), static_cast<short>(shadow_ink.r), 0);
+          for (int k = 0; k < 4; ++k) {
+            const __m128i& eight = k < 2 ? low : high;
+            const __m128i four = k % 2 == 0 ? _mm_unpacklo_epi16(eight, eight) : _mm_unpackhi_epi16(eight, eight);
+            __m128i* const at = reinterpret_cast<__m128i*>(put.canvas + x + 4 * k);
+            const __m128i d = _mm_loadu_si128(at);
+            const auto mix = [&](__m128i weight, __m128i under) {
+              return Div255Lanes(
+                  _mm_add_epi16(_mm_mullo_epi16(colour, weight), _mm_mullo_epi16(under, _mm_sub_epi16(full, weight))));
+            };
+            const __m128i mixed = _mm_packus_epi16(mix(_mm_unpacklo_epi32(four, four), _mm_unpacklo_epi8(d, zero)),
+                                                   mix(_mm_unpackhi_epi32(four, four), _mm_unpackhi_epi8(d, zero)));
+            _mm_storeu_si128(at, _mm_or_si128(mixed, opaque));
+          }
+          continue;
+        }
       }
       const __m128i alpha_bytes = _mm_packus_epi16(low, high);
       // Covered cells as 0xFF bytes, so that empty ones give clear pixels.
