@@ -3,12 +3,144 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
+
+#include "text/utf8_simd.h"
 
 namespace orvel {
 namespace {
+
+// The suites run this file once a kernel set, chosen through the environment:
+// a switch that chose nothing would leave the plainer sets untested.
+TEST(Utf8, RunsOnTheKernelsTheEnvironmentNames) {
+  const char* const setting = std::getenv("ORVEL_CODEC");
+  const std::string_view asked = setting != nullptr ? setting : "";
+  if (asked == "scalar") {
+    EXPECT_EQ(codec::KernelsInUse(), codec::Kernels::kScalar);
+  } else if (asked == "sse2" && codec::BestKernels() != codec::Kernels::kScalar) {
+    EXPECT_EQ(codec::KernelsInUse(), codec::Kernels::kSse2);
+  } else {
+    EXPECT_EQ(codec::KernelsInUse(), codec::BestKernels());
+  }
+}
+
+std::string LittleEndianBytes(WideStringView text) {
+  std::string bytes;
+  for (const WideChar unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+// Each rule of the decoding, alone and where the kernels meet it: after ASCII
+// runs of every length around a block, after accents (mixed blocks), and
+// before more text.
+TEST(Utf8, EachDecodingRuleHoldsWhereverItFalls) {
+  const struct {
+    const char* rule;
+    std::string utf8;
+    WideString utf16;
+  } cases[] = {
+      {"one byte, the last", "\x7F", {0x7F}},
+      {"two bytes, the first", "\xC2\x80", {0x80}},
+      {"two bytes, the last", "\xDF\xBF", {0x7FF}},
+      {"three bytes, the first", "\xE0\xA0\x80", {0x800}},
+      {"three bytes, before the surrogates", "\xED\x9F\xBF", {0xD7FF}},
+      {"three bytes, after the surrogates", "\xEE\x80\x80", {0xE000}},
+      {"three bytes, the last", "\xEF\xBF\xBF", {0xFFFF}},
+      {"four bytes, the first", "\xF0\x90\x80\x80", {0xD800, 0xDC00}},
+      {"four bytes, the last", "\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}},
+      {"overlong two", "\xC1\xBF", {0xFFFD}},
+      {"overlong three", "\xE0\x9F\xBF", {0xFFFD}},
+      {"overlong four", "\xF0\x8F\xBF\xBF", {0xFFFD}},
+      {"a surrogate, the first", "\xED\xA0\x80", {0xFFFD}},
+      {"a surrogate, the last", "\xED\xBF\xBF", {0xFFFD}},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", {0xFFFD}},
+      {"a lead of no code point", "\xF5\x80\x80\x80", {0xFFFD}},
+      {"a byte of no form, its continuations stray", "\xF8\x88\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
+      {"two stray continuations", "\x80\xBF", {0xFFFD, 0xFFFD}},
+      {"a lead before another lead", "\xC3\xC3\xA9", {0xFFFD, 0xE9}},
+      {"three bytes cut after two", "\xE4\xB8-", {0xFFFD, '-'}},
+      {"four bytes cut after three", "\xF0\x9F\x98-", {0xFFFD, '-'}},
+      {"a line feed", "\n", {'\n'}},
+  };
+  for (const auto& c : cases) {
+    const bool valid = c.utf16.find(0xFFFD) == WideString::npos;
+    EXPECT_EQ(IsValidUtf8(c.utf8), valid) << c.rule;
+    for (const std::string_view before : {"", "\xC3\xA9\xE4\xB8\xAD"}) {
+      const WideString wide_before = Utf8ToUtf16(before);
+      for (std::size_t run = 0; run <= 34; ++run) {
+        const std::string utf8 = std::string(before) + std::string(run, 'x') + c.utf8 + "yz";
+        const WideString expected = wide_before + WideString(run, 'x') + c.utf16 + WideString{'y', 'z'};
+        EXPECT_EQ(Utf8ToUtf16(utf8), expected) << c.rule << ", after " << run;
+        WideString with_cr_lf;
+        Utf8ToUtf16(utf8, with_cr_lf, LineFeeds::kAsCrLf);
+        EXPECT_EQ(with_cr_lf, WithCarriageReturns(expected)) << c.rule << ", after " << run;
+        // Cut at the end, a sequence leaves what it took so far as one U+FFFD.
+        if (c.utf8.size() > 1 && valid) {
+          const std::string cut = utf8.substr(0, utf8.size() - 3);
+          EXPECT_EQ(Utf8ToUtf16(cut), wide_before + WideString(run, 'x') + WideString{0xFFFD}) << c.rule;
+          EXPECT_FALSE(IsValidUtf8(cut)) << c.rule;
+        }
+      }
+    }
+  }
+}
+
+// Each rule of the encoding, by all three conversions from UTF-16: a lone
+// surrogate is U+FFFD from wide text and refuses a file's bytes, whose
+// measure says so; the measure is what the conversion writes.
+TEST(Utf8, EachEncodingRuleHoldsWhereverItFalls) {
+  const struct {
+    const char* rule;
+    WideString utf16;
+    std::string utf8;  // from wide text
+    bool refused;      // as a file's bytes
+  } cases[] = {
+      {"one byte, the last", {0x7F}, "\x7F", false},
+      {"NUL", {0}, std::string(1, '\0'), false},
+      {"two bytes, the first", {0x80}, "\xC2\x80", false},
+      {"two bytes, the last", {0x7FF}, "\xDF\xBF", false},
+      {"three bytes, the first", {0x800}, "\xE0\xA0\x80", false},
+      {"three bytes, before the surrogates", {0xD7FF}, "\xED\x9F\xBF", false},
+      {"three bytes, after the surrogates", {0xE000}, "\xEE\x80\x80", false},
+      {"three bytes, the last", {0xFFFF}, "\xEF\xBF\xBF", false},
+      {"the first pair", {0xD800, 0xDC00}, "\xF0\x90\x80\x80", false},
+      {"the last pair", {0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF", false},
+      {"a lone high surrogate", {0xDBFF}, "\xEF\xBF\xBD", true},
+      {"a lone low surrogate", {0xDC00}, "\xEF\xBF\xBD", true},
+      {"a pair the wrong way round", {0xDC00, 0xD800}, "\xEF\xBF\xBD\xEF\xBF\xBD", true},
+      {"a high surrogate before a pair", {0xD800, 0xD800, 0xDC00}, "\xEF\xBF\xBD\xF0\x90\x80\x80", true},
+      {"a high surrogate before other text", {0xD800, 0xE9}, "\xEF\xBF\xBD\xC3\xA9", true},
+  };
+  for (const auto& c : cases) {
+    for (const WideString& before : {WideString(), WideString{0xE9, 0x4E2D, 0xE9}}) {
+      for (std::size_t run = 0; run <= 34; ++run) {
+        const WideString utf16 = before + WideString(run, 'x') + c.utf16 + WideString(run % 11, 'y');
+        const std::string expected = Utf16ToUtf8(before) + std::string(run, 'x') + c.utf8 + std::string(run % 11, 'y');
+        EXPECT_EQ(Utf16ToUtf8(utf16), expected) << c.rule << ", after " << run;
+        const std::string bytes = LittleEndianBytes(utf16);
+        const auto* const units = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t measure = Utf8LengthOfUtf16LeBytes(units, utf16.size());
+        std::string file(3 * utf16.size(), '#');
+        const char* const end = Utf16LeBytesToUtf8(units, utf16.size(), file.data(), file.data() + file.size());
+        if (c.refused) {
+          EXPECT_EQ(measure, kHoldsLoneSurrogate) << c.rule << ", after " << run;
+          EXPECT_EQ(end, nullptr) << c.rule << ", after " << run;
+        } else {
+          EXPECT_EQ(measure, expected.size()) << c.rule << ", after " << run;
+          ASSERT_NE(end, nullptr) << c.rule << ", after " << run;
+          EXPECT_EQ(file.substr(0, static_cast<std::size_t>(end - file.data())), expected) << c.rule;
+        }
+      }
+    }
+  }
+}
 
 TEST(Utf8, ValidTextRoundTrips) {
   const std::string samples[] = {
@@ -76,8 +208,11 @@ WideString DecodedByTheRule(const std::string& utf8) {
   WideString out;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                                                 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    const std::size_t length = lead < 0x80             ? 1
+                               : (lead & 0xE0) == 0xC0 ? 2
+                               : (lead & 0xF0) == 0xE0 ? 3
+                               : (lead & 0xF8) == 0xF0 ? 4
+                                                       : 0;
     char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
     std::size_t taken = 1;
     while (length > 1 && taken < length && i + taken < utf8.size() &&
@@ -104,9 +239,31 @@ WideString DecodedByTheRule(const std::string& utf8) {
 // and also where the bytes past the text's end may be read (any bytes).
 TEST(Utf8, RandomMixesDecodeByTheRule) {
   const std::string pieces[] = {
-      "a", "xyz", "\n", "\r\n", "\xC3\xA9", "\xDF\xBF", "\xE4\xB8\xAD", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEF\xBF\xBF",
-      "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xC0\xAF", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-      "\x80", "\xBF", "\xC3", "\xE4\xB8", "\xF0\x9F\x98", "\xF8\x88\x80\x80\x80", "\xFF", std::string(17, 'q'),
+      "a",
+      "xyz",
+      "\n",
+      "\r\n",
+      "\xC3\xA9",
+      "\xDF\xBF",
+      "\xE4\xB8\xAD",
+      "\xE0\xA0\x80",
+      "\xED\x9F\xBF",
+      "\xEF\xBF\xBF",
+      "\xF0\x9F\x98\x80",
+      "\xF4\x8F\xBF\xBF",
+      "\xC0\xAF",
+      "\xC1\xBF",
+      "\xE0\x9F\xBF",
+      "\xED\xA0\x80",
+      "\xF4\x90\x80\x80",
+      "\x80",
+      "\xBF",
+      "\xC3",
+      "\xE4\xB8",
+      "\xF0\x9F\x98",
+      "\xF8\x88\x80\x80\x80",
+      "\xFF",
+      std::string(17, 'q'),
   };
   std::mt19937 random(11);
   for (int round = 0; round < 20000; ++round) {
@@ -229,8 +386,8 @@ TEST(Utf8, MixedTextConvertsAsEachCharacterAlone) {
       bytes.push_back(static_cast<char>(unit >> 8));
     }
     std::string file(3 * text.size(), '\0');
-    const char* end = Utf16LeBytesToUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), text.size(),
-                                         file.data(), file.data() + file.size());
+    const char* end = Utf16LeBytesToUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), text.size(), file.data(),
+                                         file.data() + file.size());
     if (lone) {  // refused, as a file
       EXPECT_EQ(end, nullptr) << sample;
     } else {
