@@ -26,14 +26,15 @@ struct Character {
   std::size_t taken;
   bool valid;
 };
-Character DecodeCharacter(const unsigned char* bytes, std::size_t left) {
+[[gnu::always_inline]] inline Character DecodeCharacter(const unsigned char* bytes, std::size_t left) {
   const unsigned lead = bytes[0];
   if (lead < 0x80) return {lead, 1, true};
   const std::size_t length = lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 0;
   if (length == 0) return {kReplacement, 1, false};
   char32_t code_point = lead & (0x7F >> length);
+  const std::size_t available = std::min(length, left);
   std::size_t taken = 1;
-  for (; taken < length && taken < left && IsContinuation(bytes[taken]); ++taken) {
+  for (; taken < available && IsContinuation(bytes[taken]); ++taken) {
     code_point = code_point << 6 | (bytes[taken] & 0x3F);
   }
   static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
@@ -136,30 +137,29 @@ struct LittleEndianUnits {
 enum class LoneSurrogates { kReplace, kRefuse };
 
 // The encoder's sinks: each takes code points (Put) and, with kernels, blocks
-// of units (Blocks: how many it took, none where the encoder goes on one
-// character at a time).
+// of units from the start of `units` (Blocks: how many it took; the unit after
+// them is for the one-character rules).
 class Utf8Writer {
  public:
   Utf8Writer(char* out, const char* end) : next_(out), end_(end) {}
   char* end() const { return next_; }
   void Put(char32_t code_point) { next_ = PutUtf8(next_, code_point); }
+  // ASCII runs, each with eight units of what follows it.
   template <typename K>
   std::size_t Blocks(const void* units, std::size_t size) {
-    const std::size_t room = static_cast<std::size_t>(end_ - next_);
-    if (const std::size_t ascii = K::NarrowAscii(units, size, next_, room)) {
-      next_ += ascii;
-      return ascii;
+    const auto* const bytes = static_cast<const char*>(units);
+    for (std::size_t taken = 0;;) {
+      const std::size_t ascii = K::NarrowAscii(bytes + 2 * taken, size - taken, next_, Room());
+      next_ += ascii, taken += ascii;
+      if (size - taken < 8 || Room() < K::kEncodeEightRoom) return taken;
+      char* const end = K::EncodeEight(bytes + 2 * taken, next_);
+      if (end == nullptr) return taken;
+      next_ = end, taken += 8;
     }
-    if (size >= 8 && room >= K::kEncodeEightRoom) {
-      if (char* const end = K::EncodeEight(units, next_)) {
-        next_ = end;
-        return 8;
-      }
-    }
-    return 0;
   }
 
  private:
+  std::size_t Room() const { return static_cast<std::size_t>(end_ - next_); }
   char* next_;
   const char* end_;
 };
@@ -172,11 +172,14 @@ class Utf8Counter {
   }
   template <typename K>
   std::size_t Blocks(const void* units, std::size_t size) {
-    if (size < 8) return 0;
-    const std::size_t length = K::MeasureEight(units);
-    if (length == K::kSurrogateInside) return 0;
-    length_ += length;
-    return 8;
+    const auto* const bytes = static_cast<const char*>(units);
+    std::size_t taken = 0;
+    for (; taken + 8 <= size; taken += 8) {
+      const std::size_t length = K::MeasureEight(bytes + 2 * taken);
+      if (length == K::kSurrogateInside) break;
+      length_ += length;
+    }
+    return taken;
   }
 
  private:
@@ -187,10 +190,6 @@ class CodePointCollector {
  public:
   explicit CodePointCollector(std::u32string& out) : out_(out) {}
   void Put(char32_t code_point) { out_.push_back(code_point); }
-  template <typename K>
-  std::size_t Blocks(const void*, std::size_t) {
-    return 0;
-  }
 
  private:
   std::u32string& out_;
@@ -202,10 +201,8 @@ template <typename K, LoneSurrogates kLone, typename Units, typename Sink>
 bool Encode(Units units, Sink& sink) {
   for (std::size_t i = 0; i < units.size;) {
     if constexpr (K::kBlocks) {
-      if (const std::size_t taken = sink.template Blocks<K>(units.Blocks(i), units.size - i)) {
-        i += taken;
-        continue;
-      }
+      i += sink.template Blocks<K>(units.Blocks(i), units.size - i);
+      if (i == units.size) break;
     }
     const char32_t unit = units[i];
     if (!IsSurrogate(unit)) {
@@ -379,6 +376,10 @@ std::size_t CompleteUtf8Length(std::string_view utf8) {
 bool IsValidUtf8(std::string_view utf8) {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(utf8.data());
   for (std::size_t i = 0; i < utf8.size();) {
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
     const Character character = DecodeCharacter(bytes + i, utf8.size() - i);
     if (!character.valid) return false;
     i += character.taken;

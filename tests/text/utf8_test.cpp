@@ -78,6 +78,7 @@ TEST(Utf8, EachDecodingRuleHoldsWhereverItFalls) {
         const std::string utf8 = std::string(before) + std::string(run, 'x') + c.utf8 + "yz";
         const WideString expected = wide_before + WideString(run, 'x') + c.utf16 + WideString{'y', 'z'};
         EXPECT_EQ(Utf8ToUtf16(utf8), expected) << c.rule << ", after " << run;
+        EXPECT_EQ(IsValidUtf8(utf8), valid) << c.rule << ", after " << run;
         WideString with_cr_lf;
         Utf8ToUtf16(utf8, with_cr_lf, LineFeeds::kAsCrLf);
         EXPECT_EQ(with_cr_lf, WithCarriageReturns(expected)) << c.rule << ", after " << run;
