@@ -39,6 +39,10 @@ enum class Kernels { kScalar, kSse2, kSsse3 };
 // plainer one that the environment's ORVEL_CODEC names ("scalar", "sse2").
 Kernels KernelsInUse();
 
+// The sets are local to the codec's file, which lets the compiler call its
+// kernels by their own conventions.
+namespace {
+
 // A set without blocks: every kernel a codec calls is behind one of these flags.
 struct ScalarKernels {
   static constexpr Kernels kKind = Kernels::kScalar;
@@ -301,6 +305,8 @@ struct Ssse3Kernels : Sse2Kernels {
   }
 };
 
+}  // namespace
+
 // The best set this processor runs, asked once.
 inline Kernels BestKernels() {
   static const bool has_ssse3 = [] {
@@ -311,6 +317,7 @@ inline Kernels BestKernels() {
 }
 #else
 using Ssse3Kernels = Sse2Kernels;
+}  // namespace
 inline Kernels BestKernels() { return ORVEL_CODEC_SSE2 ? Kernels::kSse2 : Kernels::kScalar; }
 #endif
 
