@@ -36,23 +36,26 @@ std::uint32_t Reciprocal(std::int32_t radius) {
 // most 257 cells of 255 and the reciprocal is below 2^16.
 void BlurColumns(const Cells& cells, std::int32_t radius, BlurScratch& scratch) {
   const auto width = static_cast<std::size_t>(cells.width);
-  std::uint8_t* const source = Room(scratch.copy, width * static_cast<std::size_t>(cells.height));
-  for (std::int32_t y = 0; y < cells.height; ++y) std::copy(cells.row(y), cells.row(y) + width, source + y * width);
-  const auto original = [&](std::int32_t y) { return source + static_cast<std::ptrdiff_t>(y) * cells.width; };
+  // The rows above the one being written are needed as they were until they
+  // leave the window: the last radius + 1 of them are kept in a ring.
+  const std::int32_t kept = radius + 1;
+  std::uint8_t* const ring = Room(scratch.copy, width * static_cast<std::size_t>(kept));
+  const auto kept_row = [&](std::int32_t y) { return ring + static_cast<std::ptrdiff_t>(y % kept) * cells.width; };
   std::vector<std::uint16_t>& sums = scratch.sums;
   sums.assign(width, 0);
   const auto reciprocal = static_cast<std::uint16_t>(Reciprocal(radius));
   for (std::int32_t y = 0; y <= radius && y < cells.height; ++y) {
-    const std::uint8_t* in = original(y);
+    const std::uint8_t* in = cells.row(y);
     for (std::size_t x = 0; x < width; ++x) sums[x] = static_cast<std::uint16_t>(sums[x] + in[x]);
   }
   // Rows outside the cells count as 0.
   const std::uint8_t* const none = Room(scratch.zeros, width);
   for (std::int32_t y = 0; y < cells.height; ++y) {
     std::uint8_t* out = cells.row(y);
+    std::copy(out, out + width, kept_row(y));
     // One pass a row: the mean out, then the window moved down by a row.
-    const std::uint8_t* leaving = y - radius >= 0 ? original(y - radius) : none;
-    const std::uint8_t* entering = y + radius + 1 < cells.height ? original(y + radius + 1) : none;
+    const std::uint8_t* leaving = y - radius >= 0 ? kept_row(y - radius) : none;
+    const std::uint8_t* entering = y + radius + 1 < cells.height ? cells.row(y + radius + 1) : none;
     std::size_t x = 0;
 #if KESTRIN_SSE2
     // Eight at a time; the means stay far below 2^15, where packing saturates them at 255.
