@@ -102,10 +102,14 @@ def main():
     # One job and all of them take turns, three rounds, the fastest of each kept: both meet the
     # machine's other work alike. Each run replaces the set of the run before, as a user's render does.
     film = {}
+    film_run = lambda jobs: run(tool, ["render", film_xml, "-o", os.path.join(folder, "film-%d" % jobs), "--canvas",
+                                       "1920x1080", "--jobs", str(jobs)], environment)
+    for jobs in (1, cores):
+        if not os.path.isdir(os.path.join(folder, "film-%d" % jobs)):
+            film_run(jobs)  # untimed: the first timed turn replaces a set too
     for _ in range(3):
         for jobs in (1, cores):
-            seconds, peak = run(tool, ["render", film_xml, "-o", os.path.join(folder, "film-%d" % jobs), "--canvas",
-                                       "1920x1080", "--jobs", str(jobs)], environment)
+            seconds, peak = film_run(jobs)
             if jobs not in film or seconds < film[jobs][0]:
                 film[jobs] = (seconds, peak, run.cpu)
     for jobs in (1, cores):
