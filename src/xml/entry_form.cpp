@@ -41,21 +41,14 @@ void EntryFieldReader::FromUtf16(const EntryField& field, const WideString* valu
       field.member);
 }
 
-void EntryFieldReader::FromUtf8(const EntryField& field, const char* value, std::size_t readable,
-                                SubtitleEntry& entry) {
-  std::visit(
-      [&](auto member) {
-        auto& target = entry.*member;
-        using Target = std::remove_reference_t<decltype(target)>;
-        if constexpr (std::is_same_v<Target, WideString>) {
-          DecodeText(value, readable, field.line_feeds, target);
-        } else if (!ParseUtf8Number(value, &target)) {
-          Utf8ToUtf16(value, converted_);
-          target = NumberFromUtf16<Target>(converted_);
-        }
-      },
-      field.member);
+template <typename Number>
+Number EntryFieldReader::Converted(const char* value) {
+  Utf8ToUtf16(value, converted_);
+  return NumberFromUtf16<Number>(converted_);
 }
+template std::int32_t EntryFieldReader::Converted(const char* value);
+template std::int64_t EntryFieldReader::Converted(const char* value);
+template float EntryFieldReader::Converted(const char* value);
 
 void EntryFieldReader::DecodeText(std::string_view bytes, std::size_t readable, LineFeeds line_feeds,
                                   WideString& text) {

@@ -49,9 +49,28 @@ class EntryFieldReader {
   void FromUtf16(const EntryField& field, const WideString* value, SubtitleEntry& entry);
   // From a terminated UTF-8 value, of which `readable` bytes from `value` on
   // may be read where it lies in a larger buffer (0: up to the terminator).
-  void FromUtf8(const EntryField& field, const char* value, std::size_t readable, SubtitleEntry& entry);
+  // Inline, since a backend that holds UTF-8 reads every field so.
+  void FromUtf8(const EntryField& field, const char* value, std::size_t readable, SubtitleEntry& entry) {
+    const EntryMember& member = field.member;
+    if (const auto* number = std::get_if<std::int32_t SubtitleEntry::*>(&member)) {
+      ReadNumber(value, entry.**number);
+    } else if (const auto* wide = std::get_if<std::int64_t SubtitleEntry::*>(&member)) {
+      ReadNumber(value, entry.**wide);
+    } else if (const auto* real = std::get_if<float SubtitleEntry::*>(&member)) {
+      ReadNumber(value, entry.**real);
+    } else {
+      DecodeText(value, readable, field.line_feeds, entry.**std::get_if<WideString SubtitleEntry::*>(&member));
+    }
+  }
 
  private:
+  template <typename Number>
+  void ReadNumber(const char* value, Number& target) {
+    if (!ParseUtf8Number(value, &target)) target = Converted<Number>(value);
+  }
+  // A number's UTF-8 value in other than plain ASCII, read from UTF-16.
+  template <typename Number>
+  Number Converted(const char* value);
   void DecodeText(std::string_view bytes, std::size_t readable, LineFeeds line_feeds, WideString& text);
 
   WideString converted_;  // a number's value in UTF-16, where only that form reads it

@@ -364,10 +364,9 @@ const char* NumberText(WideStringView value, NumberBuffer& buffer) {
 
 namespace {
 
-// Most values are numbers in their plain form; other plain ASCII is its own text.
+// Plain ASCII is its own narrow text in every narrow encoding.
 template <typename Number, typename Parse>
-bool ParseUtf8(const char* utf8, Number* value, Parse parse) {
-  if (ParsePlainNumber(utf8, value)) return true;
+bool ParseAscii(const char* utf8, Number* value, Parse parse) {
   std::size_t length = 0;
   unsigned char bytes = 0;
   for (; utf8[length] != '\0' && length < kNumberTextCapacity; ++length) {
@@ -380,8 +379,8 @@ bool ParseUtf8(const char* utf8, Number* value, Parse parse) {
 
 }  // namespace
 
-bool ParseUtf8Number(const char* utf8, std::int32_t* value) { return ParseUtf8(utf8, value, ParseInt32); }
-bool ParseUtf8Number(const char* utf8, std::int64_t* value) { return ParseUtf8(utf8, value, ParseInt64); }
-bool ParseUtf8Number(const char* utf8, float* value) { return ParseUtf8(utf8, value, ParseFloat); }
+bool ParseAsciiNumber(const char* utf8, std::int32_t* value) { return ParseAscii(utf8, value, ParseInt32); }
+bool ParseAsciiNumber(const char* utf8, std::int64_t* value) { return ParseAscii(utf8, value, ParseInt64); }
+bool ParseAsciiNumber(const char* utf8, float* value) { return ParseAscii(utf8, value, ParseFloat); }
 
 }  // namespace orvel::xml

@@ -59,9 +59,14 @@ const char* NumberText(WideStringView value, NumberBuffer& buffer);
 
 // A number from its terminated UTF-8 value, as the readers above read the
 // same value's NumberText: false, nothing read, where only that form can take
-// it (a value in other than plain ASCII).
-bool ParseUtf8Number(const char* utf8, std::int32_t* value);
-bool ParseUtf8Number(const char* utf8, std::int64_t* value);
-bool ParseUtf8Number(const char* utf8, float* value);
+// it (a value in other than plain ASCII). Inline, for the plain form nearly
+// every value has; ParseAsciiNumber reads the others.
+bool ParseAsciiNumber(const char* utf8, std::int32_t* value);
+bool ParseAsciiNumber(const char* utf8, std::int64_t* value);
+bool ParseAsciiNumber(const char* utf8, float* value);
+template <typename Number>
+bool ParseUtf8Number(const char* utf8, Number* value) {
+  return ParsePlainNumber(utf8, value) || ParseAsciiNumber(utf8, value);
+}
 
 }  // namespace orvel::xml
