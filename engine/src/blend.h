@@ -379,19 +379,4 @@ void ComposeInto(const Pixels& put, const std::uint8_t* shadow, const std::uint8
   for (; x < count; ++x) put.One(x, ComposePixel(shadow[x], border[x], face[x], shadow_ink, border_ink, face_ink));
 }
 
-// `count` title pixels, each as ComposePixel puts it, from three rows of cells.
-inline void ComposeCells(std::uint32_t* out, const std::uint8_t* shadow, const std::uint8_t* border,
-                         const std::uint8_t* face, std::int32_t count, const Ink& shadow_ink, const Ink& border_ink,
-                         const Ink& face_ink) {
-  ComposeInto(KeepPixels{out}, shadow, border, face, count, shadow_ink, border_ink, face_ink);
-}
-
-// The same pixels drawn over `canvas` as OverVisiblePixels draws them, without
-// keeping them.
-inline void ComposeOnto(std::uint32_t* canvas, const std::uint8_t* shadow, const std::uint8_t* border,
-                        const std::uint8_t* face, std::int32_t count, const Ink& shadow_ink, const Ink& border_ink,
-                        const Ink& face_ink) {
-  ComposeInto(DrawPixels{canvas}, shadow, border, face, count, shadow_ink, border_ink, face_ink);
-}
-
 }  // namespace kestrin

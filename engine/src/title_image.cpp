@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "blend.h"
+#include "compose.h"
 
 namespace kestrin {
 

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "blend.h"
+#include "compose.h"
 
 namespace kestrin {
 namespace {
@@ -197,6 +200,14 @@ TEST(ComposeBlend, StretchesOfEveryKindAsLayerByLayer) {
                 static_cast<std::int32_t>(canvas.size()), inks[0], inks[1], inks[2]);
     ASSERT_EQ(canvas, expected) << "drawn, trial " << trial;
   }
+}
+
+TEST(ComposeKernels, TheEnvironmentForcesSse2ElseTheProcessorsBest) {
+  const char* const setting = std::getenv("ORVEL_ENGINE_KERNELS");
+  const bool forced = setting != nullptr && std::string_view(setting) == "sse2";
+  const ComposeKernels expected =
+      forced || !__builtin_cpu_supports("avx2") ? ComposeKernels::kSse2 : ComposeKernels::kAvx2;
+  EXPECT_EQ(ComposeKernelsInUse(), expected);
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#include "compose.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "compose_kernels.h"
+
+namespace kestrin {
+namespace {
+
+void Sse2Cells(std::uint32_t* out, const std::uint8_t* shadow, const std::uint8_t* border, const std::uint8_t* face,
+               std::int32_t count, const Ink& shadow_ink, const Ink& border_ink, const Ink& face_ink) {
+  ComposeInto(KeepPixels{out}, shadow, border, face, count, shadow_ink, border_ink, face_ink);
+}
+
+void Sse2Onto(std::uint32_t* canvas, const std::uint8_t* shadow, const std::uint8_t* border, const std::uint8_t* face,
+              std::int32_t count, const Ink& shadow_ink, const Ink& border_ink, const Ink& face_ink) {
+  ComposeInto(DrawPixels{canvas}, shadow, border, face, count, shadow_ink, border_ink, face_ink);
+}
+
+constexpr ComposeKernelSet kSse2Set = {Sse2Cells, Sse2Onto};
+
+const ComposeKernelSet& TheKernels() {
+  static const ComposeKernelSet& chosen = []() -> const ComposeKernelSet& {
+    const char* const setting = std::getenv("ORVEL_ENGINE_KERNELS");
+    if (setting != nullptr && std::string_view(setting) == "sse2") return kSse2Set;
+    const ComposeKernelSet* const avx2 = Avx2ComposeKernels();
+    return avx2 != nullptr ? *avx2 : kSse2Set;
+  }();
+  return chosen;
+}
+
+}  // namespace
+
+void ComposeCells(std::uint32_t* out, const std::uint8_t* shadow, const std::uint8_t* border, const std::uint8_t* face,
+                  std::int32_t count, const Ink& shadow_ink, const Ink& border_ink, const Ink& face_ink) {
+  TheKernels().cells(out, shadow, border, face, count, shadow_ink, border_ink, face_ink);
+}
+
+void ComposeOnto(std::uint32_t* canvas, const std::uint8_t* shadow, const std::uint8_t* border,
+                 const std::uint8_t* face, std::int32_t count, const Ink& shadow_ink, const Ink& border_ink,
+                 const Ink& face_ink) {
+  TheKernels().onto(canvas, shadow, border, face, count, shadow_ink, border_ink, face_ink);
+}
+
+ComposeKernels ComposeKernelsInUse() {
+  return &TheKernels() == &kSse2Set ? ComposeKernels::kSse2 : ComposeKernels::kAvx2;
+}
+
+}  // namespace kestrin

@@ -1,0 +1,27 @@
+// Title pixels composed from a row of each layer's cells, on the kernel set
+// chosen once for the processor.
+#pragma once
+
+#include <cstdint>
+
+#include "blend.h"
+
+namespace kestrin {
+
+// `count` title pixels, each as ComposePixel puts it, from three rows of cells.
+void ComposeCells(std::uint32_t* out, const std::uint8_t* shadow, const std::uint8_t* border, const std::uint8_t* face,
+                  std::int32_t count, const Ink& shadow_ink, const Ink& border_ink, const Ink& face_ink);
+
+// The same pixels drawn over `canvas` as OverVisiblePixels draws them, without
+// keeping them.
+void ComposeOnto(std::uint32_t* canvas, const std::uint8_t* shadow, const std::uint8_t* border,
+                 const std::uint8_t* face, std::int32_t count, const Ink& shadow_ink, const Ink& border_ink,
+                 const Ink& face_ink);
+
+enum class ComposeKernels { kSse2, kAvx2 };
+
+// The set in use: the processor's best, or SSE2 when the environment's
+// ORVEL_ENGINE_KERNELS says "sse2" (the tests run on both).
+ComposeKernels ComposeKernelsInUse();
+
+}  // namespace kestrin
