@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "support/entries_text.h"
 #include "support/temp_dir.h"
 #include "text/utf8.h"
 
@@ -238,17 +239,7 @@ std::string ReadWith(const std::filesystem::path& path, const xml::LoadInParts& 
   SubtitleStyle style;
   SubtitleList entries;
   std::string read = ReadDocument(document, style, entries) ? "read" : "stopped";
-  for (const SubtitleEntry& e : entries) {
-    std::uint32_t x, y;
-    std::memcpy(&x, &e.position_x, 4);
-    std::memcpy(&y, &e.position_y, 4);
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers, "\x1F%d %lld %lld %08x %08x ", e.id, static_cast<long long>(e.start_time),
-                  static_cast<long long>(e.end_time), x, y);
-    read += numbers;
-    read += Utf16ToUtf8(e.text);
-  }
-  return read;
+  return read + testing::EntriesText(entries);
 }
 
 // A file is cut for a parse in parts where its bytes look like a Subtitle
