@@ -71,7 +71,7 @@ while IFS= read -r file; do
       breaches=$((breaches + 1))
     fi
   done < <(awk '/^[ \t]*#[ \t]*include[ \t]*"/ { split($0, part, "\""); print FNR ":" part[2] }' "$file")
-done < <(find src engine tools examples -name '*.cpp' -o -name '*.h' -o -name '*.c' | sort)
+done < <(find src engine tools examples tests bench fuzz -name '*.cpp' -o -name '*.h' -o -name '*.c' | sort)
 
 if [ "$breaches" -gt 0 ]; then
   echo "$breaches breaches of the layout"
