@@ -18,7 +18,13 @@ void Sse2Onto(std::uint32_t* canvas, const std::uint8_t* shadow, const std::uint
   ComposeInto(DrawPixels{canvas}, shadow, border, face, count, shadow_ink, border_ink, face_ink);
 }
 
-constexpr ComposeKernelSet kSse2Set = {Sse2Cells, Sse2Onto};
+// The blur's own loop takes the whole row.
+std::size_t Sse2BlurRow(std::uint16_t*, std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::size_t,
+                        std::uint16_t) {
+  return 0;
+}
+
+constexpr ComposeKernelSet kSse2Set = {Sse2Cells, Sse2Onto, Sse2BlurRow};
 
 const ComposeKernelSet& TheKernels() {
   static const ComposeKernelSet& chosen = []() -> const ComposeKernelSet& {
@@ -41,6 +47,11 @@ void ComposeOnto(std::uint32_t* canvas, const std::uint8_t* shadow, const std::u
                  const std::uint8_t* face, std::int32_t count, const Ink& shadow_ink, const Ink& border_ink,
                  const Ink& face_ink) {
   TheKernels().onto(canvas, shadow, border, face, count, shadow_ink, border_ink, face_ink);
+}
+
+std::size_t BlurRowStart(std::uint16_t* sums, std::uint8_t* out, const std::uint8_t* entering,
+                         const std::uint8_t* leaving, std::size_t width, std::uint16_t reciprocal) {
+  return TheKernels().blur_row(sums, out, entering, leaving, width, reciprocal);
 }
 
 ComposeKernels ComposeKernelsInUse() {

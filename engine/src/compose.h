@@ -1,7 +1,8 @@
-// Title pixels composed from a row of each layer's cells, on the kernel set
-// chosen once for the processor.
+// Title pixels composed from a row of each layer's cells, and a blur's column step,
+// on the kernel set chosen once for the processor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "blend.h"
@@ -17,6 +18,11 @@ void ComposeCells(std::uint32_t* out, const std::uint8_t* shadow, const std::uin
 void ComposeOnto(std::uint32_t* canvas, const std::uint8_t* shadow, const std::uint8_t* border,
                  const std::uint8_t* face, std::int32_t count, const Ink& shadow_ink, const Ink& border_ink,
                  const Ink& face_ink);
+
+// The first cells of a row of a blur's column pass, as the set in use takes
+// them (BlurRowFunction); returns where the caller goes on.
+std::size_t BlurRowStart(std::uint16_t* sums, std::uint8_t* out, const std::uint8_t* entering,
+                         const std::uint8_t* leaving, std::size_t width, std::uint16_t reciprocal);
 
 enum class ComposeKernels { kSse2, kAvx2 };
 

@@ -262,7 +262,25 @@ void Avx2Onto(std::uint32_t* canvas, const std::uint8_t* shadow, const std::uint
   ComposeEights(DrawEight{canvas}, shadow, border, face, count, shadow_ink, border_ink, face_ink);
 }
 
-constexpr ComposeKernelSet kAvx2Set = {Avx2Cells, Avx2Onto};
+// BlurColumns' SSE2 step on sixteen cells at a time: the same lanes.
+std::size_t Avx2BlurRow(std::uint16_t* sums, std::uint8_t* out, const std::uint8_t* entering,
+                        const std::uint8_t* leaving, std::size_t width, std::uint16_t reciprocal) {
+  const __m256i scale = _mm256_set1_epi16(static_cast<short>(reciprocal));
+  std::size_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    __m256i* const at = reinterpret_cast<__m256i*>(sums + x);
+    const __m256i sum = _mm256_loadu_si256(at);
+    const __m256i mean = _mm256_mulhi_epu16(sum, scale);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm_packus_epi16(_mm256_castsi256_si128(mean), _mm256_extracti128_si256(mean, 1)));
+    const __m256i in = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + x)));
+    const __m256i off = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + x)));
+    _mm256_storeu_si256(at, _mm256_sub_epi16(_mm256_add_epi16(sum, in), off));
+  }
+  return x;
+}
+
+constexpr ComposeKernelSet kAvx2Set = {Avx2Cells, Avx2Onto, Avx2BlurRow};
 
 }  // namespace
 

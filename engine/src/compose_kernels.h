@@ -10,9 +10,15 @@ namespace kestrin {
 using ComposeRowFunction = void (*)(std::uint32_t*, const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
                                     std::int32_t, const Ink&, const Ink&, const Ink&);
 
+// One row of a blur's column pass from x = 0, as far as the set goes: the
+// row's means out, then the window's sums moved down; returns where it stopped.
+using BlurRowFunction = std::size_t (*)(std::uint16_t* sums, std::uint8_t* out, const std::uint8_t* entering,
+                                        const std::uint8_t* leaving, std::size_t width, std::uint16_t reciprocal);
+
 struct ComposeKernelSet {
   ComposeRowFunction cells;  // into an image
   ComposeRowFunction onto;   // over a canvas
+  BlurRowFunction blur_row;
 };
 
 // The AVX2 set, or null where the processor (or the build's target) has none.

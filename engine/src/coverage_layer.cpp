@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "blend.h"
+#include "compose.h"
 
 namespace kestrin {
 namespace {
@@ -56,7 +57,7 @@ void BlurColumns(const Cells& cells, std::int32_t radius, BlurScratch& scratch) 
     // One pass a row: the mean out, then the window moved down by a row.
     const std::uint8_t* leaving = y - radius >= 0 ? kept_row(y - radius) : none;
     const std::uint8_t* entering = y + radius + 1 < cells.height ? cells.row(y + radius + 1) : none;
-    std::size_t x = 0;
+    std::size_t x = BlurRowStart(sums.data(), out, entering, leaving, width, reciprocal);
 #if KESTRIN_SSE2
     // Eight at a time; the means stay far below 2^15, where packing saturates them at 255.
     const __m128i scale = _mm_set1_epi16(static_cast<short>(reciprocal)), zero = _mm_setzero_si128();
