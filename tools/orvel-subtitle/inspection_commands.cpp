@@ -1,4 +1,4 @@
-// info and fonts: what a document holds, read through the document library.
+// info and fonts: the style, times and texts a document or subtitle file holds, and the fonts that draw each text.
 #include <algorithm>
 #include <cstdio>
 #include <iostream>

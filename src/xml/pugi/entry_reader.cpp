@@ -167,7 +167,7 @@ void ReadEntryList(const ParsedTree& tree, pugi::xml_node list, const EntryForm&
   // Shared among threads only where the list is long enough, which is known
   // before the processors are asked for (the first ask costs a system call
   // or several, more than a short list's read). No list reaches SIZE_MAX.
-  if (work.threads_from != SIZE_MAX && elements.HasAtLeast(work.threads_from) && platform::MostWorkers() > 1) {
+  if (work.threads_from != SIZE_MAX && elements.HasAtLeast(work.threads_from)) {
     const std::size_t workers = WorkersFor(elements.Length(), work);
     if (workers > 1) {
       const std::size_t per_release = elements.Length() >= ReleaseTextFrom(work) ? batch : 0;
