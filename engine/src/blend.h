@@ -208,9 +208,7 @@ struct KeepPixels {
   static constexpr bool kOverCanvas = false;
   std::uint32_t* out;
 #if KESTRIN_SSE2
-  void Four(std::int32_t at, __m128i pixels) const {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), pixels);
-  }
+  void Four(std::int32_t at, __m128i pixels) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), pixels); }
   void Opaque(std::int32_t at, __m128i pixels) const { Four(at, pixels); }
   void Clear(std::int32_t at) const { Four(at, _mm_setzero_si128()); }
 #endif
@@ -262,8 +260,8 @@ void ComposeInto(const Pixels& put, const std::uint8_t* shadow, const std::uint8
     return _mm_unpacklo_epi16(lanes, zero);
   };
   const auto empty_cells = [&](std::uint32_t cells) {
-    return _mm_cmpeq_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cells)), zero), zero),
-                           zero);
+    return _mm_cmpeq_epi32(
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cells)), zero), zero), zero);
   };
   // The ink at the cells' alphas over four pixels; empty cells keep theirs.
   const auto over = [&](__m128i pixels, std::uint32_t cells, const Ink& ink) {
@@ -271,9 +269,9 @@ void ComposeInto(const Pixels& put, const std::uint8_t* shadow, const std::uint8
     __m128i drawn;
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, opaque), opaque)) == 0xFFFF) {
       // Over opaque pixels: Over's plain mix, whose sums fit sixteen bits.
-      const __m128i colour = _mm_setr_epi16(static_cast<short>(ink.b), static_cast<short>(ink.g),
-                                            static_cast<short>(ink.r), 0, static_cast<short>(ink.b),
-                                            static_cast<short>(ink.g), static_cast<short>(ink.r), 0);
+      const __m128i colour =
+          _mm_setr_epi16(static_cast<short>(ink.b), static_cast<short>(ink.g), static_cast<short>(ink.r), 0,
+                         static_cast<short>(ink.b), static_cast<short>(ink.g), static_cast<short>(ink.r), 0);
       const __m128i halves = _mm_packs_epi32(a, a);
       const __m128i pairs = _mm_unpacklo_epi16(halves, halves);  // a0 a0 a1 a1 a2 a2 a3 a3
       const __m128i low_a = _mm_unpacklo_epi32(pairs, pairs), high_a = _mm_unpackhi_epi32(pairs, pairs);
@@ -281,9 +279,9 @@ void ComposeInto(const Pixels& put, const std::uint8_t* shadow, const std::uint8
         return Div255Lanes(
             _mm_add_epi16(_mm_mullo_epi16(colour, weight), _mm_mullo_epi16(d, _mm_sub_epi16(full, weight))));
       };
-      drawn = _mm_or_si128(_mm_packus_epi16(mix(low_a, _mm_unpacklo_epi8(pixels, zero)),
-                                            mix(high_a, _mm_unpackhi_epi8(pixels, zero))),
-                           opaque);
+      drawn = _mm_or_si128(
+          _mm_packus_epi16(mix(low_a, _mm_unpacklo_epi8(pixels, zero)), mix(high_a, _mm_unpackhi_epi8(pixels, zero))),
+          opaque);
     } else {
       drawn = OverFour(pixels, a, _mm_set1_epi32(static_cast<int>(ink.r)), _mm_set1_epi32(static_cast<int>(ink.g)),
                        _mm_set1_epi32(static_cast<int>(ink.b)));

@@ -214,8 +214,8 @@ bool KestrinEngine::Draw(std::uint32_t* canvas) {
   // A layer at alpha 0 adds nothing.
   const auto inked = [](bool drawn, CoverageLayer& layer, std::uint32_t bgr, std::uint8_t alpha, std::int32_t dx,
                         std::int32_t dy) {
-    return InkedLayer{drawn && alpha != 0 ? &layer : nullptr, {bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF, alpha},
-                      dx, dy};
+    return InkedLayer{
+        drawn && alpha != 0 ? &layer : nullptr, {bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF, alpha}, dx, dy};
   };
   image_.Compose(inked(shadow, shadow_layer_, shadow_.color, shadow_.alpha, shadow_dx, shadow_dy),
                  inked(border, border_layer_, border_.color, border_.alpha, 0, 0),

@@ -79,7 +79,8 @@ std::int32_t SkipWhile(const std::uint32_t* line, std::int32_t x, std::int32_t w
 void TitleImage::Seal() {
   const std::size_t count = static_cast<std::size_t>(width_) * height_;
   if (pixels_.size() < count) pixels_.resize(count);
-  for (std::int32_t row = 0; row < height_; ++row) ComposeRow(row, pixels_.data() + static_cast<std::size_t>(row) * width_);
+  for (std::int32_t row = 0; row < height_; ++row)
+    ComposeRow(row, pixels_.data() + static_cast<std::size_t>(row) * width_);
   runs_.clear();
   run_pixels_ = 0;
   sealed_ = true;

@@ -177,7 +177,8 @@ const char* ReadShortDecimal(const char* text, More more, double* value) {
 
 bool ParseShortDecimal(std::string_view number, double* value) {
   const char* const end = number.data() + number.size();
-  const char* const stop = ReadShortDecimal(number.data(), [end](const char* at) { return at != end; }, value);
+  const char* const stop = ReadShortDecimal(
+      number.data(), [end](const char* at) { return at != end; }, value);
   return stop != nullptr && (stop == end || (*stop | 0x20) != 'e');
 }
 
@@ -341,8 +342,8 @@ bool ParsePlainNumber(const char* text, std::int64_t* value) { return ParsePlain
 bool ParsePlainNumber(const char* text, float* value) {
   const bool negative = *text == '-';
   double magnitude = 0.0;
-  const char* const end =
-      ReadShortDecimal(text + (negative ? 1 : 0), [](const char* at) { return *at != '\0'; }, &magnitude);
+  const char* const end = ReadShortDecimal(
+      text + (negative ? 1 : 0), [](const char* at) { return *at != '\0'; }, &magnitude);
   if (end == nullptr || *end != '\0') return false;
   // Fifteen digits stay far inside the float range: no narrowing rule applies.
   *value = static_cast<float>(negative ? -magnitude : magnitude);

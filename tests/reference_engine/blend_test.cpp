@@ -75,8 +75,8 @@ TEST(RowBlend, HiddenSourcesLeaveTheirTargets) {
       for (std::size_t i = 0; i < source.size(); ++i) {
         source[i] = alphas[random() % 6] << 24 | (static_cast<std::uint32_t>(random()) & 0xFFFFFF);
         target[i] = alphas[random() % 6] << 24 | (static_cast<std::uint32_t>(random()) & 0xFFFFFF);
-        if (trial % 3 == 0) target[i] |= 0xFF000000u;  // opaque targets throughout
-        if (trial % 5 == 1) target[i] &= 0x00FFFFFFu;  // clear ones throughout
+        if (trial % 3 == 0) target[i] |= 0xFF000000u;                // opaque targets throughout
+        if (trial % 5 == 1) target[i] &= 0x00FFFFFFu;                // clear ones throughout
         if (trial % 7 == 2 && i % 5 != 0) source[i] &= 0x00FFFFFFu;  // mostly hidden
       }
       std::vector<std::uint32_t> expected = OneByOne(target, source);
@@ -170,13 +170,27 @@ TEST(ComposeBlend, StretchesOfEveryKindAsLayerByLayer) {
       const int kind = static_cast<int>(random() % 7);
       for (std::uint32_t n = 1 + random() % 40; n > 0; --n) {
         switch (kind) {
-          case 0: cells.Add(0, 0, 0); break;
-          case 1: cells.Add(byte(), 0, 0); break;
-          case 2: cells.Add(byte(), byte(), 255); break;
-          case 3: cells.Add(byte(), 255, random() % 2 == 0 ? 0 : byte()); break;
-          case 4: cells.Add(byte(), byte(), byte()); break;
-          case 5: cells.Add(random() % 5 == 0 ? byte() : 0, random() % 7 == 0 ? byte() : 0, 0); break;
-          default: cells.Add(0, random() % 2 == 0 ? 255 : byte(), random() % 3 == 0 ? 255 : 0); break;
+          case 0:
+            cells.Add(0, 0, 0);
+            break;
+          case 1:
+            cells.Add(byte(), 0, 0);
+            break;
+          case 2:
+            cells.Add(byte(), byte(), 255);
+            break;
+          case 3:
+            cells.Add(byte(), 255, random() % 2 == 0 ? 0 : byte());
+            break;
+          case 4:
+            cells.Add(byte(), byte(), byte());
+            break;
+          case 5:
+            cells.Add(random() % 5 == 0 ? byte() : 0, random() % 7 == 0 ? byte() : 0, 0);
+            break;
+          default:
+            cells.Add(0, random() % 2 == 0 ? 255 : byte(), random() % 3 == 0 ? 255 : 0);
+            break;
         }
       }
     }

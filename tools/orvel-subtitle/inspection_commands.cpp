@@ -109,8 +109,8 @@ int Fonts(const Arguments& a) {
     uncovered += report.Describe(
         font, text,
         [&](const KestrinFontRun& run) {
-          std::printf(" \"%s\" %s%s", orvel::reader::Utf16ToUtf8(text.substr(run.start, run.length)).c_str(), run.family,
-                      run.fallback ? " (fallback)" : "");
+          std::printf(" \"%s\" %s%s", orvel::reader::Utf16ToUtf8(text.substr(run.start, run.length)).c_str(),
+                      run.family, run.fallback ? " (fallback)" : "");
         },
         [](std::uint32_t code_point, std::int32_t index) {
           std::printf(" [U+%04X at %d: no installed font]", code_point, index);

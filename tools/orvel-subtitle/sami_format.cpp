@@ -234,7 +234,8 @@ std::string WriteSami(const Cues& cues, const orvel::reader::Style&) {
   for (std::size_t k = 0; k < sorted.size(); ++k) {
     const Cue& cue = sorted[k];
     std::string text;
-    const std::string utf8 = cue.runs.empty() ? Escape(orvel::reader::Utf16ToUtf8(cue.text)) : TaggedText(cue.runs, kSamiTags);
+    const std::string utf8 =
+        cue.runs.empty() ? Escape(orvel::reader::Utf16ToUtf8(cue.text)) : TaggedText(cue.runs, kSamiTags);
     for (std::string_view line : SplitLines(utf8)) {
       if (!IsBlank(line)) text += (text.empty() ? "" : "<br>") + std::string(line);
     }
