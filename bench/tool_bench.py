@@ -146,7 +146,9 @@ def targets(tool, folder, film_xml, film_seconds, environment):
         starts.append((time.perf_counter() - begin) * 1000)
     print("%-44s %10.2f %10.2f %8s" % ("start of --version (ms)", min(starts), 10, verdict(min(starts), 10)))
     # Two processors of those this process may use: the default workers
-    # beside two asked for, taking turns, the fastest of five each.
+    # beside two asked for, taking turns, the fastest of each kept. Which side
+    # goes first changes every round, so neither always meets the other's
+    # leftovers (page cache, a busy neighbour); a short run takes more rounds.
     two = set(sorted(os.sched_getaffinity(0))[:2])
     if len(two) < 2:
         return
@@ -154,13 +156,14 @@ def targets(tool, folder, film_xml, film_seconds, environment):
     two_threads = dict(environment, ORVEL_THREADS="2")
     pairs = [
         (".sup on two processors, default jobs", ["export", film_xml, "-o", sup, "--canvas", "1920x1080"],
-         ["export", film_xml, "-o", sup, "--canvas", "1920x1080", "--jobs", "2"], environment),
-        ("info 200,000 on two processors, default", ["info", document], ["info", document], two_threads),
+         ["export", film_xml, "-o", sup, "--canvas", "1920x1080", "--jobs", "2"], environment, 5),
+        ("info 200,000 on two processors, default", ["info", document], ["info", document], two_threads, 11),
     ]
-    for name, default, asked, asked_environment in pairs:
+    for name, default, asked, asked_environment, rounds in pairs:
         best = {"default": (1e9, 0), "asked": (1e9, 0)}
-        for _ in range(5):
-            for side, arguments, env in (("default", default, environment), ("asked", asked, asked_environment)):
+        sides = [("default", default, environment), ("asked", asked, asked_environment)]
+        for round_number in range(rounds):
+            for side, arguments, env in sides[::-1] if round_number % 2 else sides:
                 seconds, peak = run(tool, arguments, env, two)
                 if seconds < best[side][0]:
                     best[side] = (seconds, peak)
