@@ -42,7 +42,7 @@ TEST(AssFormat, ExportIsWhatLibassDrawsWhereTheDocumentSays) {
   tool::Cues cues(2);
   cues[0] = {7, 1000, 2500, u"Left, top\nsecond line", tool::PlacementOfPosition(0.1f, 0.1f)};
   cues[1] = {9, 3000, 4000, u"Low", tool::PlacementOfPosition(0.5f, 0.8f)};
-  std::string script = tool::WriteAss(cues, style);
+  std::string script = tool::WriteAssOnFrame(cues, style, {}, {320, 240});
 
   const LibassCanvas libass(script);
   const auto& renderer = libass.renderer;
@@ -162,6 +162,55 @@ TEST(AssFormat, DefaultCuesAreDrawnInsideTheSafeAreaAndStack) {
     EXPECT_NEAR(drawn[1].bottom, drawn[0].bottom, height / 100);
     EXPECT_GT(drawn[3].bottom - drawn[3].top, 2 * one_line) << script;  // the second stands above the first
     EXPECT_GT(drawn[4].bottom - drawn[4].top, 3 * one_line / 2);        // wrapped into two lines
+  }
+}
+
+// Written for the frame it is drawn on, the outline is as wide across as it
+// is high, the document's border times the frame's height over 240, as the
+// engine draws it; so is the shadow's depth, and its reach across by the width.
+TEST(AssFormat, LibassDrawsTheOutlineAndShadowAsTheEngineOnTheFrame) {
+  SubtitleStyle style;
+  tool::Apply(tool::ToolStyle(), style);
+  style.border_size = 2;
+  style.shadow_enable = 1;
+  style.shadow_offset_x = style.shadow_offset_y = 3;
+  const auto place = tool::PlacementOfPosition(tool::kDefaultPosition.first, tool::kDefaultPosition.second);
+  const tool::Cues cues = {{1, 1000, 2000, u"Number HIJ", place}};
+  const std::unique_ptr<ASS_Library, LibraryDelete> library(ass_library_init());
+  for (const auto [width, height] : {std::pair{720, 576}, std::pair{1920, 1080}, std::pair{1920, 800}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    std::string script = tool::WriteAssOnFrame(cues, style, {}, {width, height});
+    const std::unique_ptr<ASS_Track, LibraryDelete> track(
+        ass_read_memory(library.get(), script.data(), script.size(), nullptr));
+    ASSERT_TRUE(track) << script;
+    const std::unique_ptr<ASS_Renderer, LibraryDelete> renderer(ass_renderer_init(library.get()));
+    ass_set_frame_size(renderer.get(), width, height);
+    ass_set_fonts(renderer.get(), nullptr, "sans-serif", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
+    struct Box {
+      int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    } face, outline, shadow;
+    int change = 0;
+    for (ASS_Image* image = ass_render_frame(renderer.get(), track.get(), 1500, &change); image != nullptr;
+         image = image->next) {
+      Box& box = image->type == ASS_Image::IMAGE_TYPE_CHARACTER ? face
+                 : image->type == ASS_Image::IMAGE_TYPE_OUTLINE ? outline
+                                                                : shadow;
+      for (int y = 0; y < image->h; ++y) {
+        for (int x = 0; x < image->w; ++x) {
+          if (image->bitmap[y * image->stride + x] < 128) continue;
+          box.left = std::min(box.left, image->dst_x + x), box.top = std::min(box.top, image->dst_y + y);
+          box.right = std::max(box.right, image->dst_x + x), box.bottom = std::max(box.bottom, image->dst_y + y);
+        }
+      }
+    }
+    ASSERT_GE(face.right, 0) << script;
+    const double border = 2.0 * height / 240, depth = 3.0 * height / 240, reach = 3.0 * width / 320;
+    EXPECT_NEAR(face.left - outline.left, border, 1.5) << script;
+    EXPECT_NEAR(outline.right - face.right, border, 1.5);
+    EXPECT_NEAR(face.top - outline.top, border, 1.5);
+    EXPECT_NEAR(outline.bottom - face.bottom, border, 1.5);
+    EXPECT_NEAR(shadow.left - outline.left, reach, 1.5);
+    EXPECT_NEAR(shadow.bottom - outline.bottom, depth, 1.5);
   }
 }
 

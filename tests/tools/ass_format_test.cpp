@@ -1,6 +1,9 @@
 // ASS and SSA scripts in.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
 #include <tuple>
 
 #include "format_test_support.h"
@@ -140,7 +143,7 @@ TEST(AssFormat, LinesOfOtherStylesKeepTheirStyleForConvert) {
 
   // Written and read again, the style comes back whole.
   SubtitleStyle main;
-  const std::string script = tool::WriteAssStyled(read.cues, main, read.styles);
+  const std::string script = tool::WriteAssOnFrame(read.cues, main, read.styles, {640, 480});
   EXPECT_NE(script.find("\nDialogue: 0,0:00:02.00,0:00:03.00,Sign,,"), std::string::npos) << script;
   const tool::ReadResult back = Read(script);
   ASSERT_EQ(back.styles.size(), 1u) << script;
@@ -156,6 +159,61 @@ TEST(AssFormat, LinesOfOtherStylesKeepTheirStyleForConvert) {
             std::tie(sign.outline, sign.shadow, sign.margin_l, sign.margin_r, sign.margin_v));
   EXPECT_EQ(back.cues[1].style, "Sign");
   EXPECT_EQ(back.cues[0].style, "");
+}
+
+// The fields of the script's line that starts with `key`, split at commas.
+std::vector<std::string> FieldsOf(const std::string& script, const std::string& key) {
+  const std::size_t at = script.find("\n" + key);
+  if (at == std::string::npos) return {};
+  std::istringstream line(script.substr(at + 1 + key.size(), script.find('\n', at + 1) - at - 1 - key.size()));
+  std::vector<std::string> fields;
+  for (std::string field; std::getline(line, field, ',');) fields.push_back(field);
+  return fields;
+}
+
+// Written for a frame, the script's pixels are the frame's: positions by each
+// side, the font, the outline and the shadow's depth by the height and the
+// shadow's reach across by the width, as the engine draws on that canvas.
+TEST(AssFormat, ExportIsLaidOutForItsFrame) {
+  SubtitleStyle style;
+  style.font_height = 11;
+  style.border_size = 2;
+  style.shadow_enable = 1;
+  style.shadow_offset_x = 3, style.shadow_offset_y = 2;
+  const tool::Cues cues = {{1, 1000, 2000, u"Default place",
+                            tool::PlacementOfPosition(tool::kDefaultPosition.first, tool::kDefaultPosition.second)},
+                           {2, 3000, 4000, u"Top left", tool::PlacementOfPosition(0.25f, 0.1f)}};
+  for (const auto [width, height] :
+       {std::pair{320, 240}, std::pair{720, 576}, std::pair{1920, 1080}, std::pair{1920, 800}, std::pair{3840, 2160}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const std::string script = tool::WriteAssOnFrame(cues, style, {}, {width, height});
+    const double x = width / 320.0, y = height / 240.0;
+    EXPECT_NE(script.find("\nPlayResX: " + std::to_string(width) + "\nPlayResY: " + std::to_string(height) + "\n"),
+              std::string::npos)
+        << script;
+    const std::vector<std::string> fields = FieldsOf(script, "Style: Default,");
+    ASSERT_EQ(fields.size(), 22u) << script;
+    EXPECT_NEAR(std::atof(fields[1].c_str()), 11 * 1.1172 * y, 0.01);  // Fontsize: the face's ascent and descent
+    EXPECT_NEAR(std::atof(fields[15].c_str()), 2 * y, 0.001);          // Outline
+    EXPECT_NEAR(std::atof(fields[16].c_str()), 2 * y, 0.001);          // Shadow: its depth
+    EXPECT_NEAR(std::atof(fields[18].c_str()), kestrin::placement::kSafeInset * width + 2 * y, 0.5);  // MarginL
+    EXPECT_NEAR(std::atof(fields[20].c_str()), 0.1 * height, 0.5);                                    // MarginV
+    std::ostringstream pos;
+    pos << "\\pos(" << 0.25 * width << "," << 0.1 * height << ")";
+    EXPECT_NE(script.find(pos.str()), std::string::npos) << script;
+    const std::size_t xshad = script.find("\\xshad");
+    ASSERT_NE(xshad, std::string::npos) << script;
+    EXPECT_NEAR(std::atof(script.c_str() + xshad + 6), 3 * x, 0.001);
+
+    // Read back, the document's values.
+    tool::ReadReport report("out.ass", false);
+    const tool::ReadResult back = tool::ReadAss(script, report);
+    EXPECT_NEAR(*back.style.font_height, 11, 0.01);
+    EXPECT_EQ(*back.style.border_size, 2);
+    ASSERT_EQ(back.cues.size(), 2u);
+    EXPECT_NEAR(*back.cues[1].placement.x, 0.25, 0.001);
+    EXPECT_NEAR(*back.cues[1].placement.y, 0.1, 0.001);
+  }
 }
 
 TEST(AssFormat, SsaScriptsAndMissingParts) {

@@ -414,7 +414,7 @@ TEST_F(SubtitleTool, ConvertKeepsTheStylesOfAScriptsLines) {
       "[Events]\nFormat: Layer, Start, End, Style, Text\n"
       "Dialogue: 0,0:00:01.00,0:00:02.00,Default,Plain\nDialogue: 0,0:00:03.00,0:00:04.00,Sign,A {\\c&HFF0000&}sign\n"
       "Dialogue: 0,0:00:05.00,0:00:06.00,Loud,Loud\nDialogue: 0,0:00:07.00,0:00:08.00,Default,Plain\n");
-  const ToolRun to_ass = Tool("convert " + ass + " " + Path("out.ass"));
+  const ToolRun to_ass = Tool("convert " + ass + " " + Path("out.ass") + " --canvas 320x240");
   EXPECT_EQ(to_ass.exit_code, 0) << to_ass.output;
   const std::string script = ReadBytes(dir_ / "out.ass");
   EXPECT_NE(script.find("\nStyle: Sign,DejaVu Serif,24,&H0000FFFF,&H0000FFFF,&H00000000,&H00000000,-1,-1,-1,"),

@@ -475,28 +475,51 @@ std::string AssText(std::string_view text) {
   return out;
 }
 
-std::string StyleLine(const NamedStyle& n, int charset) {
+// Reference units (of the 320 by 240 canvas) as pixels of the script's frame:
+// positions along each side, lengths (sizes, outlines, shadows) by the height,
+// as the engine draws them.
+struct FrameScale {
+  explicit FrameScale(Frame frame)
+      : width(std::clamp(frame.first, 1, 1 << 14)),
+        height(std::clamp(frame.second, 1, 1 << 14)),
+        x(width / kReferenceWidth),
+        y(height / kReferenceHeight) {}
+  int width, height;
+  double x, y;
+};
+
+std::string StyleLine(const NamedStyle& n, int charset, const FrameScale& scale) {
   const auto colour = [](std::uint32_t ass) {
     char text[16];
     std::snprintf(text, sizeof text, "&H%08X", ass);
     return std::string(text);
   };
-  const auto length = [](double value) { return FormatDecimal(std::clamp(value, 0.0, 1e6), 3); };
+  const auto length = [&](double value) { return FormatDecimal(std::clamp(value * scale.y, 0.0, 1e6), 3); };
+  const auto margin = [](double value, double by) {
+    return std::to_string(std::lround(std::clamp(value * by, 0.0, 1e6)));
+  };
   std::string font = n.font;
   std::replace(font.begin(), font.end(), ',', ' ');
   return "Style: " + n.name + "," + font + "," + length(n.font_height * kSizeOfEm) + "," + colour(n.face) + "," +
          colour(n.face) + "," + colour(n.border) + "," + colour(n.back) + "," + (n.bold ? "-1" : "0") + "," +
          (n.italic ? "-1" : "0") + "," + (n.underline ? "-1" : "0") + ",0,100,100,0,0,1," + length(n.outline) + "," +
-         length(n.shadow) + "," + std::to_string(n.numpad) + "," + std::to_string(std::lround(n.margin_l)) + "," +
-         std::to_string(std::lround(n.margin_r)) + "," + std::to_string(std::lround(n.margin_v)) + "," +
-         std::to_string(charset) + "\n";
+         length(n.shadow) + "," + std::to_string(n.numpad) + "," + margin(n.margin_l, scale.x) + "," +
+         margin(n.margin_r, scale.x) + "," + margin(n.margin_v, scale.y) + "," + std::to_string(charset) + "\n";
 }
 
 }  // namespace
 
-std::string WriteAss(const Cues& cues, const orvel::reader::Style& s) { return WriteAssStyled(cues, s, {}); }
+std::string WriteAss(const Cues& cues, const orvel::reader::Style& s) {
+  return WriteAssOnFrame(cues, s, {}, kDefaultTextFrame);
+}
 
 std::string WriteAssStyled(const Cues& cues, const orvel::reader::Style& s, const std::vector<NamedStyle>& styles) {
+  return WriteAssOnFrame(cues, s, styles, kDefaultTextFrame);
+}
+
+std::string WriteAssOnFrame(const Cues& cues, const orvel::reader::Style& s, const std::vector<NamedStyle>& styles,
+                            Frame frame) {
+  const FrameScale scale(frame);
   const auto colour = [](bool enable, std::uint32_t colour, std::int32_t alpha) {
     const std::uint32_t transparency = enable ? static_cast<std::uint32_t>(255 - std::clamp(alpha, 0, 255)) : 255u;
     char text[16];
@@ -511,23 +534,25 @@ std::string WriteAssStyled(const Cues& cues, const orvel::reader::Style& s, cons
   // bottom where the document's default does, so that renderers stack those
   // shown together; every other cue by its own alignment and \pos.
   // The outline too stays inside the safe area, as the engine keeps it.
-  const int margin_x = static_cast<int>(std::lround(kestrin::placement::kSafeInset * kReferenceWidth)) +
-                       (s.border_enable != 0 ? std::clamp(s.border_size, 0, 64) : 0);
-  const int margin_v = static_cast<int>(std::lround((1 - kDefaultPosition.second) * kReferenceHeight));
-  std::string out =
-      "[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 240\nWrapStyle: 3\nScaledBorderAndShadow: yes\n\n"
-      "[V4+ Styles]\nFormat: " +
-      std::string(kAssStyleFormat) + "\n";
-  out += "Style: Default," + font_name + "," + FormatDecimal(s.font_height * kSizeOfEm, 3) + "," +
+  const double border = s.border_enable != 0 ? std::clamp(s.border_size, 0, 64) * scale.y : 0.0;
+  const long margin_x = std::lround(kestrin::placement::kSafeInset * scale.width + border);
+  const long margin_v = std::lround((1 - kDefaultPosition.second) * scale.height);
+  std::string out = "[Script Info]\nScriptType: v4.00+\nPlayResX: " + std::to_string(scale.width) +
+                    "\nPlayResY: " + std::to_string(scale.height) +
+                    "\nWrapStyle: 3\nScaledBorderAndShadow: yes\n\n"
+                    "[V4+ Styles]\nFormat: " +
+                    std::string(kAssStyleFormat) + "\n";
+  const auto length = [](double value) { return FormatDecimal(std::clamp(value, 0.0, 1e6), 3); };
+  out += "Style: Default," + font_name + "," + length(s.font_height * kSizeOfEm * scale.y) + "," +
          colour(s.face_enable != 0, s.face_color, s.face_alpha) + "," +
          colour(s.face_enable != 0, s.face_color, s.face_alpha) + "," +
          colour(s.border_enable != 0, s.border_color, s.border_alpha) + "," +
          colour(shadow, s.shadow_color, s.shadow_alpha) + "," + (s.font_bold ? "-1" : "0") + "," +
          (s.font_italic ? "-1" : "0") + ",0,0,100,100,0,0,1," +
-         std::to_string(s.border_enable != 0 ? std::max(0, s.border_size) : 0) + "," +
-         (shadow ? FormatDecimal(std::max(0.0f, s.shadow_offset_y), 3) : "0") + ",2," + std::to_string(margin_x) + "," +
+         length(s.border_enable != 0 ? std::max(0, s.border_size) * scale.y : 0.0) + "," +
+         (shadow ? length(std::max(0.0, s.shadow_offset_y * scale.y)) : "0") + ",2," + std::to_string(margin_x) + "," +
          std::to_string(margin_x) + "," + std::to_string(margin_v) + "," + std::to_string(s.font_charset) + "\n";
-  for (const NamedStyle& named : styles) out += StyleLine(named, s.font_charset);
+  for (const NamedStyle& named : styles) out += StyleLine(named, s.font_charset, scale);
   out += "\n[Events]\nFormat: " + std::string(kEventFormat) + "\n";
   const Tags tags = {[](char kind, const TextStyle& style) {
                        if (kind == 'c') {
@@ -539,18 +564,23 @@ std::string WriteAssStyled(const Cues& cues, const orvel::reader::Style& s, cons
                      // \c alone goes back to the style's colour.
                      [](char kind) { return kind == 'c' ? std::string("{\\c}") : std::string("{\\") + kind + "0}"; },
                      [](std::string_view text) { return AssText(text); }, "\\N"};
-  std::string shadow_x;
-  if (shadow && s.shadow_offset_x != s.shadow_offset_y) shadow_x = "\\xshad" + FormatDecimal(s.shadow_offset_x, 3);
+  // The style's Shadow is a length of the height and never negative; the
+  // engine moves the shadow across by the width, and up when its offset is.
+  std::string shadow_xy;
+  const double across = s.shadow_offset_x * scale.x, down = s.shadow_offset_y * scale.y;
+  if (shadow && std::isfinite(across) && std::abs(across - std::max(0.0, down)) > 5e-4) {
+    shadow_xy = "\\xshad" + FormatDecimal(std::clamp(across, -1e6, 1e6), 3);
+  }
+  if (shadow && std::isfinite(down) && down < 0) shadow_xy += "\\yshad" + FormatDecimal(std::max(down, -1e6), 3);
   // Centiseconds, rounded.
   const auto clock = [](std::int64_t ms) { return FormatClock(ms > INT64_MAX - 5 ? ms : ms + 5, '.', 1, 2); };
   for (const Cue& cue : cues) {
     const auto [x, y] = DocumentPosition(cue, s.font_height);
-    std::string overrides = shadow_x;
+    std::string overrides = shadow_xy;
     if (x != kDefaultPosition.first || y != kDefaultPosition.second) {
       const Placement place = PlacementOfPosition(x, y);
       overrides = "\\an" + std::to_string(NumpadOf(place.row, place.column)) + "\\pos(" +
-                  FormatDecimal(x * kReferenceWidth, 2) + "," + FormatDecimal(y * kReferenceHeight, 2) + ")" +
-                  overrides;
+                  FormatDecimal(x * scale.width, 2) + "," + FormatDecimal(y * scale.height, 2) + ")" + overrides;
     }
     const bool named = !cue.style.empty() && std::any_of(styles.begin(), styles.end(),
                                                          [&](const NamedStyle& n) { return n.name == cue.style; });

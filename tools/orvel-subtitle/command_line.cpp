@@ -56,6 +56,7 @@ commands:
   export DOC -o OUTPUT     a document to a subtitle file (by extension or --to, as import takes them), or to disc streams:
                            -o movie.sup (Blu-ray graphics), -o movie.idx (DVD VobSub, .idx and .sub),
                            --format bdn -o DIR (BDN XML and PNGs), --format spumux -o DIR (spumux XML and PNGs)
+                           --canvas WxH: the frame an ASS file is laid out for (default 1920x1080; convert too)
   convert INPUT OUTPUT     a subtitle file to another format (by extensions or --from/--to), keeping italic, bold,
                            underline, colour and placement where the target holds them; the rest is reported
   info DOC [--json]        the style and entries of a document, or of a subtitle file as import reads it

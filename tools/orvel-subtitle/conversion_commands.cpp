@@ -15,6 +15,11 @@
 #include "writing_host.h"
 
 namespace tool {
+namespace {
+
+Frame TextFrame(const Arguments& a) { return a.Has("canvas") ? Canvas(a) : kDefaultTextFrame; }
+
+}  // namespace
 
 int Import(const Arguments& a) {
   const std::string& input = a.Input();
@@ -46,6 +51,7 @@ int Export(const Arguments& a) {
   const double fps = FrameRateOption(a);
   OutputFile file(output);
   file.Write(fps > 0 && format.write_at_rate ? format.write_at_rate(document.cues, document.style, fps)
+             : format.write_on_frame         ? format.write_on_frame(document.cues, document.style, {}, TextFrame(a))
                                              : format.write(document.cues, document.style));
   file.Commit();
   std::cout << output << ": " << document.cues.size() << " cues";
@@ -164,6 +170,7 @@ int Convert(const Arguments& a) {
   ReportLosses(cues, format, output);
   OutputFile file(output);
   file.Write(fps > 0 && format.write_at_rate          ? format.write_at_rate(cues, style, fps)
+             : format.write_on_frame                  ? format.write_on_frame(cues, style, styles, TextFrame(a))
              : format.write_styled && !styles.empty() ? format.write_styled(cues, style, styles)
                                                       : format.write(cues, style));
   file.Commit();

@@ -4,9 +4,11 @@
 // without cues means. Writers take the document's style and its entries.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cues.h"
@@ -15,6 +17,11 @@
 #include "style_options.h"
 
 namespace tool {
+
+// Width and height in pixels of the picture a file is drawn on.
+using Frame = std::pair<std::int32_t, std::int32_t>;
+// Without --canvas, text files that need a frame are written for HD.
+constexpr Frame kDefaultTextFrame{1920, 1080};
 
 struct ReadResult {
   Cues cues;
@@ -49,6 +56,9 @@ struct TextFormat {
   // Formats with named styles (kNamedStyles) write those of the cues too.
   std::string (*write_styled)(const Cues& cues, const orvel::reader::Style& style,
                               const std::vector<NamedStyle>& styles) = nullptr;
+  // Formats whose lengths are pixels of a frame (ASS) are written for one (--canvas).
+  std::string (*write_on_frame)(const Cues& cues, const orvel::reader::Style& style,
+                                const std::vector<NamedStyle>& styles, Frame frame) = nullptr;
 };
 
 const std::vector<TextFormat>& TextFormats();
@@ -67,8 +77,13 @@ ReadResult ReadWebVtt(std::string_view text, ReadReport& report);
 std::string WriteWebVtt(const Cues& cues, const orvel::reader::Style& style);
 // ASS and SSA; the style is that of the style most Dialogue lines use.
 ReadResult ReadAss(std::string_view text, ReadReport& report);
+// Written for `frame` (PlayResX and PlayResY): libass widens an outline with the
+// frame's width and heightens it with its height, so only a script of the
+// frame's shape draws it as thick each way, as the engine does.
 std::string WriteAss(const Cues& cues, const orvel::reader::Style& style);
 std::string WriteAssStyled(const Cues& cues, const orvel::reader::Style& style, const std::vector<NamedStyle>& styles);
+std::string WriteAssOnFrame(const Cues& cues, const orvel::reader::Style& style, const std::vector<NamedStyle>& styles,
+                            Frame frame);
 
 // MicroDVD, in video frames; without a rate, the file's "{1}{1}25" line or 23.976.
 ReadResult ReadMicroDvd(std::string_view text, ReadReport& report);
