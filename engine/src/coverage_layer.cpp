@@ -31,50 +31,67 @@ std::uint32_t Reciprocal(std::int32_t radius) {
   return (65536u + window / 2) / window;
 }
 
-// One box blur down every column, row by row so that memory is read in order.
-// The sums take sixteen-bit lanes, where (sum * reciprocal) >> 16 is the high
-// half of a product: the engine's radii are 1 to 128, so a window holds at
-// most 257 cells of 255 and the reciprocal is below 2^16.
-void BlurColumns(const Cells& cells, std::int32_t radius, BlurScratch& scratch) {
-  const auto width = static_cast<std::size_t>(cells.width);
-  // The rows above the one being written are needed as they were until they
-  // leave the window: the last radius + 1 of them are kept in a ring.
-  const std::int32_t kept = radius + 1;
-  std::uint8_t* const ring = Room(scratch.copy, width * static_cast<std::size_t>(kept));
-  const auto kept_row = [&](std::int32_t y) { return ring + static_cast<std::ptrdiff_t>(y % kept) * cells.width; };
-  std::vector<std::uint16_t>& sums = scratch.sums;
-  sums.assign(width, 0);
-  const auto reciprocal = static_cast<std::uint16_t>(Reciprocal(radius));
-  for (std::int32_t y = 0; y <= radius && y < cells.height; ++y) {
-    const std::uint8_t* in = cells.row(y);
-    for (std::size_t x = 0; x < width; ++x) sums[x] = static_cast<std::uint16_t>(sums[x] + in[x]);
-  }
-  // Rows outside the cells count as 0.
-  const std::uint8_t* const none = Room(scratch.zeros, width);
-  for (std::int32_t y = 0; y < cells.height; ++y) {
-    std::uint8_t* out = cells.row(y);
-    std::copy(out, out + width, kept_row(y));
-    // One pass a row: the mean out, then the window moved down by a row.
-    const std::uint8_t* leaving = y - radius >= 0 ? kept_row(y - radius) : none;
-    const std::uint8_t* entering = y + radius + 1 < cells.height ? cells.row(y + radius + 1) : none;
-    std::size_t x = BlurRowStart(sums.data(), out, entering, leaving, width, reciprocal);
+// One row of a box blur's step down the columns: the means of the window's
+// sums out, then the window moved down a row. The sums take sixteen-bit lanes,
+// where (sum * reciprocal) >> 16 is the high half of a product: the engine's
+// radii are 1 to 128, so a window holds at most 257 cells of 255 and the
+// reciprocal is below 2^16.
+void BlurRow(std::uint16_t* sums, std::uint8_t* out, const std::uint8_t* entering, const std::uint8_t* leaving,
+             std::size_t width, std::uint16_t reciprocal) {
+  std::size_t x = BlurRowStart(sums, out, entering, leaving, width, reciprocal);
 #if KESTRIN_SSE2
-    // Eight at a time; the means stay far below 2^15, where packing saturates them at 255.
-    const __m128i scale = _mm_set1_epi16(static_cast<short>(reciprocal)), zero = _mm_setzero_si128();
-    for (; x + 8 <= width; x += 8) {
-      __m128i* at = reinterpret_cast<__m128i*>(sums.data() + x);
-      const __m128i sum = _mm_loadu_si128(at);
-      const __m128i mean = _mm_mulhi_epu16(sum, scale);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(mean, mean));
-      const __m128i in = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(entering + x)), zero);
-      const __m128i off = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(leaving + x)), zero);
-      _mm_storeu_si128(at, _mm_sub_epi16(_mm_add_epi16(sum, in), off));
-    }
+  // Eight at a time; the means stay far below 2^15, where packing saturates them at 255.
+  const __m128i scale = _mm_set1_epi16(static_cast<short>(reciprocal)), zero = _mm_setzero_si128();
+  for (; x + 8 <= width; x += 8) {
+    __m128i* at = reinterpret_cast<__m128i*>(sums + x);
+    const __m128i sum = _mm_loadu_si128(at);
+    const __m128i mean = _mm_mulhi_epu16(sum, scale);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(mean, mean));
+    const __m128i in = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(entering + x)), zero);
+    const __m128i off = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(leaving + x)), zero);
+    _mm_storeu_si128(at, _mm_sub_epi16(_mm_add_epi16(sum, in), off));
+  }
 #endif
-    for (; x < width; ++x) {
-      const std::uint32_t scaled = (std::uint32_t{sums[x]} * reciprocal) >> 16;
-      out[x] = static_cast<std::uint8_t>(scaled < 255 ? scaled : 255);
-      sums[x] = static_cast<std::uint16_t>(sums[x] + entering[x] - leaving[x]);
+  for (; x < width; ++x) {
+    const std::uint32_t scaled = (std::uint32_t{sums[x]} * reciprocal) >> 16;
+    out[x] = static_cast<std::uint8_t>(scaled < 255 ? scaled : 255);
+    sums[x] = static_cast<std::uint16_t>(sums[x] + entering[x] - leaving[x]);
+  }
+}
+
+// Three box blurs down every column in one sweep, row by row so that memory
+// is read in order. Each pass lags the one before by radius + 1 rows, so a
+// pass's output is complete below each row the next one takes in; the first
+// two passes' rows wait in rings of the 2 * radius + 2 still in their windows.
+// The last pass writes rows the first has already left.
+void BlurColumns3(const Cells& cells, std::int32_t radius, BlurScratch& scratch) {
+  const auto width = static_cast<std::size_t>(cells.width);
+  const std::int32_t height = cells.height, lag = radius + 1, kept = 2 * radius + 2;
+  std::uint8_t* const rings = Room(scratch.copy, width * (2 * static_cast<std::size_t>(kept) + 1));
+  std::uint8_t* const discarded = rings + 2 * width * static_cast<std::size_t>(kept);
+  const std::uint8_t* const none = Room(scratch.zeros, width);  // rows outside the cells count as 0
+  std::vector<std::uint16_t>& sums = scratch.sums;
+  sums.assign(3 * width, 0);
+  const auto reciprocal = static_cast<std::uint16_t>(Reciprocal(radius));
+  // Row y of pass `pass`'s output: in the cells for the last pass, else in its ring.
+  const auto output = [&](int pass, std::int32_t y) -> std::uint8_t* {
+    if (y < 0) return discarded;
+    if (pass == 2) return cells.row(y);
+    return rings + (static_cast<std::size_t>(pass) * kept + static_cast<std::size_t>(y % kept)) * width;
+  };
+  // Row y of pass `pass`'s input.
+  const auto input = [&](int pass, std::int32_t y) -> const std::uint8_t* {
+    if (y < 0 || y >= height) return none;
+    return pass == 0 ? cells.row(y) : output(pass - 1, y);
+  };
+  // Pass p's window starts empty at row -radius - 1 - p * lag; each step puts
+  // out the mean at its row and takes in the row radius + 1 below it.
+  for (std::int32_t step = 0; step < height + 3 * lag; ++step) {
+    for (int pass = 0; pass < 3; ++pass) {
+      const std::int32_t y = step - lag - pass * lag;
+      if (y < -lag || y >= height) continue;
+      BlurRow(sums.data() + pass * width, output(pass, y), input(pass, y + lag), input(pass, y - radius), width,
+              reciprocal);
     }
   }
 }
@@ -137,9 +154,9 @@ void BoxBlur3(const Cells& cells, std::int32_t radius, BlurScratch& scratch) {
   std::uint8_t* const transposed = Room(scratch.transposed, static_cast<std::size_t>(cells.width) * cells.height);
   const Cells across{transposed, cells.height, cells.width, cells.height};
   Transpose(cells, across);
-  for (int pass = 0; pass < 3; ++pass) BlurColumns(across, radius, scratch);
+  BlurColumns3(across, radius, scratch);
   Transpose(across, cells);
-  for (int pass = 0; pass < 3; ++pass) BlurColumns(cells, radius, scratch);
+  BlurColumns3(cells, radius, scratch);
 }
 
 // The same blur at half resolution, for wide radii where a soft shadow has no

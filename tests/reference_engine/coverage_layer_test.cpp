@@ -71,30 +71,35 @@ TEST(CoverageLayer, BlurGivesThePlainBoxBlursCells) {
   std::mt19937 random(21);
   for (const std::int32_t radius : {1, 2, 3, 4, 5, 13, 40}) {
     for (const auto& [width, height] : {std::pair{37, 23}, std::pair{64, 48}, std::pair{17, 70}}) {
-      SCOPED_TRACE(testing::Message() << "radius " << radius << ", " << width << " by " << height);
-      // A glyph of random coverage, with room for the blur's spread on every side.
-      GlyphMask glyph;
-      glyph.width = width, glyph.height = height;
-      for (std::int32_t i = 0; i < width * height; ++i) {
-        glyph.coverage.push_back(random() % 3 == 0 ? 0 : static_cast<std::uint8_t>(random()));
-      }
-      const std::int32_t margin = 3 * radius, layer_width = width + 2 * margin, layer_height = height + 2 * margin;
-      CoverageLayer layer(0, 0, layer_width, layer_height);
-      layer.Stamp(glyph, margin, margin);
-      layer.Blur(radius);
+      for (const bool cut : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "radius " << radius << ", " << width << " by " << height
+                                        << (cut ? ", cut" : ""));
+        // A glyph of random coverage, with room for the blur's spread on every
+        // side, or (cut) a layer barely larger than the glyph, narrower than the blur's windows.
+        GlyphMask glyph;
+        glyph.width = width, glyph.height = height;
+        for (std::int32_t i = 0; i < width * height; ++i) {
+          glyph.coverage.push_back(random() % 3 == 0 ? 0 : static_cast<std::uint8_t>(random()));
+        }
+        const std::int32_t margin = cut ? 1 : 3 * radius, layer_width = width + 2 * margin,
+                           layer_height = height + 2 * margin;
+        CoverageLayer layer(0, 0, layer_width, layer_height);
+        layer.Stamp(glyph, margin, margin);
+        layer.Blur(radius);
 
-      // The blurred box is the glyph's grown by three radii: exactly the layer.
-      Grid expected(layer_height, std::vector<std::uint32_t>(layer_width, 0));
-      for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x) expected[margin + y][margin + x] = glyph.coverage[y * width + x];
+        // The blurred box is the glyph's grown by three radii, cut to the layer.
+        Grid expected(layer_height, std::vector<std::uint32_t>(layer_width, 0));
+        for (std::int32_t y = 0; y < height; ++y) {
+          for (std::int32_t x = 0; x < width; ++x) expected[margin + y][margin + x] = glyph.coverage[y * width + x];
+        }
+        expected = PlainBlur(expected, radius);
+        std::int32_t differing = 0;
+        for (std::int32_t y = 0; y < layer_height; ++y) {
+          const std::uint8_t* cells = layer.Row(0, y, layer_width, 0, 0);
+          for (std::int32_t x = 0; x < layer_width; ++x) differing += cells[x] != expected[y][x] ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0);
       }
-      expected = PlainBlur(expected, radius);
-      std::int32_t differing = 0;
-      for (std::int32_t y = 0; y < layer_height; ++y) {
-        const std::uint8_t* cells = layer.Row(0, y, layer_width, 0, 0);
-        for (std::int32_t x = 0; x < layer_width; ++x) differing += cells[x] != expected[y][x] ? 1 : 0;
-      }
-      EXPECT_EQ(differing, 0);
     }
   }
 }
