@@ -149,7 +149,9 @@ TEST(MarkupConversion, TheImscProcessorShowsTheStylesOfTheTtmlExport) {
                   "1\n00:00:01,000 --> 00:00:02,000\n<i>it</i> <b>bold</b> <font color=\"#ff8000\">orange</font>\n"
                   "{\\an8}two\n");
   const std::string path = (dir / "out.ttml").string();
-  std::ofstream(path, std::ios::binary) << tool::WriteTtml(source.cues, {});
+  SubtitleStyle white;  // as the tool's documents are, which the check takes the body's colour for
+  tool::Apply(tool::ToolStyle(), white);
+  std::ofstream(path, std::ios::binary) << tool::WriteTtml(source.cues, white);
   EXPECT_EQ(RunCommand("node " + imsc + "/check.js '" + path + "'").output,
             "0 -\n1 [10,10] before <i>it</i> <b>bold</b> <c #FF8000>orange</c>\\ntwo\n2 -\n");
 }
@@ -168,15 +170,17 @@ TEST(MarkupConversion, AScriptsOtherStylesBecomeTtmlStyles) {
       "Dialogue: 0,0:00:01.00,0:00:02.00,Default,Plain\nDialogue: 0,0:00:03.00,0:00:04.00,Sign,A {\\b1}sign\n"
       "Dialogue: 0,0:00:05.00,0:00:06.00,Default,Plain\n");
   ASSERT_EQ(source.styles.size(), 1u);
-  const std::string written = tool::WriteTtmlStyled(source.cues, {}, source.styles);
+  SubtitleStyle main;  // the script's main style, as convert takes it
+  tool::Apply(source.style, main);
+  const std::string written = tool::WriteTtmlStyled(source.cues, main, source.styles);
   EXPECT_NE(written.find("<style xml:id=\"s2\" tts:fontFamily=\"'DejaVu Serif', proportionalSansSerif\""),
             std::string::npos)
       << written;
   const std::string path = (dir / "out.ttml").string();
   std::ofstream(path, std::ios::binary) << written;
   EXPECT_EQ(RunCommand("node " + imsc + "/check.js '" + path + "'").output,
-            "0 -\n1 [0,0] after Plain\n2 -\n3 [0,0] after <i><c #FFFF00>A </c><b><c #FFFF00>sign</c></b></i>\n4 -\n"
-            "5 [0,0] after Plain\n6 -\n");
+            "0 -\n1 [5,0] after Plain\n2 -\n3 [5,0] after <i><c #FFFF00>A </c><b><c #FFFF00>sign</c></b></i>\n4 -\n"
+            "5 [5,0] after Plain\n6 -\n");
   const CommandRun valid = RunCommand("xmllint --noout --relaxng " + imsc + "/ttml_export.rng '" + path + "'");
   EXPECT_EQ(valid.exit_code, 0) << valid.output;
 }

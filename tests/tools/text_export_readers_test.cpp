@@ -79,7 +79,9 @@ TEST(TextExportReaders, TheImscProcessorShowsTheTtmlExport) {
     GTEST_SKIP() << "the imsc package is not installed (scripts/install-deps.sh installs it)";
   }
   TempDir dir;
-  const std::string path = Write(dir, "out.ttml", tool::WriteTtml(Sample(), {}));
+  SubtitleStyle white;  // as the tool's documents are, which the check takes the body's colour for
+  tool::Apply(tool::ToolStyle(), white);
+  const std::string path = Write(dir, "out.ttml", tool::WriteTtml(Sample(), white));
   const CommandRun run = RunCommand("node " + kImscDir + "/check.js '" + path + "'");
   EXPECT_EQ(run.output,
             "0 -\n"

@@ -144,6 +144,45 @@ TEST(TtmlFormat, ExpandsNoEntityFromOutsideAndRefusesEntityBombs) {
   EXPECT_EQ(reading.warnings[0].substr(0, 30), "in.ttml:3: not well-formed XML");
 }
 
+// The body's style is the document's: its face colour and opacity, its
+// outline's colour and thickness (a tenth of the font size at most, as the
+// text profile allows), none when it has no outline; and a cue at the default
+// place wraps inside the safe area, as the engine wraps it.
+TEST(TtmlFormat, TheBodyTakesTheDocumentsColoursAndTheSafeWidth) {
+  struct Case {
+    const char* what;
+    std::uint32_t face;  // 0x00BBGGRR
+    std::int32_t face_alpha;
+    bool border;
+    std::uint32_t border_color;
+    std::int32_t border_size;
+    float height;
+    const char* style;
+  };
+  const Case cases[] = {
+      {"the tool's style, its outline past a tenth", 0x00FFFFFF, 255, true, 0, 2, 11,
+       "tts:color=\"#FFFFFF\" tts:textOutline=\"#000000 10%\""},
+      {"yellow at half, a thin blue outline", 0x0000FFFF, 128, true, 0x00FF0000, 1, 20,
+       "tts:color=\"#FFFF0080\" tts:textOutline=\"#0000FF 5%\""},
+      {"no outline", 0x000000FF, 255, false, 0, 3, 11, "tts:color=\"#FF0000\" tts:textOutline=\"none\""},
+      {"an outline of 0", 0x00FFFFFF, 255, true, 0, 0, 11, "tts:color=\"#FFFFFF\" tts:textOutline=\"none\""},
+  };
+  tool::Cues cues(1);
+  cues[0] = {1, 1000, 2000, u"Low",
+             tool::PlacementOfPosition(tool::kDefaultPosition.first, tool::kDefaultPosition.second)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SubtitleStyle style;
+    style.face_color = c.face, style.face_alpha = c.face_alpha;
+    style.border_enable = c.border, style.border_color = c.border_color, style.border_size = c.border_size;
+    style.font_height = c.height;
+    const std::string written = tool::WriteTtml(cues, style);
+    EXPECT_NE(written.find(c.style), std::string::npos) << written;
+    EXPECT_NE(written.find("tts:origin=\"5% 0%\" tts:extent=\"90% 90%\" tts:displayAlign=\"after\""), std::string::npos)
+        << written;
+  }
+}
+
 TEST(TtmlFormat, WritesRegionsThatReadBackToTheSamePlaces) {
   tool::Cues cues(3);
   cues[0].id = 1, cues[0].start_ms = 1000, cues[0].end_ms = 2000, cues[0].text = u"Low & <centre>\nline two";

@@ -455,13 +455,20 @@ Region RegionOf(const Placement& placement) {
                                         : placement.column == Column::kRight ? 0.9
                                                                              : 0.5);
   const double y = placement.y.value_or(placement.row == Row::kTop ? 0.1 : placement.row == Row::kMiddle ? 0.5 : 0.9);
+  // As wide as the safe area leaves room for, where the block wraps as the
+  // engine wraps it; a point near an edge takes what the frame leaves.
+  constexpr double kInset = kestrin::placement::kSafeInset;
+  const double before = x - kInset, after = 1 - kInset - x;
   double ox, ex, oy, ey;
   if (placement.column == Column::kLeft) {
-    ox = x, ex = 1 - x;
+    ex = after >= 0.25 ? after : 1 - x;
+    ox = x;
   } else if (placement.column == Column::kRight) {
-    ox = 0, ex = x;
+    ex = before >= 0.25 ? before : x;
+    ox = x - ex;
   } else {
-    ex = 2 * std::min(x, 1 - x), ox = x - ex / 2;
+    ex = std::min(before, after) >= 0.125 ? 2 * std::min(before, after) : 2 * std::min(x, 1 - x);
+    ox = x - ex / 2;
   }
   if (placement.row == Row::kTop) {
     oy = y, ey = 1 - y;
@@ -560,6 +567,17 @@ std::string WriteTtmlStyled(const Cues& cues, const orvel::reader::Style& style,
     region_of.push_back(at->second);
   }
   const std::string font_size = FontSize(style.font_height);
+  const auto ass = [](std::uint32_t bgr, std::int32_t alpha) {
+    return static_cast<std::uint32_t>(255 - std::clamp(alpha, 0, 255)) << 24 | (bgr & 0xFFFFFFu);
+  };
+  const std::uint32_t face = ass(style.face_color, style.face_enable != 0 ? style.face_alpha : 0);
+  // The thickness counts the font size, and the text profile allows a tenth of it.
+  const double thickness = style.border_enable != 0 && style.font_height > 0
+                               ? std::min(10.0, std::max(0, style.border_size) / double{style.font_height} * 100)
+                               : 0;
+  const std::string outline = thickness > 0.05 ? TtmlColor(ass(style.border_color, style.border_alpha)) + " " +
+                                                     FormatDecimal(thickness, 1) + "%"
+                                               : std::string("none");
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<tt xmlns=\"http://www.w3.org/ns/ttml\" xmlns:tts=\"http://www.w3.org/ns/ttml#styling\"\n"
@@ -567,8 +585,8 @@ std::string WriteTtmlStyled(const Cues& cues, const orvel::reader::Style& style,
       "    ttp:profile=\"http://www.w3.org/ns/ttml/profile/imsc1/text\" ttp:timeBase=\"media\">\n"
       "  <head>\n    <styling>\n"
       "      <style xml:id=\"s1\" tts:fontFamily=\"proportionalSansSerif\" tts:fontSize=\"" +
-      font_size + "\" tts:color=\"white\"" + (style.font_bold ? " tts:fontWeight=\"bold\"" : "") +
-      (style.font_italic ? " tts:fontStyle=\"italic\"" : "") + " tts:textOutline=\"black 5%\"/>\n";
+      font_size + "\" tts:color=\"" + TtmlColor(face) + "\"" + (style.font_bold ? " tts:fontWeight=\"bold\"" : "") +
+      (style.font_italic ? " tts:fontStyle=\"italic\"" : "") + " tts:textOutline=\"" + outline + "\"/>\n";
   std::map<std::string, std::string> style_ids;
   for (const NamedStyle& named : styles) {
     const std::string id = "s" + std::to_string(style_ids.size() + 2);
