@@ -24,7 +24,11 @@ std::size_t Sse2BlurRow(std::uint16_t*, std::uint8_t*, const std::uint8_t*, cons
   return 0;
 }
 
-constexpr ComposeKernelSet kSse2Set = {Sse2Cells, Sse2Onto, Sse2BlurRow};
+// The compiler vectorises the blur's own loops for SSE2.
+std::size_t Sse2ShrinkRow(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t) { return 0; }
+std::size_t Sse2EnlargeRow(const std::uint16_t*, std::uint8_t*, std::size_t) { return 0; }
+
+constexpr ComposeKernelSet kSse2Set = {Sse2Cells, Sse2Onto, Sse2BlurRow, Sse2ShrinkRow, Sse2EnlargeRow};
 
 const ComposeKernelSet& TheKernels() {
   static const ComposeKernelSet& chosen = []() -> const ComposeKernelSet& {
@@ -52,6 +56,14 @@ void ComposeOnto(std::uint32_t* canvas, const std::uint8_t* shadow, const std::u
 std::size_t BlurRowStart(std::uint16_t* sums, std::uint8_t* out, const std::uint8_t* entering,
                          const std::uint8_t* leaving, std::size_t width, std::uint16_t reciprocal) {
   return TheKernels().blur_row(sums, out, entering, leaving, width, reciprocal);
+}
+
+std::size_t ShrinkRowStart(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* out, std::size_t pairs) {
+  return TheKernels().shrink_row(top, bottom, out, pairs);
+}
+
+std::size_t EnlargeRowStart(const std::uint16_t* mixed, std::uint8_t* row, std::size_t pairs) {
+  return TheKernels().enlarge_row(mixed, row, pairs);
 }
 
 ComposeKernels ComposeKernelsInUse() {

@@ -24,6 +24,11 @@ void ComposeOnto(std::uint32_t* canvas, const std::uint8_t* shadow, const std::u
 std::size_t BlurRowStart(std::uint16_t* sums, std::uint8_t* out, const std::uint8_t* entering,
                          const std::uint8_t* leaving, std::size_t width, std::uint16_t reciprocal);
 
+// The first cells of the half-resolution blur's rows, likewise
+// (ShrinkRowFunction, EnlargeRowFunction).
+std::size_t ShrinkRowStart(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* out, std::size_t pairs);
+std::size_t EnlargeRowStart(const std::uint16_t* mixed, std::uint8_t* row, std::size_t pairs);
+
 enum class ComposeKernels { kSse2, kAvx2 };
 
 // The set in use: the processor's best, or SSE2 when the environment's

@@ -280,7 +280,41 @@ std::size_t Avx2BlurRow(std::uint16_t* sums, std::uint8_t* out, const std::uint8
   return x;
 }
 
-constexpr ComposeKernelSet kAvx2Set = {Avx2Cells, Avx2Onto, Avx2BlurRow};
+// Thirty-two means of 2 by 2 cells a step: pairs summed by a multiply-add
+// with ones, the in-lane pack's order put right by a permute.
+std::size_t Avx2ShrinkRow(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* out, std::size_t pairs) {
+  const __m256i ones = _mm256_set1_epi8(1), two = _mm256_set1_epi16(2);
+  const auto means = [&](std::size_t at) {
+    const auto load = [&](const std::uint8_t* cells) {
+      return _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + at)), ones);
+    };
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(load(top), load(bottom)), two), 2);
+  };
+  std::size_t x = 0;
+  for (; x + 32 <= pairs; x += 32) {
+    const __m256i packed = _mm256_packus_epi16(means(2 * x), means(2 * x + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permute4x64_epi64(packed, 0xD8));
+  }
+  return x;
+}
+
+// Sixteen half columns a step, each giving its two cells as one sixteen-bit
+// lane (every mix is at most 255, so the pair needs no saturation).
+std::size_t Avx2EnlargeRow(const std::uint16_t* mixed, std::uint8_t* row, std::size_t pairs) {
+  const __m256i eight = _mm256_set1_epi16(8);
+  std::size_t i = 0;
+  for (; i + 16 <= pairs; i += 16) {
+    const auto load = [&](std::size_t at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mixed + at)); };
+    const __m256i centre = load(i + 1);
+    const __m256i own = _mm256_add_epi16(_mm256_add_epi16(centre, _mm256_slli_epi16(centre, 1)), eight);
+    const __m256i left = _mm256_srli_epi16(_mm256_add_epi16(own, load(i)), 4);
+    const __m256i right = _mm256_srli_epi16(_mm256_add_epi16(own, load(i + 2)), 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 2 * i), _mm256_or_si256(left, _mm256_slli_epi16(right, 8)));
+  }
+  return i;
+}
+
+constexpr ComposeKernelSet kAvx2Set = {Avx2Cells, Avx2Onto, Avx2BlurRow, Avx2ShrinkRow, Avx2EnlargeRow};
 
 }  // namespace
 

@@ -172,7 +172,8 @@ void HalfResolutionBlur(const Cells& cells, std::int32_t radius, BlurScratch& sc
     const std::uint8_t* bottom = 2 * y + 1 < cells.height ? cells.row(2 * y + 1) : empty_row.data();
     std::uint8_t* out = half + static_cast<std::size_t>(y) * half_width;
     const std::int32_t pairs = cells.width / 2;
-    for (std::int32_t x = 0; x < pairs; ++x) {  // sixteen bits suffice, and the compiler vectorises it
+    for (auto x = static_cast<std::int32_t>(ShrinkRowStart(top, bottom, out, static_cast<std::size_t>(pairs)));
+         x < pairs; ++x) {  // sixteen bits suffice, and the compiler vectorises it
       const std::uint16_t sum =
           static_cast<std::uint16_t>(top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1]);
       out[x] = static_cast<std::uint8_t>((sum + 2) >> 2);
@@ -199,7 +200,8 @@ void HalfResolutionBlur(const Cells& cells, std::int32_t radius, BlurScratch& sc
     // Half column i gives cells 2i (its left neighbour the far one) and 2i + 1 (its right).
     std::uint8_t* row = cells.row(y);
     const std::int32_t pairs = cells.width / 2;
-    for (std::int32_t i = 0; i < pairs; ++i) {
+    for (auto i = static_cast<std::int32_t>(EnlargeRowStart(mixed.data(), row, static_cast<std::size_t>(pairs)));
+         i < pairs; ++i) {
       const std::uint16_t own = static_cast<std::uint16_t>(3 * mixed[i + 1] + 8);
       row[2 * i] = static_cast<std::uint8_t>((own + mixed[i]) >> 4);
       row[2 * i + 1] = static_cast<std::uint8_t>((own + mixed[i + 2]) >> 4);
