@@ -54,10 +54,10 @@ TEST_F(SubtitleTool, SrtAndWebVttEdgeCasesImportAndExportBack) {
       {"markup dropped", "markup.srt", "1\n00:00:01,000 --> 00:00:02,500\n<i>One</i>\n",
        "1\n00:00:01,000 --> 00:00:02,500\nOne\n"},
       {"WebVTT", "cues.vtt", "WEBVTT\n\nNOTE a comment\n\n00:01.000 --> 00:02.500\nOne &amp; <b>two</b>\n",
-       "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.500 line:90%,end\nOne &amp; two\n"},
+       "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.500 line:90%,end size:90%\nOne &amp; two\n"},
       {"WebVTT position", "placed.vtt", "WEBVTT\n\nx\n00:00:01.000 --> 00:00:02.000 position:25% line:10%\nUp\n",
        // A box centred at 25% is, by the placement model's thirds, placed by its left edge.
-       "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000 position:23.28%,line-left align:left line:10%,start\nUp\n"},
+       "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000 position:23.28%,line-left align:left line:10%,start size:71.72%\nUp\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -367,9 +367,9 @@ TEST_F(SubtitleTool, ConvertKeepsWhatTheTargetHoldsAndReportsTheRestOncePerKind)
   const ToolRun vtt = Tool("convert " + srt + " " + Path("out.vtt"));
   EXPECT_EQ(vtt.exit_code, 0) << vtt.output;
   EXPECT_EQ(ReadBytes(dir_ / "out.vtt"),
-            "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000 line:90%,end\n<i>Off screen</i>\n\n"
-            "2\n00:00:03.000 --> 00:00:04.000 line:10%,start\n<b>Sign</b> <c.lime>green</c>\n\n"
-            "3\n00:00:05.000 --> 00:00:06.000 line:90%,end\n<i>Song</i> struck\n");
+            "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000 line:90%,end size:90%\n<i>Off screen</i>\n\n"
+            "2\n00:00:03.000 --> 00:00:04.000 line:10%,start size:90%\n<b>Sign</b> <c.lime>green</c>\n\n"
+            "3\n00:00:05.000 --> 00:00:06.000 line:90%,end size:90%\n<i>Song</i> struck\n");
   EXPECT_NE(vtt.output.find(srt + ":10: strike-through (<s>) and {\\...} blocks dropped from 1 cue"), std::string::npos)
       << vtt.output;
   EXPECT_EQ(vtt.output.find("markup such as"), std::string::npos) << vtt.output;

@@ -182,6 +182,30 @@ TEST(WebVttFormat, NulIsAReplacementCharacterBeforeParsing) {
   EXPECT_EQ(warnings[1].substr(0, 31), "in.vtt:3: malformed cue timing ");
 }
 
+// A cue's box is as wide as the engine lets its block be before it wraps,
+// inside the safe area, by the standard's rules for its position's edge.
+TEST(WebVttFormat, CueBoxesWrapInsideTheSafeArea) {
+  struct Case {
+    const char* what;
+    float x, y;
+    const char* settings;
+  };
+  const Case cases[] = {
+      {"the default place", tool::kDefaultPosition.first, tool::kDefaultPosition.second, " line:90%,end size:90%\n"},
+      {"left edge", 0.2f, 0.1f, " position:20%,line-left align:left line:10%,start size:75%\n"},
+      {"right edge", 0.8f, 0.5f, " position:80%,line-right align:right line:50%,center size:75%\n"},
+      {"off centre", 0.4f, 0.9f, " position:40%,center line:90%,end size:70%\n"},
+      {"at the left of the safe area: what is left of the frame", 0.02f, 0.9f,
+       " position:2%,line-left align:left line:90%,end size:93%\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const tool::Cues cues = {{1, 1000, 2000, u"A", tool::PlacementOfPosition(c.x, c.y)}};
+    const std::string written = tool::WriteWebVtt(cues, {});
+    EXPECT_NE(written.find(std::string("00:00:02.000") + c.settings), std::string::npos) << written;
+  }
+}
+
 TEST(WebVttFormat, WritesOnlyValidSettings) {
   tool::Cues cues(4);
   const float far[] = {4.29497e+07f, 1e34f, 1.01f, -0.5f};

@@ -341,6 +341,12 @@ std::string CueSettings(const Cue& cue, const orvel::reader::Style& style) {
   }
   const char* edge = place.row == Row::kTop ? ",start" : place.row == Row::kMiddle ? ",center" : ",end";
   settings += " line:" + Percent(y) + edge;
+  // Without a size the box may reach the video's edges; the engine wraps inside the safe area.
+  const float widest = place.column == Column::kLeft    ? 1 - x
+                       : place.column == Column::kRight ? x
+                                                        : 2 * std::min(x, 1 - x);
+  const float room = kestrin::placement::Room(x);
+  if (room < widest - 0.005f) settings += " size:" + Percent(room);
   return settings;
 }
 
