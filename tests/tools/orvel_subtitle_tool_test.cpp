@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,7 +58,8 @@ TEST_F(SubtitleTool, SrtAndWebVttEdgeCasesImportAndExportBack) {
        "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.500 line:90%,end size:90%\nOne &amp; two\n"},
       {"WebVTT position", "placed.vtt", "WEBVTT\n\nx\n00:00:01.000 --> 00:00:02.000 position:25% line:10%\nUp\n",
        // A box centred at 25% is, by the placement model's thirds, placed by its left edge.
-       "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000 position:23.28%,line-left align:left line:10%,start size:71.72%\nUp\n"},
+       "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000 position:23.28%,line-left align:left line:10%,start "
+       "size:71.72%\nUp\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,6 +140,67 @@ std::pair<int, int> DrawnRows(const std::string& path) {
     }
   }
   return {top, bottom};
+}
+
+// The boxes of a picture's ink (alpha from 128) and of its face (bright ink).
+struct InkBoxes {
+  int ink[4] = {1 << 20, 1 << 20, -1, -1}, face[4] = {1 << 20, 1 << 20, -1, -1};  // left, top, right, bottom
+};
+
+InkBoxes InkOf(const std::string& path) {
+  InkBoxes boxes;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return boxes;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+  png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+  const auto grow = [](int* box, int x, int y) {
+    box[0] = std::min(box[0], x), box[1] = std::min(box[1], y), box[2] = std::max(box[2], x),
+    box[3] = std::max(box[3], y);
+  };
+  for (int y = 0; y < static_cast<int>(image.height); ++y) {
+    for (int x = 0; x < static_cast<int>(image.width); ++x) {
+      const unsigned char* pixel = &pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
+      if (pixel[3] < 128) continue;
+      grow(boxes.ink, x, y);
+      if (pixel[0] > 128) grow(boxes.face, x, y);
+    }
+  }
+  return boxes;
+}
+
+// The ASS export for a frame, as ffmpeg's libass draws it on that frame, and
+// the tool's own render of the cue on that canvas: the text in the same place
+// and size, with an outline as wide on every side.
+TEST_F(SubtitleTool, LibassDrawsTheAssExportAsTheToolRendersIt) {
+  if (RunCommand("ffmpeg -hide_banner -filters 2>/dev/null | grep -q ' ass '").exit_code != 0) {
+    GTEST_SKIP() << "ffmpeg without its ass filter";
+  }
+  Write("in.srt", "1\n00:00:01,000 --> 00:00:04,000\nNumber was then come\nwhich if or what tomorrow.\n");
+  ASSERT_EQ(Tool("import " + Path("in.srt") + " -o " + Path("doc.xml")).exit_code, 0);
+  for (const char* canvas : {"720x576", "1920x1080"}) {
+    SCOPED_TRACE(canvas);
+    const std::string name = canvas;
+    const ToolRun render = Tool("render " + Path("doc.xml") + " -o " + Path("r" + name) + " --canvas " + name +
+                                " --colors '#FFFFFF,#00000000,#000000'");
+    ASSERT_EQ(render.exit_code, 0) << render.output;
+    const ToolRun exported = Tool("export " + Path("doc.xml") + " -o " + Path(name + ".ass") + " --canvas " + name);
+    ASSERT_EQ(exported.exit_code, 0) << exported.output;
+    const CommandRun drawn = RunCommand("ffmpeg -v error -nostdin -y -f lavfi -i 'color=c=black@0:s=" + name +
+                                        ":d=1,format=rgba' -vf 'setpts=PTS+2/TB,ass=" + Path(name + ".ass") +
+                                        ":alpha=1' -frames:v 1 '" + Path(name + ".png") + "' 2>&1");
+    ASSERT_EQ(drawn.exit_code, 0) << drawn.output;
+    const InkBoxes engine = InkOf(Path("r" + name + "/entry-0000.png")), libass = InkOf(Path(name + ".png"));
+    ASSERT_GE(engine.face[2], 0);
+    ASSERT_GE(libass.face[2], 0);
+    for (int side = 0; side < 4; ++side) {
+      SCOPED_TRACE(side);
+      EXPECT_NEAR(libass.face[side], engine.face[side], 3);
+      const int engine_outline = std::abs(engine.face[side] - engine.ink[side]);
+      EXPECT_NEAR(std::abs(libass.face[side] - libass.ink[side]), engine_outline, 1);
+    }
+  }
 }
 
 // With the tool's defaults a cue sits bottom centre inside the safe area, its
