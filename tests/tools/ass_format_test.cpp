@@ -182,11 +182,21 @@ TEST(AssFormat, ExportIsLaidOutForItsFrame) {
   style.shadow_offset_x = 3, style.shadow_offset_y = 2;
   const tool::Cues cues = {{1, 1000, 2000, u"Default place",
                             tool::PlacementOfPosition(tool::kDefaultPosition.first, tool::kDefaultPosition.second)},
-                           {2, 3000, 4000, u"Top left", tool::PlacementOfPosition(0.25f, 0.1f)}};
+                           {2, 3000, 4000, u"Top left", tool::PlacementOfPosition(0.25f, 0.1f)},
+                           {3,
+                            5000,
+                            6000,
+                            u"Sign",
+                            tool::PlacementOfPosition(tool::kDefaultPosition.first, tool::kDefaultPosition.second),
+                            {},
+                            "Sign"}};
+  tool::NamedStyle sign;  // a script's other style keeps its shadow as the script drew it
+  sign.name = "Sign";
+  sign.shadow = 1;
   for (const auto [width, height] :
        {std::pair{320, 240}, std::pair{720, 576}, std::pair{1920, 1080}, std::pair{1920, 800}, std::pair{3840, 2160}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-    const std::string script = tool::WriteAssOnFrame(cues, style, {}, {width, height});
+    const std::string script = tool::WriteAssOnFrame(cues, style, {sign}, {width, height});
     const double x = width / 320.0, y = height / 240.0;
     EXPECT_NE(script.find("\nPlayResX: " + std::to_string(width) + "\nPlayResY: " + std::to_string(height) + "\n"),
               std::string::npos)
@@ -204,13 +214,16 @@ TEST(AssFormat, ExportIsLaidOutForItsFrame) {
     const std::size_t xshad = script.find("\\xshad");
     ASSERT_NE(xshad, std::string::npos) << script;
     EXPECT_NEAR(std::atof(script.c_str() + xshad + 6), 3 * x, 0.001);
+    const std::vector<std::string> sign_line = FieldsOf(script, "Dialogue: 0,0:00:05.00,0:00:06.00,");
+    ASSERT_FALSE(sign_line.empty()) << script;
+    EXPECT_EQ(sign_line.back(), "Sign") << script;
 
     // Read back, the document's values.
     tool::ReadReport report("out.ass", false);
     const tool::ReadResult back = tool::ReadAss(script, report);
     EXPECT_NEAR(*back.style.font_height, 11, 0.01);
     EXPECT_EQ(*back.style.border_size, 2);
-    ASSERT_EQ(back.cues.size(), 2u);
+    ASSERT_EQ(back.cues.size(), 3u);
     EXPECT_NEAR(*back.cues[1].placement.x, 0.25, 0.001);
     EXPECT_NEAR(*back.cues[1].placement.y, 0.1, 0.001);
   }

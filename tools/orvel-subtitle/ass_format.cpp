@@ -566,6 +566,7 @@ std::string WriteAssOnFrame(const Cues& cues, const orvel::reader::Style& s, con
                      [](std::string_view text) { return AssText(text); }, "\\N"};
   // The style's Shadow is a length of the height and never negative; the
   // engine moves the shadow across by the width, and up when its offset is.
+  // Other styles, which only a script gives, keep the shadow as it drew it.
   std::string shadow_xy;
   const double across = s.shadow_offset_x * scale.x, down = s.shadow_offset_y * scale.y;
   if (shadow && std::isfinite(across) && std::abs(across - std::max(0.0, down)) > 5e-4) {
@@ -576,14 +577,14 @@ std::string WriteAssOnFrame(const Cues& cues, const orvel::reader::Style& s, con
   const auto clock = [](std::int64_t ms) { return FormatClock(ms > INT64_MAX - 5 ? ms : ms + 5, '.', 1, 2); };
   for (const Cue& cue : cues) {
     const auto [x, y] = DocumentPosition(cue, s.font_height);
-    std::string overrides = shadow_xy;
+    const bool named = !cue.style.empty() && std::any_of(styles.begin(), styles.end(),
+                                                         [&](const NamedStyle& n) { return n.name == cue.style; });
+    std::string overrides = named ? "" : shadow_xy;
     if (x != kDefaultPosition.first || y != kDefaultPosition.second) {
       const Placement place = PlacementOfPosition(x, y);
       overrides = "\\an" + std::to_string(NumpadOf(place.row, place.column)) + "\\pos(" +
                   FormatDecimal(x * scale.width, 2) + "," + FormatDecimal(y * scale.height, 2) + ")" + overrides;
     }
-    const bool named = !cue.style.empty() && std::any_of(styles.begin(), styles.end(),
-                                                         [&](const NamedStyle& n) { return n.name == cue.style; });
     out += "Dialogue: 0," + clock(cue.start_ms) + "," + clock(cue.end_ms) + "," + (named ? cue.style : "Default") +
            ",,0,0,0,," + (overrides.empty() ? "" : "{" + overrides + "}");
     out += cue.runs.empty() ? AssText(orvel::reader::Utf16ToUtf8(cue.text)) : TaggedText(cue.runs, tags);
