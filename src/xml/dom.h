@@ -115,7 +115,9 @@ class DomDocument {
   // Appends to `list`, for each entry in order, a `separator` text node and an
   // element of the form's name with each field as an attribute, written as
   // EntryFieldWriter writes it. The elements are only written, never read
-  // back. Negative on the first part the document refuses.
+  // back, and may be made only by the save: `form` and `entries` stay as they
+  // are until the document is saved or reset. Negative on the first part the
+  // document refuses.
   virtual HRESULT WriteEntries(DomNode& list, WideStringView separator, const EntryForm& form,
                                const SubtitleList& entries);
   // Null where the steps share nothing.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "document/subtitle_document.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "xml/pugi/entry_work.h"
 
@@ -50,6 +52,72 @@ TEST(PugiEntryWriter, GivesASingleWritersFileForEveryShapeOfTheCorpus) {
     }
   }
   EXPECT_GE(shared, 5);
+}
+
+// Entries of every kind of text: plain, escaped, line feeds, accents, CJK, a
+// pair and a lone surrogate, characters XML forbids, empty.
+SubtitleList VariedEntries(std::int32_t count) {
+  const WideString texts[] = {ORVEL_WIDE("plain words"),
+                              ORVEL_WIDE("<&\"\r\n>"),
+                              ORVEL_WIDE("caf\u00E9 \u4E2D\u6587"),
+                              WideString{'p', 0xD83D, 0xDE00, 0xD800, 'r'},
+                              WideString{'a', 0x01, 'b', 0xFFFE},
+                              WideString()};
+  SubtitleList entries;
+  for (std::int32_t i = 0; i < count; ++i) {
+    WideString text = texts[i % 6];
+    text.append(static_cast<std::size_t>(i % 37), static_cast<WideChar>('a' + i % 26));
+    entries.Append(i, text, 1000 * i, 1000 * i + 999, 0.5f, 0.25f * static_cast<float>(i % 5));
+  }
+  return entries;
+}
+
+// A long list is made in runs while the file is written, on every worker but
+// the caller, round by round: however the runs and rounds fall, the file is
+// the single writer's.
+TEST(PugiEntryWriter, GivesASingleWritersFileHoweverTheRunsFall) {
+  const SubtitleList entries = VariedEntries(2000);
+  SubtitleStyle style;
+  const std::string single = SavedWith(style, entries, kOneWriter);
+  const struct {
+    const char* what;
+    std::size_t run;
+    const char* most_threads;  // empty: the processors there are
+  } cases[] = {
+      {"two runs, one maker", 1000, "2"},
+      {"runs that do not divide the list, one maker", 7, "2"},
+      {"whole rounds", 250, "5"},
+      {"a last round that is not full", 7, "5"},
+      {"a run of one entry on every processor", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::ScopedEnvironment threads("ORVEL_THREADS", c.most_threads);
+    EXPECT_EQ(SavedWith(style, entries, {.entries_per_worker = c.run, .threads_from = 2}), single);
+  }
+}
+
+// The same in a document saved in UTF-8, whose runs are written as they are made.
+TEST(PugiEntryWriter, GivesASingleWritersUtf8File) {
+  const SubtitleList entries = VariedEntries(500);
+  static constexpr EntryField kFields[] = {{"Text", &SubtitleEntry::text}, {"N", &SubtitleEntry::id}};
+  const EntryForm form{"E", kFields};
+  const auto saved = [&](const EntryWork& work) {
+    TempDir dir;
+    const auto path = dir / "utf8.xml";
+    testing::WriteBytes(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R/>");
+    XmlDocumentHelper document([&](std::unique_ptr<DomDocument>* dom) { return CreatePugiDocument(work, dom); });
+    const DomWorkPtr held = document.HoldWork();
+    if (document.LoadFileW(Wide(path).c_str()) != S_OK) return std::string("not loaded");
+    const DomNodePtr root = document.FindRoot("R");
+    if (!root || document.WriteEntries(root.get(), form, entries) != S_OK) return std::string("not written");
+    if (document.SaveFileW(Wide(path).c_str()) != S_OK) return std::string("not saved");
+    return testing::ReadBytes(path);
+  };
+  const std::string single = saved(kOneWriter);
+  EXPECT_EQ(single.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><R>\r\n<E Text=\"plain words\" N=\"0\"/>", 0), 0u)
+      << single.substr(0, 200);
+  EXPECT_EQ(saved({.entries_per_worker = 3, .threads_from = 2}), single);
 }
 
 }  // namespace

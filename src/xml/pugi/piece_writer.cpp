@@ -38,12 +38,17 @@ void PieceWriter::WriteEncoded(std::string_view bytes) {
   for (; !bytes.empty(); bytes.remove_prefix(std::min(bytes.size(), kPieceBytes))) Pass(bytes.substr(0, kPieceBytes));
 }
 
-std::string_view PieceWriter::ToUtf16LittleEndian(std::string_view utf8, WideString& wide) {
-  Utf8ToUtf16(utf8, wide);
+std::string_view PieceWriter::ToUtf16LittleEndian(std::string_view utf8, WideString& room) {
+  const std::size_t needed = Utf16Room(utf8.size(), LineFeeds::kAsTheyAre);
+  if (room.size() < needed) room.resize(needed);
+  const std::size_t units =
+      static_cast<std::size_t>(Utf8ToUtf16(utf8, room.data(), LineFeeds::kAsTheyAre) - room.data());
   if constexpr (std::endian::native != std::endian::little) {
-    for (WideChar& unit : wide) unit = static_cast<WideChar>((unit >> 8 & 0xFF) | (unit & 0xFF) << 8);
+    for (std::size_t i = 0; i < units; ++i) {
+      room[i] = static_cast<WideChar>((room[i] >> 8 & 0xFF) | (room[i] & 0xFF) << 8);
+    }
   }
-  return std::string_view(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(WideChar));
+  return std::string_view(reinterpret_cast<const char*>(room.data()), units * sizeof(WideChar));
 }
 
 }  // namespace orvel::xml::pugi_dom

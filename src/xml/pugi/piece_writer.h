@@ -27,8 +27,13 @@ class PieceWriter final : public pugi::xml_writer {
   // Bytes already in the file's encoding, after what came before them.
   void WriteEncoded(std::string_view bytes);
 
-  // The file's bytes for UTF-8 text that ends with a whole sequence, made in `wide`.
-  static std::string_view ToUtf16LittleEndian(std::string_view utf8, WideString& wide);
+  bool utf16() const { return utf16_; }
+  // False once a write failed: nothing more reaches the file.
+  bool writing() const { return writing_; }
+
+  // The file's bytes for UTF-8 text that ends with a whole sequence, made in
+  // `room`, which grows to the largest text it took and never shrinks.
+  static std::string_view ToUtf16LittleEndian(std::string_view utf8, WideString& room);
 
  private:
   void Pass(std::string_view piece) {

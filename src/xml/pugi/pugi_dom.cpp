@@ -238,10 +238,8 @@ class PugiDocument final : public DomDocument {
     const pugi::xml_node place = ChildPlace(list);
     // Text and a second root element have no place in the document itself.
     if (!place || place == document_) return DomDocument::WriteEntries(list, separator, form, entries);
-    return OnWorkers([&](platform::WorkerPool& workers) {
-      WriteEntryList(splices_, place, Utf16ToUtf8(separator), form, entries, work_, workers);
-      return S_OK;
-    });
+    WriteEntryList(splices_, place, Utf16ToUtf8(separator), form, entries, work_);
+    return S_OK;
   }
 
   const ParsedTree& tree() const { return tree_; }

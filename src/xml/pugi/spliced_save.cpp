@@ -1,5 +1,7 @@
 #include "xml/pugi/spliced_save.h"
 
+#include <algorithm>
+
 #include "platform/file_system.h"
 #include "platform/worker_threads.h"
 #include "xml/pugi/well_formed.h"
@@ -41,39 +43,63 @@ pugi::xml_node AppendTextAndElementAt(pugi::xml_node place, const char* text, co
   return element;
 }
 
-std::string& SplicedSave::AddPlace(pugi::xml_node parent) {
-  written_.reserve(written_.size() + 1);
-  auto written = std::make_unique<WrittenChildren>();
+void SplicedSave::AddPlace(pugi::xml_node parent, PlaceContent content) {
+  places_.reserve(places_.size() + 1);
   // An empty text node holds the place; written as it is, it would write nothing.
-  written->place = Allocated(parent.append_child(pugi::node_pcdata));
-  written_.push_back(std::move(written));
-  return written_.back()->utf8;
+  places_.push_back({Allocated(parent.append_child(pugi::node_pcdata)), std::move(content)});
 }
 
-// What each entry writer wrote, in the file's encoding: converted to
-// UTF-16 on a thread for each writer, as many as shared the build.
-struct SplicedSave::EncodedChildren {
-  std::vector<WideString> utf16;
-  std::vector<std::string_view> bytes;
+namespace {
+
+// A run of children in the file's encoding, made while the run before it is written.
+struct MadeRun {
+  std::string utf8;
+  WideString utf16;
+  std::string_view bytes;
 };
-SplicedSave::EncodedChildren SplicedSave::Encode(bool utf16, platform::WorkerPool& workers) const {
-  EncodedChildren encoded{std::vector<WideString>(utf16 ? written_.size() : 0),
-                          std::vector<std::string_view>(written_.size())};
-  for (std::size_t i = 0; i < written_.size(); ++i) encoded.bytes[i] = written_[i]->utf8;
-  if (utf16) {
-    workers.Run(written_.size(), [&](std::size_t i) {
-      encoded.bytes[i] = PieceWriter::ToUtf16LittleEndian(written_[i]->utf8, encoded.utf16[i]);
+
+// The children of a place, in order, into `out`. On several workers each
+// round makes the next runs on all but the caller, which meanwhile writes
+// the runs of the round before: the file's text is never whole in memory.
+void WriteContent(const PlaceContent& content, PieceWriter& out, bool utf16, platform::WorkerPool& workers) {
+  const std::size_t runs = (content.children + content.run - 1) / content.run;
+  if (content.workers < 2 || runs < 2) {
+    content.make_writer()->Write(0, content.children, out);
+    return;
+  }
+  const std::size_t makers = content.workers - 1;
+  std::vector<std::unique_ptr<ChildWriter>> writers(makers);
+  std::vector<MadeRun> made[2] = {std::vector<MadeRun>(makers), std::vector<MadeRun>(makers)};
+  const std::size_t rounds = (runs + makers - 1) / makers;
+  for (std::size_t round = 0; round <= rounds && out.writing(); ++round) {
+    workers.Run(round < rounds ? content.workers : 1, [&](std::size_t worker) {
+      if (worker == 0) {
+        if (round == 0) return;
+        for (const MadeRun& run : made[(round - 1) % 2]) out.WriteEncoded(run.bytes);
+        return;
+      }
+      MadeRun& run = made[round % 2][worker - 1];
+      run.bytes = {};
+      const std::size_t index = round * makers + worker - 1;
+      if (index >= runs) return;
+      std::unique_ptr<ChildWriter>& writer = writers[worker - 1];
+      if (!writer) writer = content.make_writer();
+      run.utf8.clear();
+      StringWriter text(run.utf8);
+      writer->Write(index * content.run, std::min(content.children, (index + 1) * content.run), text);
+      run.bytes = utf16 ? PieceWriter::ToUtf16LittleEndian(run.utf8, run.utf16) : std::string_view(run.utf8);
     });
   }
-  return encoded;
 }
 
-// The tree as pugixml writes it, with each entry writer's children where
-// its place holder stands.
-void SplicedSave::WriteSpliced(pugi::xml_node node, PieceWriter& out, const EncodedChildren& children) const {
-  for (std::size_t i = 0; i < written_.size(); ++i) {
-    if (written_[i]->place != node) continue;
-    out.WriteEncoded(children.bytes[i]);
+}  // namespace
+
+// The tree as pugixml writes it, with the children of each place where its
+// holder stands.
+void SplicedSave::WriteSpliced(pugi::xml_node node, PieceWriter& out, platform::WorkerPool& workers) const {
+  for (const Place& place : places_) {
+    if (place.node != node) continue;
+    WriteContent(place.content, out, out.utf16(), workers);
     return;
   }
   if (!HoldsAPlace(node)) {
@@ -86,13 +112,13 @@ void SplicedSave::WriteSpliced(pugi::xml_node node, PieceWriter& out, const Enco
     tags = TagsAround(node);
     out.write(tags.first.data(), tags.first.size());
   }
-  for (const pugi::xml_node child : node.children()) WriteSpliced(child, out, children);
+  for (const pugi::xml_node child : node.children()) WriteSpliced(child, out, workers);
   if (element) out.write(tags.second.data(), tags.second.size());
 }
 
 bool SplicedSave::HoldsAPlace(pugi::xml_node node) const {
-  for (const auto& written : written_) {
-    for (pugi::xml_node above = written->place.parent(); above; above = above.parent()) {
+  for (const Place& place : places_) {
+    for (pugi::xml_node above = place.node.parent(); above; above = above.parent()) {
       if (above == node) return true;
     }
   }
@@ -104,10 +130,10 @@ HRESULT SplicedSave::Save(const pugi::xml_document& document, const WideString& 
   const bool utf16 = DeclaredEncodingIsUtf16(document);
   return platform::WriteWholeFile(path, [&](const platform::WritePiece& write) {
     PieceWriter writer(write, utf16);
-    if (written_.empty()) {
+    if (places_.empty()) {
       document.save(writer, "", kSaveFlags, pugi::encoding_utf8);
     } else {
-      WriteSpliced(document, writer, Encode(utf16, workers));
+      WriteSpliced(document, writer, workers);
     }
     writer.Flush();
   });

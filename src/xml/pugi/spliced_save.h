@@ -1,11 +1,14 @@
-// The save of a document whose entry lists were written apart: each writer's
-// children serialised as they are complete, through one reused text node and
-// element, and spliced into pugixml's output where the writer's place stands.
+// The save of a document whose entry lists stand apart from its tree: each
+// list's children made while the file is written, serialised through one
+// reused text node and element, and spliced into pugixml's output where the
+// list's place stands.
 #pragma once
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,54 +70,66 @@ class ReusedElement {
 // never read back need no nodes of their own.
 class ChildSerializer {
  public:
-  ChildSerializer(std::string& out, const std::string& text, const char* name)
-      : reused_(AppendTextAndElementAt(scratch_, text.c_str(), name)), writer_(out) {}
+  ChildSerializer(const std::string& text, const char* name)
+      : reused_(AppendTextAndElementAt(scratch_, text.c_str(), name)) {}
   ChildSerializer(const ChildSerializer&) = delete;  // reused_ is in scratch_
   ChildSerializer& operator=(const ChildSerializer&) = delete;
 
   ReusedElement& element() { return reused_; }
-  // The last child written, the element ready for the next.
-  void Next() {
-    Complete();
+  // The element ready for the next child, after the last one written into `out`.
+  void Next(pugi::xml_writer& out) {
+    Complete(out);
     reused_.Restart();
     pending_ = true;
   }
-  void Complete() {
+  void Complete(pugi::xml_writer& out) {
     if (!std::exchange(pending_, false)) return;
     reused_.DropStale();
-    scratch_.save(writer_, "", kSaveFlags, pugi::encoding_utf8);
+    scratch_.save(out, "", kSaveFlags, pugi::encoding_utf8);
   }
 
  private:
   pugi::xml_document scratch_;
   ReusedElement reused_;
-  StringWriter writer_;
   bool pending_ = false;
+};
+
+// Writes a run of the children of a place, in order, as pugixml writes them.
+class ChildWriter {
+ public:
+  virtual ~ChildWriter() = default;
+  virtual void Write(std::size_t begin, std::size_t end, pugi::xml_writer& out) = 0;
+};
+
+// What stands in a place: `children` children, made only when the document is
+// saved, `run` at a time by each of `workers` writers (one: all of them by one
+// writer, straight into the file).
+struct PlaceContent {
+  std::size_t children = 0;
+  std::size_t run = 1;
+  std::size_t workers = 1;
+  std::function<std::unique_ptr<ChildWriter>()> make_writer;
 };
 
 class SplicedSave {
  public:
-  // A place among the children of `parent` for what an entry writer writes,
-  // and the text it is written into.
-  std::string& AddPlace(pugi::xml_node parent);
-  void Clear() { written_.clear(); }
+  // A place among the children of `parent` for `content`.
+  void AddPlace(pugi::xml_node parent, PlaceContent content);
+  void Clear() { places_.clear(); }
 
   // `document` into the file at `path`, in the encoding its declaration
-  // names; what child writers wrote is encoded on `workers`.
+  // names; the children of places are made, and encoded, on `workers`.
   HRESULT Save(const pugi::xml_document& document, const WideString& path, platform::WorkerPool& workers) const;
 
  private:
-  struct EncodedChildren;
-  EncodedChildren Encode(bool utf16, platform::WorkerPool& workers) const;
-  void WriteSpliced(pugi::xml_node node, PieceWriter& out, const EncodedChildren& children) const;
+  struct Place {
+    pugi::xml_node node;
+    PlaceContent content;
+  };
+  void WriteSpliced(pugi::xml_node node, PieceWriter& out, platform::WorkerPool& workers) const;
   bool HoldsAPlace(pugi::xml_node node) const;
 
-  // What each entry writer wrote, serialised, and the node that holds its place.
-  struct WrittenChildren {
-    pugi::xml_node place;
-    std::string utf8;
-  };
-  std::vector<std::unique_ptr<WrittenChildren>> written_;
+  std::vector<Place> places_;
 };
 
 }  // namespace orvel::xml::pugi_dom
