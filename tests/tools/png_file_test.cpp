@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -74,6 +75,34 @@ TEST(PngFile, RepeatedRowsCostLittle) {
   const Picture picture = Make("1920x1080", 1920, 1080, [](std::int32_t y) { return y >= 900 && y < 920; });
   const std::string bytes = EncodeRgbaPng(picture.pixels, picture.width, picture.height);
   EXPECT_LT(bytes.size(), 1080u * 60 + 20 * 1920 * 4 * 11 / 10);
+}
+
+// `picture` moved down by `offset` rows, the rows it leaves in `background`: what the tool's stacking makes.
+std::vector<std::uint32_t> Moved(const Picture& picture, std::int32_t offset, std::uint32_t background) {
+  std::vector<std::uint32_t> moved(picture.pixels.size(), background);
+  for (std::int32_t y = 0; y < picture.height; ++y) {
+    const std::int64_t from = std::int64_t{y} - offset;
+    if (from < 0 || from >= picture.height) continue;
+    std::copy_n(picture.pixels.begin() + from * picture.width, picture.width,
+                moved.begin() + std::int64_t{y} * picture.width);
+  }
+  return moved;
+}
+
+// Moved up and down by a row, by a few, by all and past all, over the
+// pictures' own plain colour (runs of repeated rows go on across the edge)
+// and over another one.
+TEST(PngFile, APictureCodedMovedIsThePictureMoved) {
+  for (const Picture& picture : Pictures()) {
+    for (const std::int32_t offset :
+         {-picture.height - 5, -picture.height, -3, -1, 1, 2, picture.height - 1, picture.height, picture.height + 9}) {
+      for (const std::uint32_t background : {0xFF102030u, 0x00000000u}) {
+        SCOPED_TRACE(std::string(picture.name) + " moved " + std::to_string(offset));
+        EXPECT_EQ(EncodeRgbaPng(picture.pixels, picture.width, picture.height, offset, background),
+                  EncodeRgbaPng(Moved(picture, offset, background), picture.width, picture.height));
+      }
+    }
+  }
 }
 
 TEST(PngFile, SizesThatAreNoPictureWriteNothing) {

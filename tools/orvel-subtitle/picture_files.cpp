@@ -24,8 +24,8 @@ void WritePicture(const std::string& path, const Write& write) {
 }  // namespace
 
 void WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, std::int32_t width,
-              std::int32_t height) {
-  const std::string bytes = orvel::png::EncodeRgbaPng(pixels, width, height);
+              std::int32_t height, std::int32_t offset, std::uint32_t background) {
+  const std::string bytes = orvel::png::EncodeRgbaPng(pixels, width, height, offset, background);
   if (bytes.empty()) throw WorkError(path + ": the picture could not be written: no PNG has its size");
   OutputFile file(path);
   file.Write(bytes);

@@ -8,9 +8,11 @@
 
 namespace tool {
 
-// `pixels` are the engine's 0xAARRGGBB words.
+// `pixels` are the engine's 0xAARRGGBB words; with an `offset`, the picture
+// moved down by so many rows (up when negative) over `background`, as
+// MoveRows moves it.
 void WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, std::int32_t width,
-              std::int32_t height);
+              std::int32_t height, std::int32_t offset = 0, std::uint32_t background = 0);
 
 // One byte a pixel, indices into `palette` (0xAARRGGBB words, at most 256):
 // a palette image with its transparency.

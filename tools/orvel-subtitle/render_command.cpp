@@ -62,9 +62,13 @@ int Render(const Arguments& a) {
         return [&, host, canvas](std::size_t n) {
           std::vector<std::uint32_t>& pixels = *canvas;
           host->Render(indices[n], pixels);
-          MoveRows(pixels, width, height, stacked[static_cast<std::size_t>(indices[n])], colors.background);
-          WritePng(pictures.staging() + "/" + PictureName(indices[n]), pixels, width, height);
-          return sheet ? pixels : std::vector<std::uint32_t>{};
+          // A stacked entry's picture is coded moved, not moved and read again; only the sheet needs it moved.
+          const std::int32_t offset = stacked[static_cast<std::size_t>(indices[n])];
+          WritePng(pictures.staging() + "/" + PictureName(indices[n]), pixels, width, height, offset,
+                   colors.background);
+          if (!sheet) return std::vector<std::uint32_t>{};
+          MoveRows(pixels, width, height, offset, colors.background);
+          return pixels;
         };
       },
       [&](std::size_t n, std::vector<std::uint32_t>&& pixels) {

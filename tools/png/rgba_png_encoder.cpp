@@ -157,11 +157,22 @@ bool Drain(z_stream& stream, int flush, std::string* out) {
 }  // namespace
 
 std::string EncodeRgbaPng(const std::vector<std::uint32_t>& pixels, std::int32_t width, std::int32_t height) {
+  return EncodeRgbaPng(pixels, width, height, 0, 0);
+}
+
+std::string EncodeRgbaPng(const std::vector<std::uint32_t>& pixels, std::int32_t width, std::int32_t height,
+                          std::int32_t offset, std::uint32_t background) {
   if (width <= 0 || height <= 0 || width > (1 << 28) ||
       pixels.size() / static_cast<std::size_t>(width) < static_cast<std::size_t>(height)) {
     return {};
   }
   const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  const std::int32_t moved = std::clamp(offset, -height, height);
+  const std::vector<std::uint32_t> background_row(moved != 0 ? static_cast<std::size_t>(width) : 0, background);
+  const auto line_at = [&](std::int32_t y) {
+    const std::int32_t from = y - moved;
+    return from >= 0 && from < height ? pixels.data() + static_cast<std::size_t>(from) * width : background_row.data();
+  };
   z_stream stream{};
   if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
   const std::unique_ptr<z_stream, DeflateEnd> owner(&stream);
@@ -174,12 +185,11 @@ std::string EncodeRgbaPng(const std::vector<std::uint32_t>& pixels, std::int32_t
   uLong adler = 1;
   row[0] = 0;  // rows through zlib go unfiltered
   for (std::int32_t y = 0; y < height;) {
-    const std::uint32_t* line = pixels.data() + static_cast<std::size_t>(y) * width;
+    const std::uint32_t* line = line_at(y);
     std::int32_t unchanged = 0;
-    while (y + unchanged < height && y + unchanged > 0 &&
-           std::memcmp(line + static_cast<std::size_t>(unchanged) * width,
-                       line + (static_cast<std::ptrdiff_t>(unchanged) - 1) * width, row_bytes) == 0) {
-      ++unchanged;
+    for (; y + unchanged < height && y + unchanged > 0; ++unchanged) {
+      const std::uint32_t *here = line_at(y + unchanged), *above = line_at(y + unchanged - 1);
+      if (here != above && std::memcmp(here, above, row_bytes) != 0) break;
     }
     if (unchanged > 0) {
       // zlib's matches must not reach back over what it has not seen: a full flush forgets.

@@ -15,4 +15,10 @@ namespace orvel::png {
 // level. Empty when the sizes are not those of a PNG.
 std::string EncodeRgbaPng(const std::vector<std::uint32_t>& pixels, std::int32_t width, std::int32_t height);
 
+// The same picture moved down by `offset` rows (up when negative), the rows
+// it leaves showing `background`: the bytes of the moved picture, without
+// moving it.
+std::string EncodeRgbaPng(const std::vector<std::uint32_t>& pixels, std::int32_t width, std::int32_t height,
+                          std::int32_t offset, std::uint32_t background);
+
 }  // namespace orvel::png
