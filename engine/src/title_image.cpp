@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "blend.h"
 #include "compose.h"
@@ -11,10 +10,9 @@ namespace kestrin {
 
 void TitleImage::Reset(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
   runs_.clear();
-  run_pixels_ = 0;
   sealed_ = false;
-  draws_ = 0;
-  remembered_width_ = remembered_height_ = -1;
+  spans_width_ = spans_height_ = -1;
+  memory_.Forget();
   left_ = left, top_ = top, width_ = std::max(width, 0), height_ = std::max(height, 0);
   for (InkedLayer& layer : layers_) layer.layer = nullptr;
 }
@@ -53,7 +51,6 @@ void TitleImage::Compose(const InkedLayer& shadow, const InkedLayer& border, con
       OverVisiblePixels(target + begin, line_.data() + begin, end - begin);
     }
   }
-  draws_ = 1;
 }
 
 namespace {
@@ -82,47 +79,33 @@ void TitleImage::Seal() {
   for (std::int32_t row = 0; row < height_; ++row)
     ComposeRow(row, pixels_.data() + static_cast<std::size_t>(row) * width_);
   runs_.clear();
-  run_pixels_ = 0;
   sealed_ = true;
   for (std::int32_t row = 0; row < height_; ++row) {
     const std::uint32_t* line = pixels_.data() + static_cast<std::size_t>(row) * width_;
     for (std::int32_t x = 0; x < width_;) {
       const std::int32_t begin = SkipWhile(line, x, width_, false);
       x = SkipWhile(line, begin, width_, true);
-      if (begin < x) {
-        runs_.push_back({row, begin, x, run_pixels_});
-        run_pixels_ += static_cast<std::size_t>(x - begin);
-      }
+      if (begin < x) runs_.push_back({row, begin, x});
     }
   }
 }
 
 void TitleImage::DrawOnto(std::uint32_t* canvas, std::int32_t canvas_width, std::int32_t canvas_height) {
   if (!sealed_) Seal();
-  const bool recall = remembered_width_ == canvas_width && remembered_height_ == canvas_height;
-  const bool remember = draws_ > 0;  // an image drawn twice is likely drawn again
-  if (remember && !recall) {
-    under_.resize(run_pixels_);
-    over_.resize(run_pixels_);
-  }
-  for (const Run& run : runs_) {
-    const std::int32_t y = top_ + run.row;
-    if (y < 0 || y >= canvas_height) continue;
-    const std::int32_t begin = std::max(run.begin, -left_), end = std::min(run.end, canvas_width - left_);
-    if (begin >= end) continue;
-    const std::uint32_t* source = pixels_.data() + static_cast<std::size_t>(run.row) * width_ + begin;
-    std::uint32_t* target = canvas + static_cast<std::size_t>(y) * canvas_width + left_ + begin;
-    const std::size_t count = static_cast<std::size_t>(end - begin), at = run.remembered + (begin - run.begin);
-    if (recall && std::memcmp(target, under_.data() + at, count * sizeof *target) == 0) {
-      std::memcpy(target, over_.data() + at, count * sizeof *target);
-      continue;
+  if (spans_width_ != canvas_width || spans_height_ != canvas_height) {
+    spans_.clear();
+    for (const Run& run : runs_) {
+      const std::int32_t y = top_ + run.row;
+      if (y < 0 || y >= canvas_height) continue;
+      const std::int32_t begin = std::max(run.begin, -left_), end = std::min(run.end, canvas_width - left_);
+      if (begin >= end) continue;
+      spans_.push_back({static_cast<std::size_t>(y) * canvas_width + left_ + begin,
+                        static_cast<std::size_t>(run.row) * width_ + begin, end - begin});
     }
-    if (remember) std::memcpy(under_.data() + at, target, count * sizeof *target);
-    OverPixels(target, source, static_cast<std::int32_t>(count));
-    if (remember) std::memcpy(over_.data() + at, target, count * sizeof *target);
+    spans_width_ = canvas_width, spans_height_ = canvas_height;
+    memory_.Forget();
   }
-  if (remember) remembered_width_ = canvas_width, remembered_height_ = canvas_height;
-  ++draws_;
+  memory_.Draw(spans_, pixels_.data(), canvas);
 }
 
 }  // namespace kestrin

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "blend.h"
+#include "canvas_memory.h"
 #include "coverage_layer.h"
 
 namespace kestrin {
@@ -32,11 +33,8 @@ class TitleImage {
   // are made from them only if it is drawn again.
   void Compose(const InkedLayer& shadow, const InkedLayer& border, const InkedLayer& face, std::uint32_t* canvas,
                std::int32_t canvas_width, std::int32_t canvas_height);
-  // Draws the image over the canvas, clipped to it. From the second draw of
-  // an image on, the canvas pixels under each run are remembered with what
-  // they became: a run that finds the same pixels again takes its result as
-  // it was, a copy instead of a blend (a host fills the same background
-  // before every render).
+  // Draws the image over the canvas, clipped to it, again: a canvas that
+  // holds what the last draw found takes what that left (CanvasMemory).
   void DrawOnto(std::uint32_t* canvas, std::int32_t canvas_width, std::int32_t canvas_height);
 
  private:
@@ -49,7 +47,6 @@ class TitleImage {
 
   struct Run {
     std::int32_t row, begin, end;  // [begin, end) within the image
-    std::size_t remembered;        // where its pixels start in under_ and over_
   };
   std::int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   InkedLayer layers_[3] = {};          // shadow, border, face
@@ -57,11 +54,10 @@ class TitleImage {
   std::vector<std::uint32_t> line_;    // a row composed for a first draw cut by the canvas
   std::vector<Run> runs_;
   bool sealed_ = false;  // pixels_ holds the image and runs_ its runs
-  std::size_t run_pixels_ = 0;
-  int draws_ = 0;  // of this image
-  // The canvas size under_ and over_ hold pixels of; -1 when they hold none.
-  std::int32_t remembered_width_ = -1, remembered_height_ = -1;
-  std::vector<std::uint32_t> under_, over_;
+  // The runs cut to the canvas of this size, -1 when there are none.
+  std::int32_t spans_width_ = -1, spans_height_ = -1;
+  std::vector<Span> spans_;
+  CanvasMemory memory_;
   std::vector<std::uint8_t> zeros_;  // the cells of an absent layer
 };
 
