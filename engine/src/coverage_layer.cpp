@@ -148,20 +148,21 @@ void Transpose(const Cells& from, const Cells& to) {
   }
 }
 
-// Three box blurs each way: close to a Gaussian. The blurs along rows run
-// down the columns of the transposed cells, where they vectorise.
-void BoxBlur3(const Cells& cells, std::int32_t radius, BlurScratch& scratch) {
-  std::uint8_t* const transposed = Room(scratch.transposed, static_cast<std::size_t>(cells.width) * cells.height);
-  const Cells across{transposed, cells.height, cells.width, cells.height};
-  Transpose(cells, across);
+// Three box blurs each way of `from` into `to` (the same size; they may be
+// the same cells): close to a Gaussian. The blurs along rows run down the
+// columns of the transposed cells, where they vectorise.
+void BoxBlur3(const Cells& from, const Cells& to, std::int32_t radius, BlurScratch& scratch) {
+  std::uint8_t* const transposed = Room(scratch.transposed, static_cast<std::size_t>(from.width) * from.height);
+  const Cells across{transposed, from.height, from.width, from.height};
+  Transpose(from, across);
   BlurColumns3(across, radius, scratch);
-  Transpose(across, cells);
-  BlurColumns3(cells, radius, scratch);
+  Transpose(across, to);
+  BlurColumns3(to, radius, scratch);
 }
 
-// The same blur at half resolution, for wide radii where a soft shadow has no
+// The same blur of `cells` into `to` at half resolution, for wide radii where a soft shadow has no
 // detail to lose: a quarter of the cells to blur, then a bilinear enlargement.
-void HalfResolutionBlur(const Cells& cells, std::int32_t radius, BlurScratch& scratch) {
+void HalfResolutionBlur(const Cells& cells, const Cells& to, std::int32_t radius, BlurScratch& scratch) {
   const std::int32_t half_width = (cells.width + 1) / 2, half_height = (cells.height + 1) / 2;
   std::uint8_t* const half = Room(scratch.half, static_cast<std::size_t>(half_width) * half_height);
   // Each half cell is the mean of the 2 by 2 cells it stands for; cells past
@@ -181,7 +182,8 @@ void HalfResolutionBlur(const Cells& cells, std::int32_t radius, BlurScratch& sc
     if (pairs < half_width) out[pairs] = static_cast<std::uint8_t>((top[2 * pairs] + bottom[2 * pairs] + 2u) / 4);
   }
   // Half the radius at twice the cell size spreads about as far.
-  BoxBlur3({half, half_width, half_height, half_width}, radius / 2, scratch);
+  const Cells halves{half, half_width, half_height, half_width};
+  BoxBlur3(halves, halves, radius / 2, scratch);
   // On each axis a cell's centre lies a quarter of a half cell from its own
   // half cell's centre and three quarters from the nearer neighbour's:
   // weights 3/4 and 1/4, first down the rows, then along them.
@@ -198,7 +200,7 @@ void HalfResolutionBlur(const Cells& cells, std::int32_t radius, BlurScratch& sc
     mixed[0] = mixed[1];
     mixed[half_width + 1] = mixed[half_width];
     // Half column i gives cells 2i (its left neighbour the far one) and 2i + 1 (its right).
-    std::uint8_t* row = cells.row(y);
+    std::uint8_t* row = to.row(y);
     const std::int32_t pairs = cells.width / 2;
     for (auto i = static_cast<std::int32_t>(EnlargeRowStart(mixed.data(), row, static_cast<std::size_t>(pairs)));
          i < pairs; ++i) {
@@ -284,9 +286,46 @@ void CoverageLayer::Blur(std::int32_t radius) {
   const Cells box{coverage_.data() + static_cast<std::ptrdiff_t>(covered_y0_) * width_ + covered_x0_,
                   covered_x1_ - covered_x0_, covered_y1_ - covered_y0_, width_};
   if (radius >= kHalfResolutionRadius) {
-    HalfResolutionBlur(box, radius, scratch_);
+    HalfResolutionBlur(box, box, radius, scratch_);
   } else {
-    BoxBlur3(box, radius, scratch_);
+    BoxBlur3(box, box, radius, scratch_);
+  }
+}
+
+void CoverageLayer::BlurredFrom(const CoverageLayer& source, std::int32_t radius) {
+  if (radius <= 0 || source.empty()) {
+    CopyFrom(source);
+    return;
+  }
+  const std::int32_t x0 = std::max(source.covered_x0_ - 3 * radius, 0);
+  const std::int32_t y0 = std::max(source.covered_y0_ - 3 * radius, 0);
+  const std::int32_t x1 = std::min(source.covered_x1_ + 3 * radius, source.width_);
+  const std::int32_t y1 = std::min(source.covered_y1_ + 3 * radius, source.height_);
+  // The blur writes every cell of the grown box: of the last use's cells at
+  // the same row length, only those outside it are cleared.
+  const bool same_rows = source.width_ == width_;
+  for (std::int32_t y = covered_y0_; y < covered_y1_; ++y) {
+    std::uint8_t* row = coverage_.data() + static_cast<std::size_t>(y) * width_;
+    if (!same_rows || y < y0 || y >= y1) {
+      std::fill(row + covered_x0_, row + covered_x1_, std::uint8_t{0});
+      continue;
+    }
+    std::fill(row + covered_x0_, row + std::max(covered_x0_, std::min(covered_x1_, x0)), std::uint8_t{0});
+    std::fill(row + std::min(covered_x1_, std::max(covered_x0_, x1)), row + covered_x1_, std::uint8_t{0});
+  }
+  width_ = source.width_;
+  left_ = source.left_, top_ = source.top_, height_ = source.height_;
+  const std::size_t cells = static_cast<std::size_t>(width_) * height_;
+  if (coverage_.size() < cells) coverage_.resize(cells, 0);
+  covered_x0_ = x0, covered_y0_ = y0, covered_x1_ = x1, covered_y1_ = y1;
+  const auto box = [&](const std::vector<std::uint8_t>& coverage) {
+    return Cells{const_cast<std::uint8_t*>(coverage.data()) + static_cast<std::ptrdiff_t>(y0) * width_ + x0, x1 - x0,
+                 y1 - y0, width_};
+  };
+  if (radius >= kHalfResolutionRadius) {
+    HalfResolutionBlur(box(source.coverage_), box(coverage_), radius, scratch_);
+  } else {
+    BoxBlur3(box(source.coverage_), box(coverage_), radius, scratch_);
   }
 }
 

@@ -33,6 +33,8 @@ class CoverageLayer {
   void Merge(const CoverageLayer& other);
   // Three box blurs of the given radius each way: close to a Gaussian.
   void Blur(std::int32_t radius);
+  // Becomes `source` blurred as Blur blurs it, without copying it first.
+  void BlurredFrom(const CoverageLayer& source, std::int32_t radius);
 
   // The `count` cells that land on canvas pixels [x, x + count) of row y when
   // the layer is drawn displaced by (dx, dy); cells off the layer read as 0.

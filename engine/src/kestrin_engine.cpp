@@ -187,10 +187,12 @@ bool KestrinEngine::Draw(std::uint32_t* canvas) {
   // no border.
   const std::int32_t shadow_dx = shadow ? Pixels(shadow_.offset_x, x_scale) : 0;
   const std::int32_t shadow_dy = shadow ? Pixels(shadow_.offset_y, y_scale) : 0;
-  if (shadow) {
-    shadow_layer_.CopyFrom(border ? border_layer_ : face_layer_);
-    if (shadow_.fill != 0 && border) shadow_layer_.Merge(face_layer_);
+  if (shadow && shadow_.fill != 0 && border) {
+    shadow_layer_.CopyFrom(border_layer_);
+    shadow_layer_.Merge(face_layer_);
     shadow_layer_.Blur(blur);
+  } else if (shadow) {
+    shadow_layer_.BlurredFrom(border ? border_layer_ : face_layer_, blur);
   }
   // The image holds only what shows: the covered cells of the layers drawn
   // (the shadow's displaced), cut to the canvas.

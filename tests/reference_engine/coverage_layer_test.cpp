@@ -69,6 +69,7 @@ Grid PlainBlur(const Grid& cells, std::int32_t radius) {
 
 TEST(CoverageLayer, BlurGivesThePlainBoxBlursCells) {
   std::mt19937 random(21);
+  CoverageLayer reused;
   for (const std::int32_t radius : {1, 2, 3, 4, 5, 13, 40}) {
     for (const auto& [width, height] : {std::pair{37, 23}, std::pair{64, 48}, std::pair{17, 70}}) {
       for (const bool cut : {false, true}) {
@@ -83,8 +84,10 @@ TEST(CoverageLayer, BlurGivesThePlainBoxBlursCells) {
         }
         const std::int32_t margin = cut ? 1 : 3 * radius, layer_width = width + 2 * margin,
                            layer_height = height + 2 * margin;
-        CoverageLayer layer(0, 0, layer_width, layer_height);
-        layer.Stamp(glyph, margin, margin);
+        CoverageLayer source(0, 0, layer_width, layer_height);
+        source.Stamp(glyph, margin, margin);
+        CoverageLayer layer;
+        layer.CopyFrom(source);
         layer.Blur(radius);
 
         // The blurred box is the glyph's grown by three radii, cut to the layer.
@@ -93,12 +96,37 @@ TEST(CoverageLayer, BlurGivesThePlainBoxBlursCells) {
           for (std::int32_t x = 0; x < width; ++x) expected[margin + y][margin + x] = glyph.coverage[y * width + x];
         }
         expected = PlainBlur(expected, radius);
-        std::int32_t differing = 0;
+        const auto differing = [&](CoverageLayer& blurred, const Grid& cells) {
+          std::int32_t count = 0;
+          for (std::int32_t y = 0; y < layer_height; ++y) {
+            const std::uint8_t* row = blurred.Row(0, y, layer_width, 0, 0);
+            for (std::int32_t x = 0; x < layer_width; ++x) count += row[x] != cells[y][x] ? 1 : 0;
+          }
+          return count;
+        };
+        EXPECT_EQ(differing(layer, expected), 0) << "blurred in place";
+        // The same blur taken from the source, by a new layer, and by one that
+        // held others: a small dot's blur between the last case's (other
+        // rows) and this one's (the same rows).
+        CoverageLayer fresh;
+        fresh.BlurredFrom(source, radius);
+        EXPECT_EQ(differing(fresh, expected), 0) << "blurred from the source";
+        CoverageLayer dot(0, 0, layer_width, layer_height);
+        dot.Stamp(GlyphMask{0, 0, 3, 3, std::vector<std::uint8_t>(9, 255)}, layer_width / 2, layer_height / 2);
+        CoverageLayer dot_blurred;
+        dot_blurred.CopyFrom(dot);
+        dot_blurred.Blur(radius);  // its half cells are aligned to its own box, not to the layer
+        Grid dot_cells(layer_height, std::vector<std::uint32_t>(layer_width));
         for (std::int32_t y = 0; y < layer_height; ++y) {
-          const std::uint8_t* cells = layer.Row(0, y, layer_width, 0, 0);
-          for (std::int32_t x = 0; x < layer_width; ++x) differing += cells[x] != expected[y][x] ? 1 : 0;
+          const std::uint8_t* row = dot_blurred.Row(0, y, layer_width, 0, 0);
+          std::copy(row, row + layer_width, dot_cells[y].begin());
         }
-        EXPECT_EQ(differing, 0);
+        reused.BlurredFrom(dot, radius);
+        EXPECT_EQ(differing(reused, dot_cells), 0) << "a dot over the last case's blur";
+        reused.BlurredFrom(source, radius);
+        EXPECT_EQ(differing(reused, expected), 0) << "blurred from the source into a used layer";
+        reused.BlurredFrom(dot, radius);
+        EXPECT_EQ(differing(reused, dot_cells), 0) << "a dot over this case's blur";
       }
     }
   }
