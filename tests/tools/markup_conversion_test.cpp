@@ -153,7 +153,7 @@ TEST(MarkupConversion, TheImscProcessorShowsTheStylesOfTheTtmlExport) {
   tool::Apply(tool::ToolStyle(), white);
   std::ofstream(path, std::ios::binary) << tool::WriteTtml(source.cues, white);
   EXPECT_EQ(RunCommand("node " + imsc + "/check.js '" + path + "'").output,
-            "0 -\n1 [10,10] before <i>it</i> <b>bold</b> <c #FF8000>orange</c>\\ntwo\n2 -\n");
+            "0 -\n1 [5,10] before <i>it</i> <b>bold</b> <c #FF8000>orange</c>\\ntwo\n2 -\n");
 }
 
 // A script's second style becomes a TTML style its paragraphs refer to, as

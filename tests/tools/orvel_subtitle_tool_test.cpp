@@ -465,6 +465,30 @@ TEST_F(SubtitleTool, ConvertKeepsWhatTheTargetHoldsAndReportsTheRestOncePerKind)
   EXPECT_EQ(Tool("convert " + Path("cues.vtt") + " " + Path("o.srt") + " --from srt").exit_code, 0);
 }
 
+// Convert gives the file the style import would give its document: for an
+// SRT, the tool's white with a black outline of a conventional size, not the
+// library's defaults (black text of a tenth of the height).
+TEST_F(SubtitleTool, ConvertWritesWhatImportAndExportWrite) {
+  Write("in.srt", "1\n00:00:01,000 --> 00:00:02,500\nOne\n\n2\n00:00:03,000 --> 00:00:04,000\n{\\an8}Two\nlines\n");
+  ASSERT_EQ(Tool("import " + Path("in.srt") + " -o " + Path("doc.xml")).exit_code, 0);
+  for (const char* extension : {".ass", ".vtt", ".ttml"}) {
+    SCOPED_TRACE(extension);
+    const ToolRun converted = Tool("convert " + Path("in.srt") + " " + Path(std::string("c") + extension));
+    ASSERT_EQ(converted.exit_code, 0) << converted.output;
+    ASSERT_EQ(Tool("export " + Path("doc.xml") + " -o " + Path(std::string("e") + extension)).exit_code, 0);
+    const std::string convert = ReadBytes(dir_ / (std::string("c") + extension));
+    const std::string exported = ReadBytes(dir_ / (std::string("e") + extension));
+    if (std::string(extension) != ".ttml") {
+      EXPECT_EQ(convert, exported);
+    } else {  // the same style; the regions are drawn by row and column or round the document's point
+      const std::size_t style = exported.find("<style xml:id=\"s1\"");
+      ASSERT_NE(style, std::string::npos) << exported;
+      EXPECT_NE(convert.find(exported.substr(style, exported.find('\n', style) - style)), std::string::npos) << convert;
+    }
+  }
+  EXPECT_NE(ReadBytes(dir_ / "c.ass").find("\nStyle: Default,Arial,55.301,&H00FFFFFF,"), std::string::npos);
+}
+
 // A script's line in a style of its own: kept by name where the target has
 // styles, as inline styles where it has those, and the rest reported.
 TEST_F(SubtitleTool, ConvertKeepsTheStylesOfAScriptsLines) {

@@ -85,11 +85,11 @@ TEST(TextExportReaders, TheImscProcessorShowsTheTtmlExport) {
   const CommandRun run = RunCommand("node " + kImscDir + "/check.js '" + path + "'");
   EXPECT_EQ(run.output,
             "0 -\n"
-            "1 [10,10] after Fish & chips\\n<not a tag> 5 < 6\n"
+            "1 [5,10] after Fish & chips\\n<not a tag> 5 < 6\n"
             "2.5 -\n"
-            "4 [10,10] before Caf\u00e9 \u4e2d\u6587 | / x\n"
+            "4 [5,10] before Caf\u00e9 \u4e2d\u6587 | / x\n"
             "6 -\n"
-            "3723.04 [10,10] after Late\n"
+            "3723.04 [5,10] after Late\n"
             "3725 -\n");
 }
 

@@ -163,8 +163,9 @@ int Convert(const Arguments& a) {
   if (const std::string left_out = LeaveOutUnwritable(cues); !left_out.empty()) {
     std::cerr << input << ": " << left_out << "\n";
   }
+  // The style import would give: the tool's under the file's own.
   orvel::reader::Style style;
-  Apply(read.read.style, style);
+  Apply(ImportedStyle(read.read.style), style);
   const std::vector<NamedStyle>& styles = read.read.styles;
   if (!format.write_styled) FoldNamedStyles(cues, styles, style, format, output);
   ReportLosses(cues, format, output);

@@ -401,9 +401,11 @@ class Reader {
     placement.column = text_align == "center"                         ? Column::kCenter
                        : text_align == "right" || text_align == "end" ? Column::kRight
                                                                       : Column::kLeft;
-    // The safe area's region places by row and column alone, as the writer puts cues without a point.
+    // The safe area's region places by row and column alone, as the writer puts cues without a point
+    // (5% in from the sides; 10%, as this writer's earlier files and many others have it).
     const auto near = [](double a, double b) { return std::fabs(a - b) < 1e-4; };
-    if (near(o.first, 0.1) && near(o.second, 0.1) && near(e.first, 0.8) && near(e.second, 0.8)) return;
+    const bool sides = (near(o.first, 0.05) && near(e.first, 0.9)) || (near(o.first, 0.1) && near(e.first, 0.8));
+    if (sides && near(o.second, 0.1) && near(e.second, 0.8)) return;
     const double x = placement.column == Column::kLeft    ? o.first
                      : placement.column == Column::kRight ? o.first + e.first
                                                           : o.first + e.first / 2;
@@ -448,7 +450,8 @@ Region RegionOf(const Placement& placement) {
                       : placement.column == Column::kRight ? "right"
                                                            : "center";
   if (!placement.x && !placement.y) {
-    region.origin = "10% 10%", region.extent = "80% 80%";
+    // Lines wrap inside the safe area's width, and rows lie 10% in from the top and the bottom.
+    region.origin = "5% 10%", region.extent = "90% 80%";
     return region;
   }
   const double x = placement.x.value_or(placement.column == Column::kLeft    ? 0.1
