@@ -162,6 +162,6 @@ bool ReadDocument(XmlDocumentHelper& document, SubtitleStyle& style, SubtitleLis
   return document.ReadEntries(list.get(), kEntryForm, entries) >= 0;
 }
 
-xml::LoadInParts DocumentParts() { return {kEntryForm.element}; }
+xml::LoadInParts DocumentParts() { return {.at = kEntryForm.element, .entries = &kEntryForm}; }
 
 }  // namespace orvel

@@ -42,6 +42,9 @@ struct DomName {
 struct LoadInParts {
   const char* at = nullptr;  // none: in one piece
   std::size_t bytes_per_part = std::size_t{1} << 19;
+  // The form of the entries a ReadEntries after the load reads, if known: a
+  // backend may note where their values lie as it checks the parsed file.
+  const EntryForm* entries = nullptr;
 };
 
 class DomNode;

@@ -26,6 +26,9 @@ using testing::Wide;
 constexpr EntryWork kOneReader{.entries_per_release = SIZE_MAX, .threads_from = SIZE_MAX};
 constexpr EntryWork kAWorkerAnEntry{
     .entries_per_worker = 1, .entries_per_release = 1, .release_from = 0, .threads_from = 2};
+constexpr EntryWork kOneReaderReleasingEach{.entries_per_release = 1, .release_from = 0, .threads_from = SIZE_MAX};
+// A load in one piece told of the entries' form, which notes them as it checks the parse.
+const LoadInParts kFormTold{.entries = DocumentParts().entries};
 
 // What a read of the document at `path`, loaded for it by a document whose
 // entry lists are read with `work`, gives as comparable text: its result, then
@@ -55,6 +58,8 @@ TEST(PugiEntryReader, GivesASingleReadersEntriesForEveryShapeOfTheCorpus) {
       EXPECT_EQ(ReadWith(file.path(), kAWorkerAnEntry, {"Subtitle", 1}), single);  // a UTF-16 one parsed in parts
       if (single == "not loaded") continue;
       EXPECT_EQ(ReadWith(file.path(), kAWorkerAnEntry), single);
+      EXPECT_EQ(ReadWith(file.path(), kOneReader, kFormTold), single);
+      EXPECT_EQ(ReadWith(file.path(), kOneReaderReleasingEach, kFormTold), single);
       shared += std::count(single.begin(), single.end(), '\x1F') > 1;
     }
   }
@@ -85,7 +90,9 @@ TEST(PugiEntryReader, GivesASingleReadersEntriesForALargeDocument) {
   // each entry's text given back; one reader giving back each entry's.
   EXPECT_EQ(ReadWith(path, {}, DocumentParts()), single);
   EXPECT_EQ(ReadWith(path, {.entries_per_worker = 7, .entries_per_release = 1, .release_from = 0}), single);
-  EXPECT_EQ(ReadWith(path, {.entries_per_release = 1, .release_from = 0, .threads_from = SIZE_MAX}), single);
+  EXPECT_EQ(ReadWith(path, kOneReaderReleasingEach), single);
+  EXPECT_EQ(ReadWith(path, kOneReaderReleasingEach, kFormTold), single);
+  EXPECT_EQ(ReadWith(path, {.entries_per_worker = 7, .entries_per_release = 1, .release_from = 0}, kFormTold), single);
   // Replacing entries whose texts are as long, longer, shorter, or none (more
   // of them, then fewer), by one reader and on workers.
   for (const std::int32_t earlier_count : {25000, 15000}) {
@@ -96,6 +103,7 @@ TEST(PugiEntryReader, GivesASingleReadersEntriesForALargeDocument) {
       earlier.Append(-i, WideString(i % 500 == 0 ? 12000 : length, 'z'), -1, -2, 9.0f, 9.0f);
     }
     EXPECT_EQ(ReadWith(path, kOneReader, {}, earlier), single);
+    EXPECT_EQ(ReadWith(path, kOneReaderReleasingEach, kFormTold, earlier), single);
     EXPECT_EQ(ReadWith(path, {.entries_per_worker = 7}, {}, earlier), single);
   }
 }

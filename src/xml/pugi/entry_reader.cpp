@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/worker_threads.h"
+#include "xml/pugi/entry_index.h"
 #include "xml/pugi/element_list.h"
 #include "xml/pugi/name_words.h"
 
@@ -45,6 +47,15 @@ class ElementReader {
       } else {
         LookUp(element, fields[f], entry);
       }
+    }
+  }
+  // An element whose attributes are the form's fields in order, from where
+  // the check found their values.
+  void Read(const EntryIndex::Element& element, SubtitleEntry& entry) {
+    EntryFieldReader::Renew(entry);
+    for (std::size_t f = 0; f < form_.fields.size(); ++f) {
+      const std::size_t at = std::size_t{element.name} + element.values[f];
+      fields_.FromUtf8(form_.fields[f], text_.data() + at, text_.size() - at, entry);
     }
   }
 
@@ -158,12 +169,53 @@ std::vector<SubtitleEntry> ReadOnWorkers(const ParsedTree& tree, ElementList& el
   return read;
 }
 
+// The list's elements as the check of the parse noted them, in order on this
+// thread, each entry read taking the place of an earlier one as below. The
+// text of each `batch` read is given back once `release_from` are read, from
+// one element's name to the next one's, as TextRelease does.
+void ReadIndexed(const ParsedTree& tree, const EntryForm& form, std::size_t batch, std::size_t release_from,
+                 SubtitleList& entries) {
+  const std::span<char> text = tree.parsed_text();
+  const std::span<const EntryIndex::Element> elements = tree.entry_index().elements();
+  const std::span<const pugi::xml_node> others = tree.entry_index().others();
+  const auto release = [&](std::size_t first, std::size_t end) {
+    const std::uint32_t from = elements[first].name, to = elements[end].name;
+    if (to > from) platform::ReleaseWholePages(text.data() + from, to - from);
+  };
+  std::vector<SubtitleEntry> read = entries.TakeEntries();
+  ElementReader reader(tree, form);
+  std::size_t first = 0, other = 0;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (i - first >= batch && i >= release_from) {
+      release(first, i);
+      first = i;
+    }
+    if (i == read.size()) read.emplace_back();
+    if (elements[i].values[0] != 0) {
+      reader.Read(elements[i], read[i]);
+    } else {
+      reader.Read(others[other++], read[i]);
+    }
+  }
+  if (elements.size() >= release_from && elements.size() > first) release(first, elements.size() - 1);
+  read.resize(elements.size());
+  entries.Assign(std::move(read));
+}
+
 }  // namespace
 
 void ReadEntryList(const ParsedTree& tree, pugi::xml_node list, const EntryForm& form, SubtitleList& entries,
                    const EntryWork& work, platform::WorkerPool& pool) {
-  ElementList elements(tree, list, form.element);
   const std::size_t batch = std::max<std::size_t>(work.entries_per_release, 1);
+  const EntryIndex& index = tree.entry_index();
+  if (index.form() == &form && index.parent() == list) {
+    const std::size_t count = index.elements().size();
+    if (count < work.threads_from || WorkersFor(count, work) <= 1) {
+      ReadIndexed(tree, form, batch, ReleaseTextFrom(work), entries);
+      return;
+    }
+  }
+  ElementList elements(tree, list, form.element);
   // Shared among threads only where the list is long enough, which is known
   // before the processors are asked for (the first ask costs a system call
   // or several, more than a short list's read). No list reaches SIZE_MAX.

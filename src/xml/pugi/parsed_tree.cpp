@@ -40,7 +40,7 @@ HRESULT ParsedTree::Load(const WideString& path, const LoadInParts& parts, platf
         if (!ReadText(path, &text, &utf8, workers)) return S_FALSE;
     }
   }
-  return LoadWhole(std::move(text), utf8);
+  return LoadWhole(std::move(text), utf8, parts.entries);
 }
 
 void ParsedTree::Clear() {
@@ -49,6 +49,7 @@ void ParsedTree::Clear() {
   parts_place_ = pugi::xml_node();
   text_.Clear();
   parsed_text_ = {};
+  entry_index_.Clear();
 }
 
 // The file's text as pugixml reads it; `utf8` tells whether it is sure to
@@ -75,7 +76,7 @@ bool ParsedTree::ReadText(const WideString& path, platform::FileBytes* text, boo
 // is built: the file and the tree are never in memory together. Text
 // converted here from UTF-16 (`converted`) stays with this document: its
 // storage is not pugixml's to free.
-HRESULT ParsedTree::LoadWhole(platform::FileBytes bytes, bool converted) {
+HRESULT ParsedTree::LoadWhole(platform::FileBytes bytes, bool converted, const EntryForm* form) {
   const std::size_t size = bytes.size;
   const bool utf8_mark = size >= 3 && std::memcmp(bytes.data.get(), "\xEF\xBB\xBF", 3) == 0;
   char* text = nullptr;
@@ -92,13 +93,16 @@ HRESULT ParsedTree::LoadWhole(platform::FileBytes bytes, bool converted) {
     Clear();
     throw std::bad_alloc();  // a document too large for memory is not "no document"
   }
+  // Parsed where it lies: names and values point into this text.
+  const bool in_place = parsed && parsed.encoding == pugi::encoding_utf8;
+  entry_index_.Start(in_place ? form : nullptr, std::span<const char>(text, size));
   if (!parsed || !HasSingleRoot(document_) ||
-      !DeclarationFits(document_, EncodedAs(parsed.encoding, converted, utf8_mark)) || RepeatsAnAttribute(document_)) {
+      !DeclarationFits(document_, EncodedAs(parsed.encoding, converted, utf8_mark)) ||
+      RepeatsAnAttribute(document_, entry_index_)) {
     Clear();
     return S_FALSE;
   }
-  // Parsed where it lies: names and values point into this text.
-  if (parsed.encoding == pugi::encoding_utf8) parsed_text_ = std::span<char>(text, size);
+  if (in_place) parsed_text_ = std::span<char>(text, size);
   return S_OK;
 }
 

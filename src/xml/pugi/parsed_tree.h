@@ -16,6 +16,7 @@
 #include "platform/worker_threads.h"
 #include "text/wide_string.h"
 #include "xml/dom.h"
+#include "xml/pugi/entry_index.h"
 
 namespace orvel::xml::pugi_dom {
 
@@ -37,13 +38,16 @@ class ParsedTree {
   const pugi::xml_document& document() const { return document_; }
   // The loaded file's text, when the tree was parsed in it.
   std::span<char> parsed_text() const { return parsed_text_; }
+  // The entries of the load's form as the check found them; forgotten once the tree changes.
+  const EntryIndex& entry_index() const { return entry_index_; }
+  void TreeChanged() { entry_index_.Clear(); }
 
  private:
   friend class ChildWalk;
   enum class Parted { kLoaded, kNotCut, kToReadAgain };
 
   static bool ReadText(const WideString& path, platform::FileBytes* text, bool* utf8, platform::WorkerPool& workers);
-  HRESULT LoadWhole(platform::FileBytes bytes, bool converted);
+  HRESULT LoadWhole(platform::FileBytes bytes, bool converted, const EntryForm* form);
   Parted LoadParts(platform::FileBytes& text, const char* name, std::size_t count, platform::WorkerPool& workers);
 
   // The text of a document loaded in parts, which their trees point into.
@@ -53,6 +57,7 @@ class ParsedTree {
   std::vector<std::unique_ptr<pugi::xml_document>> parts_;
   pugi::xml_node parts_place_;
   std::span<char> parsed_text_;
+  EntryIndex entry_index_;
 };
 
 // The children of a node one after another in document order, those of the

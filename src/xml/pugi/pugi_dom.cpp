@@ -63,7 +63,7 @@ class Utf8Name {
 
 class PugiAttributes final : public DomAttributes {
  public:
-  explicit PugiAttributes(pugi::xml_node node) : node_(node) {}
+  PugiAttributes(PugiDocument& document, pugi::xml_node node) : document_(document), node_(node) {}
   void Rebind(pugi::xml_node node) {
     node_ = node;
     hint_ = pugi::xml_attribute();
@@ -78,17 +78,10 @@ class PugiAttributes final : public DomAttributes {
     return true;
   }
 
-  // pugixml keeps values as C strings: one ends at its first NUL either way.
-  HRESULT SetValue(const DomName& name, WideStringView value) override {
-    Utf16ToUtf8(value, utf8_value_);
-    const Utf8Name utf8_name(name);
-    pugi::xml_attribute attribute = node_.attribute(utf8_name.c_str());
-    if (!attribute) attribute = Allocated(node_.append_attribute(utf8_name.c_str()));
-    Allocated(attribute.set_value(utf8_value_.data(), utf8_value_.size()));
-    return S_OK;
-  }
+  HRESULT SetValue(const DomName& name, WideStringView value) override;
 
  private:
+  PugiDocument& document_;
   std::string utf8_value_;  // storage every write reuses
   pugi::xml_node node_;
   pugi::xml_attribute hint_;
@@ -96,11 +89,11 @@ class PugiAttributes final : public DomAttributes {
 
 // `node`'s attribute set into `attributes`, rebinding the one it holds: every
 // DomAttributes of this backend is a PugiAttributes.
-void BindAttributes(DomAttributesPtr& attributes, pugi::xml_node node) {
+void BindAttributes(DomAttributesPtr& attributes, PugiDocument& document, pugi::xml_node node) {
   if (attributes) {
     static_cast<PugiAttributes&>(*attributes).Rebind(node);
   } else {
-    attributes = std::make_unique<PugiAttributes>(node);
+    attributes = std::make_unique<PugiAttributes>(document, node);
   }
 }
 
@@ -238,11 +231,13 @@ class PugiDocument final : public DomDocument {
     const pugi::xml_node place = ChildPlace(list);
     // Text and a second root element have no place in the document itself.
     if (!place || place == document_) return DomDocument::WriteEntries(list, separator, form, entries);
+    tree_.TreeChanged();
     WriteEntryList(splices_, place, Utf16ToUtf8(separator), form, entries, work_);
     return S_OK;
   }
 
   const ParsedTree& tree() const { return tree_; }
+  void TreeChanged() { tree_.TreeChanged(); }
 
   // Moves a free node into the tree under `parent`; `child` then refers to it there.
   HRESULT Append(pugi::xml_node parent, PugiNode& child, pugi::xml_node* placed) {
@@ -250,6 +245,7 @@ class PugiDocument final : public DomDocument {
     if (parent == document_ && node.type() == pugi::node_element && document_.document_element()) {
       return E_FAIL;  // a document has one root element
     }
+    tree_.TreeChanged();
     if (node.root() == free_nodes_) {
       *placed = Allocated(parent.append_copy(node));
       free_nodes_.remove_child(node);
@@ -299,7 +295,18 @@ HRESULT PugiNode::GetAttributes(DomAttributesPtr* attributes) {
     const auto type = node_.type();
     if (type != pugi::node_element && type != pugi::node_declaration) return E_FAIL;
   }
-  BindAttributes(*attributes, node_);
+  BindAttributes(*attributes, document_, node_);
+  return S_OK;
+}
+
+// pugixml keeps values as C strings: one ends at its first NUL either way.
+HRESULT PugiAttributes::SetValue(const DomName& name, WideStringView value) {
+  Utf16ToUtf8(value, utf8_value_);
+  const Utf8Name utf8_name(name);
+  document_.TreeChanged();
+  pugi::xml_attribute attribute = node_.attribute(utf8_name.c_str());
+  if (!attribute) attribute = Allocated(node_.append_attribute(utf8_name.c_str()));
+  Allocated(attribute.set_value(utf8_value_.data(), utf8_value_.size()));
   return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "xml/pugi/entry_index.h"
 #include "xml/pugi/name_words.h"
 
 namespace orvel::xml::pugi_dom {
@@ -45,14 +46,21 @@ bool RepeatsAnAttributeOf(pugi::xml_node element) {
   }
 }
 
-bool RepeatsAnAttribute(pugi::xml_node top) {
+namespace {
+
+// `repeats(parent, element)` for each element under `top`, depth first
+// without recursion, until one is true.
+template <typename Repeats>
+bool AnyElementRepeats(pugi::xml_node top, Repeats repeats) {
+  pugi::xml_node parent = top;
   pugi::xml_node node = top.first_child();
   pugi::xml_node_type type = node.type();
   while (type != pugi::node_null) {
     if (type == pugi::node_element) {
-      if (RepeatsAnAttributeOf(node)) return true;
+      if (repeats(parent, node)) return true;
       const pugi::xml_node child = node.first_child();
       if (const pugi::xml_node_type child_type = child.type(); child_type != pugi::node_null) {
+        parent = node;
         node = child;
         type = child_type;
         continue;
@@ -66,11 +74,24 @@ bool RepeatsAnAttribute(pugi::xml_node top) {
         node = next;
         break;
       }
-      node = node.parent();
+      node = parent;
       if (node == top) return false;
+      parent = node.parent();
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool RepeatsAnAttribute(pugi::xml_node top) {
+  return AnyElementRepeats(top, [](pugi::xml_node, pugi::xml_node element) { return RepeatsAnAttributeOf(element); });
+}
+
+bool RepeatsAnAttribute(pugi::xml_node top, EntryIndex& index) {
+  return AnyElementRepeats(top, [&index](pugi::xml_node parent, pugi::xml_node element) {
+    return index.RepeatsAnAttribute(parent, element);
+  });
 }
 
 Encoded EncodedAs(pugi::xml_encoding parsed, bool from_utf16, bool utf8_mark) {

@@ -9,12 +9,16 @@
 
 namespace orvel::xml::pugi_dom {
 
+class EntryIndex;
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // Whether two attributes of one element under `top` (or of `element`) have
 // one name, which makes a file no document; pugixml does not look. Depth
 // first without recursion: a tree may be deep.
 bool RepeatsAnAttribute(pugi::xml_node top);
+// The same, noting the elements of the index's form as it goes.
+bool RepeatsAnAttribute(pugi::xml_node top, EntryIndex& index);
 bool RepeatsAnAttributeOf(pugi::xml_node element);
 
 // What a file's bytes are, to hold its declaration to.
