@@ -139,6 +139,13 @@ void Transpose(const Cells& from, const Cells& to) {
         TransposeBlock(from, x0, y0, to);
         continue;
       }
+      // A block cut by an edge goes through a whole one.
+      std::uint8_t whole[2][kBlock * kBlock] = {};
+      const Cells in{whole[0], kBlock, kBlock, kBlock}, out{whole[1], kBlock, kBlock, kBlock};
+      for (std::int32_t y = y0; y < y1; ++y) std::copy(from.row(y) + x0, from.row(y) + x1, in.row(y - y0));
+      TransposeBlock(in, 0, 0, out);
+      for (std::int32_t x = x0; x < x1; ++x) std::copy(out.row(x - x0), out.row(x - x0) + (y1 - y0), to.row(x) + y0);
+      continue;
 #endif
       for (std::int32_t y = y0; y < y1; ++y) {
         const std::uint8_t* row = from.row(y);
