@@ -72,6 +72,10 @@ void FileBytes::PreferLargePages(std::size_t filled) noexcept {
   if (data) FileSystem().prefer_large_pages(data.get(), std::min(filled, capacity));
 }
 
+void FileBytes::Prefault(std::size_t filled) noexcept {
+  if (data) FileSystem().prefault_pages(data.get(), std::min(filled, capacity));
+}
+
 void ReleaseWholePages(char* begin, std::size_t size) noexcept { FileSystem().release_whole_pages(begin, size); }
 
 HRESULT WriteWholeFile(const WideString& path, const FileContent& content) {
@@ -116,7 +120,8 @@ const FileSystemCalls& SystemFileSystemCalls() {
                                              native::MoveFileOver,
                                              native::RemoveFile,
                                              native::PreferLargePages,
-                                             native::ReleaseWholePages};
+                                             native::ReleaseWholePages,
+                                             native::PrefaultPages};
   return kCalls;
 }
 

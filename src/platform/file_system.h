@@ -60,6 +60,9 @@ struct FileBytes {
   // backed by large pages where they fill them: a page fault every two
   // megabytes instead of every four kilobytes.
   void PreferLargePages(std::size_t filled) noexcept;
+  // Backs the first `filled` bytes of the room, sure to be written, with
+  // memory in one call: a fresh room then takes no fault a page.
+  void Prefault(std::size_t filled) noexcept;
   // Empty, with no storage; the functions stay.
   void Clear() {
     data.reset();
@@ -129,6 +132,8 @@ struct FileSystemCalls {
   void (*prefer_large_pages)(char* begin, std::size_t size) noexcept;
   // Gives the pages wholly inside [begin, begin + size) back to the system.
   void (*release_whole_pages)(char* begin, std::size_t size) noexcept;
+  // Backs the whole pages in [begin, begin + size) at once, before they are written.
+  void (*prefault_pages)(char* begin, std::size_t size) noexcept;
 };
 constexpr HRESULT kDirectoryRefused = static_cast<HRESULT>(0x80070005);  // E_ACCESSDENIED
 

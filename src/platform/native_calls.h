@@ -37,6 +37,9 @@ constexpr std::size_t kLargePageBytes = std::size_t{1} << 21;
 void PreferLargePages(char* begin, std::size_t size) noexcept;
 // The pages read as zeros after.
 void ReleaseWholePages(char* begin, std::size_t size) noexcept;
+// Backs the whole pages in [begin, begin + size), about to be written, all at
+// once: one call costs less than a page fault for each.
+void PrefaultPages(char* begin, std::size_t size) noexcept;
 
 // A thread running `run`, with a stack of `stack_bytes` where the system lets
 // a program choose it; joined when this goes away. Throws std::system_error

@@ -41,6 +41,7 @@ namespace native {
 // The COM DOM reads files itself: neither is ever asked.
 void PreferLargePages(char*, std::size_t) noexcept {}
 void ReleaseWholePages(char*, std::size_t) noexcept {}
+void PrefaultPages(char*, std::size_t) noexcept {}
 
 FileHandle OpenToWrite(const WideString& path, bool empty) {
   OwnedHandle file = Open(path, GENERIC_WRITE, empty ? TRUNCATE_EXISTING : OPEN_EXISTING);

@@ -183,6 +183,7 @@ void ReadIndexed(const ParsedTree& tree, const EntryForm& form, std::size_t batc
     if (to > from) platform::ReleaseWholePages(text.data() + from, to - from);
   };
   std::vector<SubtitleEntry> read = entries.TakeEntries();
+  read.reserve(elements.size());  // its pages are touched as the entries are read
   ElementReader reader(tree, form);
   std::size_t first = 0, other = 0;
   for (std::size_t i = 0; i < elements.size(); ++i) {

@@ -90,6 +90,7 @@ PieceRead ReadAsUtf8InPieces(const WideString& path, platform::FileBytes* utf8) 
     std::memcpy(piece.get(), mark, held);
     *utf8 = platform::FileBytes::ToWrite(3 * (size / 2) + 1);  // as AsUtf8 does
     utf8->PreferLargePages(utf8->capacity);
+    utf8->Prefault(size / 2);  // a unit takes a byte at least
     const auto* const bytes = reinterpret_cast<const unsigned char*>(piece.get());
     for (;;) {
       const std::ptrdiff_t got = next(piece.get() + held, kPieceBytes - held);
