@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
+#include "support/test_platform.h"
 #include "text/utf8.h"
+#include "xml/pugi/utf16_input.h"
 #include "xml/xml_document_helper.h"
 
 namespace orvel {
@@ -167,6 +170,28 @@ TEST(Utf16Decoding, ALargeFileConvertedInPartsOrInPiecesGivesPugixmlsValues) {
 // piece. The file must be the one pugixml writes in UTF-16 from the same tree:
 // several megabytes of text with no ASCII at all put multi-byte sequences at
 // every boundary between pieces.
+// The room of a file read in pieces is backed ahead only where the text
+// will fill it: as many bytes as units at most, whatever the characters.
+std::size_t prefaulted = 0;
+TEST(Utf16Decoding, APieceReadBacksAheadNoMoreThanTheTextFills) {
+  testing::TempDir dir;
+  const auto path = dir / "text.xml";
+  platform::FileSystemCalls& calls = platform::FileSystem();
+  calls.prefault_pages = [](char*, std::size_t size) noexcept { prefaulted = size; };
+  for (const std::u16string& text :
+       {std::u16string(u"\xFEFF<a/>"), u"\xFEFF" + std::u16string(70000, u'a'),
+        u"\xFEFF" + std::u16string(70000, u'\x4E2D'), std::u16string(u"\xFEFF\xD83D\xDE00")}) {
+    SCOPED_TRACE(text.size());
+    testing::WriteBytes(path, LittleEndian(text));
+    prefaulted = SIZE_MAX;
+    platform::FileBytes utf8;
+    ASSERT_EQ(xml::pugi_dom::ReadAsUtf8InPieces(testing::Wide(path), &utf8), xml::pugi_dom::PieceRead::kConverted);
+    EXPECT_LE(prefaulted, utf8.size);
+    EXPECT_GE(prefaulted, text.size() - 1);
+  }
+  calls = platform::SystemFileSystemCalls();
+}
+
 TEST(Utf16Encoding, GivesPugixmlsOwnUtf16Output) {
   testing::TempDir dir;
   const auto path = dir / "saved.xml";
