@@ -4,7 +4,8 @@ imported, described and exported, single cues of a megabyte and of 10,000
 lines imported and drawn, and a film of 1,500 entries drawn at 1920 by 1080 on
 one core and on all of them (the fastest of three turns each). Prints the
 wall time, peak memory and processor time of each run beside the input's
-size, and the film's speed-up on all cores beside its target; then the rows
+size, and the film's speed-up on all cores beside its target (and, beside
+it, that of a first render into a new directory); then the rows
 with targets of their own: a picture rendered to PNG and a cue exported to
 .sup at 1920 by 1080 on one core, the start of
 `--version`, and runs confined to two processors, where the default number
@@ -14,6 +15,7 @@ of workers must do no worse than two asked for. Passes or fails nothing.
 """
 import os
 import random
+import shutil
 import subprocess
 import sys
 import time
@@ -102,8 +104,9 @@ def main():
     # One job and all of them take turns, three rounds, the fastest of each kept: both meet the
     # machine's other work alike. Each run replaces the set of the run before, as a user's render does.
     film = {}
-    film_run = lambda jobs: run(tool, ["render", film_xml, "-o", os.path.join(folder, "film-%d" % jobs), "--canvas",
-                                       "1920x1080", "--jobs", str(jobs)], environment)
+    film_into = lambda name, jobs: run(tool, ["render", film_xml, "-o", os.path.join(folder, name), "--canvas",
+                                              "1920x1080", "--jobs", str(jobs)], environment)
+    film_run = lambda jobs: film_into("film-%d" % jobs, jobs)
     for jobs in (1, cores):
         if not os.path.isdir(os.path.join(folder, "film-%d" % jobs)):
             film_run(jobs)  # untimed: the first timed turn replaces a set too
@@ -120,6 +123,20 @@ def main():
     speed_up = seconds[1] / seconds[cores]
     print("%-32s %10.2f %10s %12s   target 8.00, %s" % ("film speed-up on %d cores (x)" % cores, speed_up, "-", "-",
                                                        "ok" if speed_up >= 8 else "NO"))
+    # Beside it, not held to the target: the film drawn into a directory that
+    # does not exist yet, so no earlier set is removed at the end (on a file
+    # system that discards freed blocks at once, each unlink waits on the disk).
+    # The earlier turn's set is removed and the file system flushed untimed.
+    first = {}
+    for _ in range(3):
+        for jobs in (1, cores):
+            shutil.rmtree(os.path.join(folder, "film-new-%d" % jobs), ignore_errors=True)
+            subprocess.run(["sync", "-f", folder], check=True)
+            first[jobs] = min(first.get(jobs, 1e9), film_into("film-new-%d" % jobs, jobs)[0])
+    for jobs in (1, cores):
+        shutil.rmtree(os.path.join(folder, "film-new-%d" % jobs), ignore_errors=True)
+    print("%-32s %10.2f %10s %12s   no target (1 job %.2f s, %d jobs %.2f s)" % (
+        "first render's speed-up (x)", first[1] / first[cores], "-", "-", first[1], cores, first[cores]))
     targets(tool, folder, film_xml, seconds[1], environment)
 
 
