@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
@@ -133,6 +134,41 @@ TEST_F(OutOfMemory, AFailedSaveKeepsTheEarlierDocumentAndLeavesNoTemporaryFile) 
       });
   EXPECT_GE(steps, 10);
   writer.reset();
+}
+
+// A long list is made on threads while the caller writes it: an allocation
+// failing on the caller, as it writes or makes a run, stops every thread and
+// fails the save, which then works again. One that fails a thread's start
+// leaves the caller more of the runs, and the save whole.
+TEST_F(OutOfMemory, AFailedSaveOfAListMadeOnThreadsKeepsTheEarlierDocument) {
+  const auto target = dir_ / "target.xml";
+  DumperHost writer = NewDumper();
+  writer->BeginSubtitleList(1);
+  for (int i = 0; i < 10000; ++i) writer->AddSubtitle(i, ORVEL_WIDE("a line of subtitle text"), i, i + 1, 0, 0);
+  const std::string whole = Saved(*writer, "whole.xml");
+  std::filesystem::remove(dir_ / "whole.xml");
+  long failures = 0;
+  for (long step = 1;; ++step) {
+    SCOPED_TRACE(step);
+    WriteBytes(target, "earlier document");
+    bool threw = false;
+    bool reached = false;
+    {
+      FailingAllocation failure(step);
+      try {
+        writer->SaveToFileW(Wide(target).c_str());
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+      reached = failure.failed();
+    }
+    failures += threw;
+    EXPECT_EQ(ReadBytes(target), threw ? "earlier document" : whole);
+    EXPECT_EQ(FileNames(dir_.path()), std::vector<std::string>{"target.xml"});
+    if (!reached || step > 100000) break;
+  }
+  EXPECT_GE(failures, 20);
+  EXPECT_EQ(Saved(*writer, "again.xml"), whole);
 }
 
 }  // namespace

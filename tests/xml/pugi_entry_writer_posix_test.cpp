@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "document/subtitle_document.h"
+#include "platform/file_system.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "xml/pugi/entry_work.h"
@@ -72,9 +74,9 @@ SubtitleList VariedEntries(std::int32_t count) {
   return entries;
 }
 
-// A long list is made in runs while the file is written, on every worker but
-// the caller, round by round: however the runs and rounds fall, the file is
-// the single writer's.
+// A long list is made in runs on the threads while the caller writes the
+// runs in order: however the runs fall among the threads and however often
+// they go round the ring that holds them, the file is the single writer's.
 TEST(PugiEntryWriter, GivesASingleWritersFileHoweverTheRunsFall) {
   const SubtitleList entries = VariedEntries(2000);
   SubtitleStyle style;
@@ -84,10 +86,10 @@ TEST(PugiEntryWriter, GivesASingleWritersFileHoweverTheRunsFall) {
     std::size_t run;
     const char* most_threads;  // empty: the processors there are
   } cases[] = {
-      {"two runs, one maker", 1000, "2"},
-      {"runs that do not divide the list, one maker", 7, "2"},
-      {"whole rounds", 250, "5"},
-      {"a last round that is not full", 7, "5"},
+      {"two runs on two threads", 1000, "2"},
+      {"runs that do not divide the list, on two threads", 7, "2"},
+      {"a ring filled once", 200, "5"},
+      {"many times round the ring", 7, "5"},
       {"a run of one entry on every processor", 1, ""},
   };
   for (const auto& c : cases) {
@@ -95,6 +97,29 @@ TEST(PugiEntryWriter, GivesASingleWritersFileHoweverTheRunsFall) {
     const testing::ScopedEnvironment threads("ORVEL_THREADS", c.most_threads);
     EXPECT_EQ(SavedWith(style, entries, {.entries_per_worker = c.run, .threads_from = 2}), single);
   }
+}
+
+// A write that fails part way stops the threads: the save fails, and the
+// earlier document stays.
+TEST(PugiEntryWriter, AWriteThatFailsStopsTheRuns) {
+  static std::atomic<int> writes{0};
+  platform::FileSystem().write = [](platform::FileHandle file, const char* bytes, std::size_t size) -> std::ptrdiff_t {
+    if (writes++ == 3) return -1;
+    return platform::SystemFileSystemCalls().write(file, bytes, size);
+  };
+  TempDir dir;
+  const auto path = dir / "target.xml";
+  testing::WriteBytes(path, "earlier");
+  XmlDocumentHelper document([](std::unique_ptr<DomDocument>* dom) {
+    return CreatePugiDocument({.entries_per_worker = 3, .threads_from = 2}, dom);
+  });
+  const DomWorkPtr held = document.HoldWork();
+  const SubtitleList entries = VariedEntries(5000);
+  EXPECT_EQ(BuildDocument(document, SubtitleStyle(), entries), S_OK);
+  EXPECT_EQ(document.SaveFileW(Wide(path).c_str()), E_FAIL);
+  platform::FileSystem() = platform::SystemFileSystemCalls();
+  EXPECT_EQ(writes, 4);  // nothing written after the failure
+  EXPECT_EQ(testing::ReadBytes(path), "earlier");
 }
 
 // The same in a document saved in UTF-8, whose runs are written as they are made.

@@ -1,7 +1,5 @@
 #include "xml/pugi/spliced_save.h"
 
-#include <algorithm>
-
 #include "platform/file_system.h"
 #include "platform/worker_threads.h"
 #include "xml/pugi/well_formed.h"
@@ -49,57 +47,12 @@ void SplicedSave::AddPlace(pugi::xml_node parent, PlaceContent content) {
   places_.push_back({Allocated(parent.append_child(pugi::node_pcdata)), std::move(content)});
 }
 
-namespace {
-
-// A run of children in the file's encoding, made while the run before it is written.
-struct MadeRun {
-  std::string utf8;
-  WideString utf16;
-  std::string_view bytes;
-};
-
-// The children of a place, in order, into `out`. On several workers each
-// round makes the next runs on all but the caller, which meanwhile writes
-// the runs of the round before: the file's text is never whole in memory.
-void WriteContent(const PlaceContent& content, PieceWriter& out, bool utf16, platform::WorkerPool& workers) {
-  const std::size_t runs = (content.children + content.run - 1) / content.run;
-  if (content.workers < 2 || runs < 2) {
-    content.make_writer()->Write(0, content.children, out);
-    return;
-  }
-  const std::size_t makers = content.workers - 1;
-  std::vector<std::unique_ptr<ChildWriter>> writers(makers);
-  std::vector<MadeRun> made[2] = {std::vector<MadeRun>(makers), std::vector<MadeRun>(makers)};
-  const std::size_t rounds = (runs + makers - 1) / makers;
-  for (std::size_t round = 0; round <= rounds && out.writing(); ++round) {
-    workers.Run(round < rounds ? content.workers : 1, [&](std::size_t worker) {
-      if (worker == 0) {
-        if (round == 0) return;
-        for (const MadeRun& run : made[(round - 1) % 2]) out.WriteEncoded(run.bytes);
-        return;
-      }
-      MadeRun& run = made[round % 2][worker - 1];
-      run.bytes = {};
-      const std::size_t index = round * makers + worker - 1;
-      if (index >= runs) return;
-      std::unique_ptr<ChildWriter>& writer = writers[worker - 1];
-      if (!writer) writer = content.make_writer();
-      run.utf8.clear();
-      StringWriter text(run.utf8);
-      writer->Write(index * content.run, std::min(content.children, (index + 1) * content.run), text);
-      run.bytes = utf16 ? PieceWriter::ToUtf16LittleEndian(run.utf8, run.utf16) : std::string_view(run.utf8);
-    });
-  }
-}
-
-}  // namespace
-
 // The tree as pugixml writes it, with the children of each place where its
 // holder stands.
 void SplicedSave::WriteSpliced(pugi::xml_node node, PieceWriter& out, platform::WorkerPool& workers) const {
   for (const Place& place : places_) {
     if (place.node != node) continue;
-    WriteContent(place.content, out, out.utf16(), workers);
+    WriteInOrder(place.content, out, workers);
     return;
   }
   if (!HoldsAPlace(node)) {

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +19,7 @@
 #include "xml/dom.h"
 #include "xml/pugi/allocated.h"
 #include "xml/pugi/piece_writer.h"
+#include "xml/pugi/runs_in_order.h"
 
 namespace orvel::xml::pugi_dom {
 
@@ -92,23 +92,6 @@ class ChildSerializer {
   pugi::xml_document scratch_;
   ReusedElement reused_;
   bool pending_ = false;
-};
-
-// Writes a run of the children of a place, in order, as pugixml writes them.
-class ChildWriter {
- public:
-  virtual ~ChildWriter() = default;
-  virtual void Write(std::size_t begin, std::size_t end, pugi::xml_writer& out) = 0;
-};
-
-// What stands in a place: `children` children, made only when the document is
-// saved, `run` at a time by each of `workers` writers (one: all of them by one
-// writer, straight into the file).
-struct PlaceContent {
-  std::size_t children = 0;
-  std::size_t run = 1;
-  std::size_t workers = 1;
-  std::function<std::unique_ptr<ChildWriter>()> make_writer;
 };
 
 class SplicedSave {
