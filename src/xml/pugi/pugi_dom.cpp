@@ -6,7 +6,9 @@
 // every other name, value and text is converted at this boundary.
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <span>
@@ -14,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/file_system.h"
 #include "platform/worker_threads.h"
 #include "text/utf8.h"
 #include "xml/dom.h"
@@ -33,11 +36,27 @@ using namespace pugi_dom;  // the backend's own parts
 
 class PugiDocument;
 
+// A page of a tree that lies beyond every one before is memory the process
+// has not used yet: it is backed at once instead of a fault every 4 KB.
+// Pages below were most likely some earlier tree's, and there already.
+void* AllocateForPugixml(std::size_t size) {
+  static std::atomic<std::uintptr_t> highest{0};
+  void* const memory = ::operator new(size, std::nothrow);
+  constexpr std::size_t kPageBytes = std::size_t{1} << 15;
+  if (memory != nullptr && size >= kPageBytes) {
+    const auto at = reinterpret_cast<std::uintptr_t>(memory);
+    std::uintptr_t seen = highest.load(std::memory_order_relaxed);
+    while (at > seen && !highest.compare_exchange_weak(seen, at, std::memory_order_relaxed)) {
+    }
+    if (at > seen) platform::FileSystem().prefault_pages(static_cast<char*>(memory), size);
+  }
+  return memory;
+}
+
 // The library's own pugixml (linked in, never a host's) takes its memory as
 // the rest of the library does; set before anything is parsed or built.
 const bool kPugixmlAllocatesWithNew = [] {
-  pugi::set_memory_management_functions([](std::size_t size) { return ::operator new(size, std::nothrow); },
-                                        [](void* memory) { ::operator delete(memory); });
+  pugi::set_memory_management_functions(AllocateForPugixml, [](void* memory) { ::operator delete(memory); });
   return true;
 }();
 
