@@ -165,7 +165,7 @@ def targets(tool, folder, film_xml, film_seconds, environment):
     # Two processors of those this process may use: the default workers
     # beside two asked for, taking turns, the fastest of each kept. Which side
     # goes first changes every round, so neither always meets the other's
-    # leftovers (page cache, a busy neighbour); a short run takes more rounds.
+    # leftovers (page cache, a busy neighbour); the short info run takes more rounds.
     two = set(sorted(os.sched_getaffinity(0))[:2])
     if len(two) < 2:
         return
@@ -173,8 +173,8 @@ def targets(tool, folder, film_xml, film_seconds, environment):
     two_threads = dict(environment, ORVEL_THREADS="2")
     pairs = [
         (".sup on two processors, default jobs", ["export", film_xml, "-o", sup, "--canvas", "1920x1080"],
-         ["export", film_xml, "-o", sup, "--canvas", "1920x1080", "--jobs", "2"], environment, 5),
-        ("info 200,000 on two processors, default", ["info", document], ["info", document], two_threads, 11),
+         ["export", film_xml, "-o", sup, "--canvas", "1920x1080", "--jobs", "2"], environment, 9),
+        ("info 200,000 on two processors, default", ["info", document], ["info", document], two_threads, 15),
     ]
     for name, default, asked, asked_environment, rounds in pairs:
         best = {"default": (1e9, 0), "asked": (1e9, 0)}
