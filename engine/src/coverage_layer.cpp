@@ -73,11 +73,15 @@ void BlurColumns3(const Cells& cells, std::int32_t radius, BlurScratch& scratch)
   std::vector<std::uint16_t>& sums = scratch.sums;
   sums.assign(3 * width, 0);
   const auto reciprocal = static_cast<std::uint16_t>(Reciprocal(radius));
+  // Each row's place in a ring, counted once: a division for every row a pass takes costs more than the pass.
+  std::vector<std::int32_t>& slots = scratch.slots;
+  slots.resize(static_cast<std::size_t>(height));
+  for (std::int32_t y = 0, slot = 0; y < height; ++y, slot = slot + 1 == kept ? 0 : slot + 1) slots[y] = slot;
   // Row y of pass `pass`'s output: in the cells for the last pass, else in its ring.
   const auto output = [&](int pass, std::int32_t y) -> std::uint8_t* {
     if (y < 0) return discarded;
     if (pass == 2) return cells.row(y);
-    return rings + (static_cast<std::size_t>(pass) * kept + static_cast<std::size_t>(y % kept)) * width;
+    return rings + (static_cast<std::size_t>(pass) * kept + static_cast<std::size_t>(slots[y])) * width;
   };
   // Row y of pass `pass`'s input.
   const auto input = [&](int pass, std::int32_t y) -> const std::uint8_t* {

@@ -13,6 +13,7 @@ namespace kestrin {
 struct BlurScratch {
   std::vector<std::uint8_t> copy, transposed, half, zeros;  // zeros: only ever read
   std::vector<std::uint16_t> sums;
+  std::vector<std::int32_t> slots;  // of rows in a sweep's rings
 };
 
 class CoverageLayer {
