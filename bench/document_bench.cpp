@@ -152,6 +152,12 @@ void SaveWithPugixml(benchmark::State& state, bool durable) {
     if (directory < 0 || ::fsync(directory) != 0) state.SkipWithError("the directory could not be flushed");
     if (directory >= 0) ::close(directory);
   }
+  // Left in the cache, the file would go to storage during the runs after this one, and they would pay for it.
+  if (!durable) {
+    const int file = ::open(written.c_str(), O_RDONLY);
+    if (file >= 0) ::fsync(file);
+    if (file >= 0) ::close(file);
+  }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
