@@ -93,6 +93,9 @@ void SaveLibrary(benchmark::State& state) {
     writer->AddSubtitle(e.id, reinterpret_cast<const OrvelWideChar*>(e.text.c_str()), e.start, e.end, e.x, e.y);
   }
   const std::string path = SavePath(state.range(0));
+  // Every timed save replaces an earlier document, as the reference's do: a first one that made a new file
+  // would free no blocks of an old one, which this file system discards at the flush of its directory.
+  if (!std::filesystem::exists(path) && writer->SaveToFileA(path.c_str()) != S_OK) state.SkipWithError("save failed");
   for (auto _ : state) {
     if (writer->SaveToFileA(path.c_str()) != S_OK) state.SkipWithError("save failed");
   }

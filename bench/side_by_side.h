@@ -16,7 +16,7 @@ struct NamedRun {
 };
 
 inline constexpr int kRounds = 3;
-inline constexpr int kSaveRounds = 5;
+inline constexpr int kSaveRounds = 9;
 
 // `runs` in `rounds` rounds, each run set up by `configure` (its arguments, its unit).
 template <typename Configure>
