@@ -261,9 +261,9 @@ const bool kRegistered = [] {
   for (const auto& [width, height] : {std::pair{kWidth, kHeight}, std::pair{1920, 1080}}) {
     RegisterSideBySide(fresh_runs, [&, width = width, height = height](benchmark::internal::Benchmark* run) {
       in_microseconds(run->Args({width, height}));
-    });
+    }, 7);
   }
-  RegisterSideBySide(repeated_runs, in_microseconds);
+  RegisterSideBySide(repeated_runs, in_microseconds, 7);
   RegisterSideBySide({{"FillLibrary", FillLibrary}, {"FillMemset", FillMemset}}, in_microseconds);
   return true;
 }();
