@@ -1,4 +1,5 @@
-// info and fonts: the style, times and texts a document or subtitle file holds, and the fonts that draw each text.
+// The info and fonts commands: a stored document's (or a subtitle file's) style, times and texts, and the
+// installed fonts that draw each text.
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -29,7 +30,8 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-// A document, or a subtitle file read as import would read it.
+// What info reports on: a stored document, or a subtitle file read by ReadSubtitleFile with the
+// style options applied as Import applies them.
 struct InfoSource {
   StoredDocument document;
   bool from_file = false;

@@ -77,11 +77,12 @@ ReadResult ReadWebVtt(std::string_view text, ReadReport& report);
 std::string WriteWebVtt(const Cues& cues, const orvel::reader::Style& style);
 // ASS and SSA; the style is that of the style most Dialogue lines use.
 ReadResult ReadAss(std::string_view text, ReadReport& report);
+// WriteAss and WriteAssStyled write for kDefaultTextFrame.
+std::string WriteAss(const Cues& cues, const orvel::reader::Style& style);
+std::string WriteAssStyled(const Cues& cues, const orvel::reader::Style& style, const std::vector<NamedStyle>& styles);
 // Written for `frame` (PlayResX and PlayResY): libass widens an outline with the
 // frame's width and heightens it with its height, so only a script of the
 // frame's shape draws it as thick each way, as the engine does.
-std::string WriteAss(const Cues& cues, const orvel::reader::Style& style);
-std::string WriteAssStyled(const Cues& cues, const orvel::reader::Style& style, const std::vector<NamedStyle>& styles);
 std::string WriteAssOnFrame(const Cues& cues, const orvel::reader::Style& style, const std::vector<NamedStyle>& styles,
                             Frame frame);
 
